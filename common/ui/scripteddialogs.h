@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/ui/dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace orv {
+
+// Test double of the Dialogs service: records every box and answers from queues.
+// With an empty queue a message box takes its default answer (or its first button),
+// an input box is cancelled and a file dialog is cancelled.
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    struct Shown
+    {
+        enum class Kind { Message, Input, File };
+        Kind kind = Kind::Message;
+        Message message;         // for Kind::Message; input prompt/title land in text/title
+        FileRequest fileRequest; // for Kind::File
+    };
+
+    // Installs a fresh instance as the service and returns it (owned by the service).
+    static ScriptedDialogs *install();
+
+    void answer(Answer answer) { m_answers.enqueue(answer); }
+    void answerInput(const std::optional<QString> &text) { m_inputs.enqueue(text); }
+    void answerFile(const QString &path) { m_files.enqueue(path); }
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QStringList messageTexts() const;
+    const Shown &last() const { return m_shown.last(); }
+    void clear();
+
+    Answer message(const Message &box, QWidget *parent) override;
+    std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
+                                 QWidget *parent) override;
+    QString file(const FileRequest &request, QWidget *parent) override;
+
+private:
+    QList<Shown> m_shown;
+    QQueue<Answer> m_answers;
+    QQueue<std::optional<QString>> m_inputs;
+    QQueue<QString> m_files;
+};
+
+} // namespace orv
