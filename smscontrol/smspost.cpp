@@ -1,9 +1,9 @@
 #include "smscontrol/smspost.h"
 
 #include "common/net/codepage.h"
+#include "common/net/formtext.h"
 #include "common/net/http.h"
 #include "common/ui/dialogs.h"
-#include "smscontrol/formencoding.h"
 #include "smscontrol/gatewayhost.h"
 #include "smscontrol/pairfields.h"
 
@@ -320,7 +320,7 @@ bool SMSPost::PostRequest(const QString &ScriptName)
 
 void SMSPost::AddNameValue(const QString &sKey, const QString &sValue)
 {
-    d->pairList.add(sms::encodeFormText(sKey), sms::encodeFormText(sValue));
+    d->pairList.add(net::encodeFormText(sKey), net::encodeFormText(sValue));
 }
 
 void SMSPost::EnableRequestMethod()

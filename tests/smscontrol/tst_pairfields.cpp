@@ -1,4 +1,3 @@
-#include "smscontrol/formencoding.h"
 #include "smscontrol/pairfields.h"
 
 #include <QtTest>
@@ -13,8 +12,6 @@ private Q_SLOTS:
     void sendRequestPostsOnlyCountingPairs_data();
     void sendRequestPostsOnlyCountingPairs();
     void pairListRefusesARepeatedName();
-    void formEncodingOfAddNameValue_data();
-    void formEncodingOfAddNameValue();
 };
 
 void TestPairFields::sendRequestPostsOnlyCountingPairs_data()
@@ -58,26 +55,6 @@ void TestPairFields::pairListRefusesARepeatedName()
     list.clear();
     QVERIFY(list.isEmpty());
     QCOMPARE(list.queryString(), QString());
-}
-
-void TestPairFields::formEncodingOfAddNameValue_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("encoded");
-    QTest::newRow("blank and ampersand") << "a b&c" << "a+b%26c";
-    QTest::newRow("equals") << "x=1" << "x%3D1";
-    QTest::newRow("tab below 16") << "\t" << "%09";
-    QTest::newRow("percent") << "%0A" << "%250A";
-    QTest::newRow("Greek in 1253") << "Γειά σου!" << "%C3%E5%E9%DC+%F3%EF%F5%21";
-    QTest::newRow("not in the code page") << "Жx" << "%3Fx";
-    QTest::newRow("empty") << "" << "";
-}
-
-void TestPairFields::formEncodingOfAddNameValue()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, encoded);
-    QCOMPARE(encodeFormText(text), encoded);
 }
 
 QTEST_GUILESS_MAIN(TestPairFields)

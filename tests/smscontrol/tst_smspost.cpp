@@ -295,28 +295,33 @@ void TestSMSPost::wrongArgumentTypesGiveFalse()
 void TestSMSPost::hostDrivesTheEngineMembers()
 {
     bool ok = false;
-    QVERIFY(QMetaObject::invokeMethod(m_control, "Connect", Q_RETURN_ARG(bool, ok), Q_ARG(QString, m_server.address())));
-    QVERIFY(ok);
-    QMetaObject::invokeMethod(m_control, "AddNameValue", Q_ARG(QString, "a b"), Q_ARG(QString, "x&y=Γ"));
-    QMetaObject::invokeMethod(m_control, "AddNameValue", Q_ARG(QString, "a b"), Q_ARG(QString, "twice"));
-    QMetaObject::invokeMethod(m_control, "AddNameValue", Q_ARG(QString, "c"), Q_ARG(QString, ""));
-    QVERIFY(QMetaObject::invokeMethod(m_control, "PostRequest", Q_RETURN_ARG(bool, ok), Q_ARG(QString, "/x.asp")));
-    QVERIFY(ok);
-    QMetaObject::invokeMethod(m_control, "Disconnect");
-    QCOMPARE(m_server.requests().last().body, QByteArray("a+b=x%26y%3D%C3&c="));
+    const auto connectTo = [this, &ok](const QString &server) {
+        return QMetaObject::invokeMethod(m_control, "Connect", Q_RETURN_ARG(bool, ok), Q_ARG(QString, server)) && ok;
+    };
+    const auto postTo = [this, &ok](const QString &script) {
+        return QMetaObject::invokeMethod(m_control, "PostRequest", Q_RETURN_ARG(bool, ok), Q_ARG(QString, script)) &&
+               ok;
+    };
 
-    // Without Connect there is no connection to post on: false, and nothing is sent.
-    QVERIFY(QMetaObject::invokeMethod(m_control, "PostRequest", Q_RETURN_ARG(bool, ok), Q_ARG(QString, "/x.asp")));
-    QVERIFY(!ok);
-    QCOMPARE(m_server.requests().size(), 1);
-
-    // An empty pair list posts an empty body, still with the content type.
-    QVERIFY(QMetaObject::invokeMethod(m_control, "Connect", Q_RETURN_ARG(bool, ok), Q_ARG(QString, m_server.address())));
-    QVERIFY(QMetaObject::invokeMethod(m_control, "PostRequest", Q_RETURN_ARG(bool, ok), Q_ARG(QString, "/y.asp")));
-    QVERIFY(ok);
+    // A fresh control's pair list is empty: an empty body, still with the content type.
+    QVERIFY(connectTo(m_server.address()));
+    QVERIFY(postTo("/y.asp"));
     QCOMPARE(m_server.requests().last().method, QStringLiteral("POST"));
     QCOMPARE(m_server.requests().last().body, QByteArray());
     QCOMPARE(m_server.requests().last().contentType, QStringLiteral("application/x-www-form-urlencoded"));
+
+    // AddNameValue encodes; a repeated name is left out.
+    QMetaObject::invokeMethod(m_control, "AddNameValue", Q_ARG(QString, "a b"), Q_ARG(QString, "x&y=Γ"));
+    QMetaObject::invokeMethod(m_control, "AddNameValue", Q_ARG(QString, "a b"), Q_ARG(QString, "twice"));
+    QMetaObject::invokeMethod(m_control, "AddNameValue", Q_ARG(QString, "c"), Q_ARG(QString, ""));
+    QVERIFY(postTo("/x.asp"));
+    QCOMPARE(m_server.requests().last().path, QStringLiteral("/x.asp"));
+    QCOMPARE(m_server.requests().last().body, QByteArray("a+b=x%26y%3D%C3&c="));
+    QMetaObject::invokeMethod(m_control, "Disconnect");
+
+    // After Disconnect there is no connection to post on: false, and nothing is sent.
+    QVERIFY(!postTo("/x.asp"));
+    QCOMPARE(m_server.requests().size(), 2);
     QVERIFY(m_dialogs->shown().isEmpty());
 }
 
@@ -332,8 +337,9 @@ void TestSMSPost::postCommandOfTheSurface()
     m_server.setReply("posted");
     child<QLineEdit>("txtServer")->setText(m_server.address());
     QVERIFY(post->isEnabled());
-    QVERIFY(child<QRadioButton>("optRequestType1")->isEnabled());
+    QVERIFY(!child<QRadioButton>("optRequestType1")->isEnabled()); // no pair counts yet
     post->click();
+    QVERIFY(child<QRadioButton>("optRequestType1")->isEnabled());
     QCOMPARE(m_server.requests().size(), 1);
     QCOMPARE(m_server.requests().first().path, QStringLiteral("/form.asp"));
     QCOMPARE(m_server.requests().first().body, QByteArray("userid=demo&to=+306970000001&rid=demo"));
