@@ -1,0 +1,191 @@
+#include "app/storage/database_choice_window.h"
+
+#include "app/storage/database_choice_presets.h"
+#include "app/storage/settings.h"
+#include "common/folders.h"
+#include "common/ui/dialogs.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+QFrame *rule(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QString defaultDatabasePath()
+{
+    return folders::defaultDatabase();
+}
+
+} // namespace
+
+Form1::Form1(Hooks hooks, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_hooks(std::move(hooks))
+{
+    setWindowTitle(QStringLiteral("Βάση δεδομένων"));
+    setFixedSize(377, 385);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QHBoxLayout;
+    auto *picture = new QLabel(this);
+    picture->setPixmap(QIcon::fromTheme(QStringLiteral("drive-harddisk")).pixmap(32, 32));
+    auto *title = new QLabel(QStringLiteral("Orvanta"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 4);
+    title->setFont(bold);
+    header->addWidget(picture);
+    header->addWidget(title, 1);
+    layout->addLayout(header);
+    layout->addWidget(rule(this));
+
+    auto *grid = new QGridLayout;
+    int row = 0;
+    for (const dbchoice::Preset &preset : dbchoice::presets()) {
+        auto *button = new QRadioButton(preset.caption, this);
+        button->setObjectName(QStringLiteral("Option%1").arg(preset.selItem));
+        connect(button, &QRadioButton::toggled, this, [this, item = preset.selItem](bool on) {
+            if (on)
+                presetClicked(item);
+        });
+        m_options[preset.selItem] = button;
+        grid->addWidget(button, row++, 0);
+    }
+    auto *option7 = new QRadioButton(QStringLiteral("Προεπιλεγμένη βάση"), this);
+    option7->setObjectName(QStringLiteral("Option7"));
+    QFont boldOption = option7->font();
+    boldOption.setBold(true);
+    option7->setFont(boldOption);
+    // Selected from the start, so selecting it again at opening changes nothing (the path box stays empty).
+    option7->setChecked(true);
+    connect(option7, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            defaultClicked();
+    });
+    m_options[dbchoice::kDefaultDatabase] = option7;
+    Command1 = new QPushButton(QStringLiteral("Επεξεργασία"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    grid->addWidget(option7, row, 0);
+    grid->addWidget(Command1, row++, 1);
+    auto *option8 = new QRadioButton(QStringLiteral("Άλλη βάση δεδομένων"), this);
+    option8->setObjectName(QStringLiteral("Option8"));
+    m_options[dbchoice::kOtherDatabase] = option8;
+    Command2 = new QPushButton(QStringLiteral("Εύρεση"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    grid->addWidget(option8, row, 0);
+    grid->addWidget(Command2, row++, 1);
+    layout->addLayout(grid);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    layout->addWidget(Label2);
+    layout->addWidget(Text1);
+    layout->addStretch(1);
+    layout->addWidget(rule(this));
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Orvanta"), this), 1);
+    cmdNav = new QPushButton(QStringLiteral("OK"), this);
+    cmdNav->setObjectName(QStringLiteral("cmdNav"));
+    cmdNav->setDefault(true);
+    bar->addWidget(cmdNav);
+    layout->addLayout(bar);
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(cmdNav, &QPushButton::clicked, this, &Form1::cmdNav_Click);
+
+    loadChoice();
+}
+
+QRadioButton *Form1::option(int selItem) const
+{
+    return selItem >= 1 && selItem <= 9 ? m_options[selItem] : nullptr;
+}
+
+// The stored choice: its option is selected, which shows its path as a click would.
+void Form1::loadChoice()
+{
+    m_databasePath = GetSetting(keys::StartUp, keys::Database);
+    m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
+    if (m_selItem == dbchoice::kOtherDatabase) {
+        m_options[dbchoice::kOtherDatabase]->setChecked(true);
+        Label2->setText(m_databasePath);
+    } else if (QRadioButton *chosen = option(m_selItem)) {
+        chosen->setChecked(true);
+    }
+}
+
+void Form1::presetClicked(int selItem)
+{
+    Command1->setEnabled(false);
+    Text1->setText(dbchoice::presetPath(selItem));
+}
+
+void Form1::defaultClicked()
+{
+    Command1->setEnabled(true);
+    Text1->setText(defaultDatabasePath());
+}
+
+// "Επεξεργασία": the phone book of the default database.
+void Form1::Command1_Click()
+{
+    if (m_hooks.editPhoneBook)
+        m_hooks.editPhoneBook(this);
+}
+
+// "Εύρεση": picks the other database file; option 8 is not selected by this.
+void Form1::Command2_Click()
+{
+    Dialogs::FileRequest request;
+    request.mode = Dialogs::FileRequest::Mode::Open;
+    request.filter = QStringLiteral("*.mdb (*.mdb)");
+    const QString path = Dialogs::instance().file(request, this);
+    if (path.isEmpty())
+        return;
+    m_databasePath = path;
+    Label2->setText(path);
+    if (m_hooks.offerPhoneBookCopy && m_hooks.offerPhoneBookCopy(path, this))
+        m_options[dbchoice::kDefaultDatabase]->setChecked(true);
+}
+
+int Form1::selectedOption() const
+{
+    for (int item = 1; item <= 9; ++item) {
+        if (m_options[item] && m_options[item]->isChecked())
+            return item;
+    }
+    return 0;
+}
+
+void Form1::cmdNav_Click()
+{
+    const dbchoice::Choice choice = dbchoice::choiceOnOk(selectedOption(), Text1->text(), m_selItem, m_databasePath);
+    m_selItem = choice.selItem;
+    m_databasePath = choice.databasePath;
+    accept();
+    SaveSetting(keys::StartUp, keys::Database, m_databasePath);
+    SaveSetting(keys::StartUp, keys::SelItem, QString::number(m_selItem));
+}
+
+} // namespace orv
