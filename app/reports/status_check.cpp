@@ -1,0 +1,93 @@
+#include "app/reports/status_check.h"
+
+#include "common/net/codepage.h"
+
+#include <QUrl>
+
+namespace orv::reports {
+
+StatusRequest statusRequestFor(const QVariant &status)
+{
+    if (status.isNull())
+        return StatusRequest::None;
+    const QString text = status.toString();
+    const auto has = [&text](const char16_t *word) { return text.contains(QStringView(word), Qt::CaseSensitive); };
+    // First rule that applies wins; the order matters ("Sent" inside "Delivered, Sent" is final).
+    if (has(u"Success") || has(u"Failed") || has(u"Delivered"))
+        return StatusRequest::None;
+    if (has(u"Scheduled") || has(u"Sent"))
+        return StatusRequest::ById;
+    if (has(u"Άγνωστο"))
+        return StatusRequest::ByIdAndNumber;
+    if (has(u"Queued"))
+        return StatusRequest::ById;
+    if (has(u"Unknown"))
+        return StatusRequest::ByIdAndNumber;
+    return StatusRequest::ByCleanedIdAndNumber;
+}
+
+namespace {
+
+// Trims blanks only: a trailing line break of a stored id stays part of the id.
+QString trimSpaces(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString queryValue(const QString &value)
+{
+    // '+' stays as it is: the script has always received numbers such as +3069... this way.
+    static const QByteArray kept = QByteArrayLiteral("+:/@!$'()*,;=");
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, kept));
+}
+
+} // namespace
+
+QString statusRequestPath(StatusRequest request, const QString &msgid, const QString &phone)
+{
+    QString id;
+    switch (request) {
+    case StatusRequest::None:
+        return {};
+    case StatusRequest::ById:
+    case StatusRequest::ByIdAndNumber:
+        id = trimSpaces(msgid);
+        break;
+    case StatusRequest::ByCleanedIdAndNumber:
+        id = trimSpaces(QString(msgid).remove(u'\r').remove(u'\n'));
+        break;
+    }
+    QString path = QStringLiteral("/sms/viewstatus.asp?msgid=") + queryValue(id);
+    if (request != StatusRequest::ById)
+        path += QStringLiteral("&number=") + queryValue(phone);
+    return path;
+}
+
+QString decodeStatusReply(const QByteArray &reply)
+{
+    QByteArray bytes = reply;
+    bytes.removeIf([](char c) { return c == '\0'; });
+    return codepage::fromWindows1253(bytes);
+}
+
+void StatusTally::add(const QString &status)
+{
+    ++records;
+    if (status == u"Success" || status == u"Delivered")
+        ++succeeded;
+    else
+        ++unknown;
+}
+
+QString StatusTally::text() const
+{
+    return QStringLiteral("Εγγραφές : %1 | Επιτυχία : %2 | Άγνωστα : %3").arg(records).arg(succeeded).arg(unknown);
+}
+
+} // namespace orv::reports

@@ -1,0 +1,292 @@
+#include "app/reports/document_opener.h"
+#include "app/reports/grid_export.h"
+#include "common/folders.h"
+#include "common/ui/scripteddialogs.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <quazip/quazipfile.h>
+
+using namespace orv;
+using namespace orv::reports;
+
+namespace {
+
+// Remembers what would have been opened instead of starting a program.
+class RecordingOpener final : public DocumentOpener
+{
+public:
+    explicit RecordingOpener(bool handler, QStringList *opened) : m_handler(handler), m_opened(opened) {}
+    bool hasHandler(const QString &) const override { return m_handler; }
+    bool open(const QString &path) const override
+    {
+        m_opened->append(path);
+        return true;
+    }
+
+private:
+    bool m_handler;
+    QStringList *m_opened;
+};
+
+// A message-list shaped model: 13 fields, the phone in field 4, Msgid in 7, Status in 8.
+std::unique_ptr<QStandardItemModel> messageModel(const QList<QStringList> &phoneMsgidStatus)
+{
+    auto model = std::make_unique<QStandardItemModel>(int(phoneMsgidStatus.size()), 13);
+    for (int row = 0; row < phoneMsgidStatus.size(); ++row) {
+        model->setItem(row, 4, new QStandardItem(phoneMsgidStatus[row][0]));
+        model->setItem(row, 7, new QStandardItem(phoneMsgidStatus[row][1]));
+        model->setItem(row, 8, new QStandardItem(phoneMsgidStatus[row][2]));
+    }
+    return model;
+}
+
+QByteArray zipEntry(const QString &path, const QString &entry)
+{
+    QuaZipFile file(path, entry);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Cells of the first sheet as "A1" -> (is text, value), shared strings resolved.
+QMap<QString, QPair<bool, QString>> sheetCells(const QString &path)
+{
+    QStringList shared;
+    QXmlStreamReader strings(zipEntry(path, QStringLiteral("xl/sharedStrings.xml")));
+    while (!strings.atEnd()) {
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t")
+            shared << strings.readElementText();
+    }
+    QMap<QString, QPair<bool, QString>> cells;
+    QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString ref, type;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"c") {
+            ref = xml.attributes().value("r").toString();
+            type = xml.attributes().value("t").toString();
+        } else if (xml.name() == u"v") {
+            const QString value = xml.readElementText();
+            cells[ref] = type == u"s" ? qMakePair(true, shared.value(value.toInt())) : qMakePair(false, value);
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void textReportPlacesColumns_data();
+    void textReportPlacesColumns();
+    void textReportIsWindows1253WithCrLf();
+    void textReportThatCannotBeWrittenKeepsOldFile();
+    void textReportWrittenAndOpened();
+    void cellNumbersFollowLocale_data();
+    void cellNumbersFollowLocale();
+    void cellDatesDropTimeOfDay();
+    void workbookHoldsWholeGridAsTypedCells();
+    void workbookTableCoversMoreThan26Columns();
+    void workbookWithoutSpreadsheetProgramShowsMessage();
+
+private:
+    ScriptedDialogs *m_dialogs = nullptr;
+    QStringList m_opened;
+    const QLocale m_greek{QLocale::Greek, QLocale::Greece};
+};
+
+void TestExport::init()
+{
+    m_dialogs = ScriptedDialogs::install();
+    m_opened.clear();
+    DocumentOpener::install(std::make_unique<RecordingOpener>(true, &m_opened));
+}
+
+void TestExport::cleanup()
+{
+    DocumentOpener::install(nullptr);
+    QFile::remove(folders::dataFile(QStringLiteral("report.txt")));
+    QDir(folders::dataFile(QStringLiteral("report.txt"))).removeRecursively();
+}
+
+void TestExport::textReportPlacesColumns_data()
+{
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QString>("line");
+    const QString to15(14, u' ');
+    QTest::newRow("short phone") << QStringList{"+306971234567", "1234", "Delivered"}
+                                 << "+306971234567 1234" + QString(46, u' ') + "Delivered\r\n";
+    QTest::newRow("14 characters reach column 15") << QStringList{"+3069712345678", "1", "Sent"}
+                                                   << "+30697123456781" + QString(49, u' ') + "Sent\r\n";
+    QTest::newRow("15 characters push the id down")
+        << QStringList{"+30697123456789", "77", "Sent"}
+        << "+30697123456789\r\n" + to15 + "77" + QString(48, u' ') + "Sent\r\n";
+    QTest::newRow("long id pushes the status down")
+        << QStringList{"1", QString(51, u'x'), "Queued"}
+        << "1" + QString(13, u' ') + QString(51, u'x') + "\r\n" + QString(64, u' ') + "Queued\r\n";
+    QTest::newRow("id ending in a line break") << QStringList{"2", "55\r\n", "Sent"}
+                                               << "2" + QString(13, u' ') + "55\r\n" + QString(64, u' ') + "Sent\r\n";
+    QTest::newRow("empty cells") << QStringList{"", "", ""} << QString(64, u' ') + "\r\n";
+}
+
+void TestExport::textReportPlacesColumns()
+{
+    QFETCH(QStringList, row);
+    QFETCH(QString, line);
+    auto model = messageModel({row});
+    QCOMPARE(TextReportExporter::reportText(ModelGridSource(model.get())), line);
+}
+
+void TestExport::textReportIsWindows1253WithCrLf()
+{
+    auto model = messageModel({{"+306971234567", "9", "Άγνωστο"}, {"+306931111111", "10", "Success"}});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TextReportExporter exporter;
+    QVERIFY(exporter.exportToDevice(ModelGridSource(model.get()), &buffer));
+    const QByteArray expected = "+306971234567 9" + QByteArray(49, ' ') + "\xA2\xE3\xED\xF9\xF3\xF4\xEF\r\n" +
+                                "+306931111111 10" + QByteArray(48, ' ') + "Success\r\n";
+    QCOMPARE(buffer.data(), expected);
+}
+
+void TestExport::textReportThatCannotBeWrittenKeepsOldFile()
+{
+    // A folder in the way of the file: the export cannot write it, whoever runs the test.
+    const QString path = folders::dataFile(QStringLiteral("report.txt"));
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(QFile::copy(QFINDTESTDATA("tst_export.cpp"), path + "/keep"));
+    auto model = messageModel({{"1", "2", "3"}});
+    exportTextReport(ModelGridSource(model.get()));
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QVERIFY(m_dialogs->last().message.text.startsWith(QStringLiteral("75 - Δεν ήταν δυνατό να γραφτεί το αρχείο")));
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(QFile::exists(path + "/keep"));
+}
+
+void TestExport::textReportWrittenAndOpened()
+{
+    auto model = messageModel({{"+306971234567", "1", "Sent"}});
+    exportTextReport(ModelGridSource(model.get()));
+    const QString path = folders::dataFile(QStringLiteral("report.txt"));
+    QCOMPARE(m_opened, QStringList{path});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith("Sent\r\n"));
+    QVERIFY(m_dialogs->shown().isEmpty());
+}
+
+void TestExport::cellNumbersFollowLocale_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("value");
+    QTest::newRow("decimal comma") << "12,5" << true << 12.5;
+    QTest::newRow("thousands point") << "1.234,5" << true << 1234.5;
+    QTest::newRow("integer id") << "4711" << true << 4711.0;
+    QTest::newRow("zero point five") << "0,5" << true << 0.5;
+    QTest::newRow("negative") << "-3" << true << -3.0;
+    QTest::newRow("point as decimal") << "12.5" << false << 0.0;
+    QTest::newRow("phone with plus") << "+306971234567" << false << 0.0;
+    QTest::newRow("leading zeros") << "00306971234567" << false << 0.0;
+    QTest::newRow("too many digits") << "12345678901234567" << false << 0.0;
+    QTest::newRow("word") << "Delivered" << false << 0.0;
+    QTest::newRow("infinity") << "inf" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+}
+
+void TestExport::cellNumbersFollowLocale()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, value);
+    const auto number = WorkbookExporter::cellNumber(text, m_greek);
+    QCOMPARE(number.has_value(), isNumber);
+    if (isNumber)
+        QCOMPARE(*number, value);
+}
+
+void TestExport::cellDatesDropTimeOfDay()
+{
+    QCOMPARE(WorkbookExporter::cellDate("20/12/2026", m_greek), QDate(2026, 12, 20));
+    QCOMPARE(WorkbookExporter::cellDate("5/3/2012 09:05:00", m_greek), QDate(2012, 3, 5));
+    QCOMPARE(WorkbookExporter::cellDate("2026-12-20T10:15:00", m_greek), QDate(2026, 12, 20));
+    QCOMPARE(WorkbookExporter::cellDate("10:15:00", m_greek), std::nullopt);
+    QCOMPARE(WorkbookExporter::cellDate("32/12/2026", m_greek), std::nullopt);
+    QCOMPARE(WorkbookExporter::cellDate("20/12/2026 later", m_greek), std::nullopt);
+}
+
+void TestExport::workbookHoldsWholeGridAsTypedCells()
+{
+    QStandardItemModel model(1, 4);
+    model.setHorizontalHeaderLabels({"ID", "Ημερομηνία", "Τηλέφωνο", "Status"});
+    const QStringList row{"1.234,5", "20/12/2026 10:15:00", "+306971234567", "Delivered"};
+    for (int column = 0; column < row.size(); ++column)
+        model.setItem(0, column, new QStandardItem(row[column]));
+    const QString path = QDir(folders::dataDir()).filePath("grid.xlsx");
+    WorkbookExporter exporter(m_greek);
+    QVERIFY2(exporter.exportToFile(ModelGridSource(&model), 2, 5, 1, "Λίστα", path), qPrintable(exporter.errorString()));
+
+    const auto cells = sheetCells(path);
+    QCOMPARE(cells.value("A1").second, QStringLiteral("Column1")); // the selector column's header
+    QCOMPARE(cells.value("B1").second, QStringLiteral("ID"));
+    QCOMPARE(cells.value("C1").second, QStringLiteral("Ημερομηνία"));
+    QVERIFY(!cells.contains("A2"));
+    QCOMPARE(cells.value("B2"), qMakePair(false, QStringLiteral("1234.5")));
+    QCOMPARE(cells.value("C2"), qMakePair(false, QStringLiteral("46376"))); // 20 Dec 2026 as a serial day
+    QCOMPARE(cells.value("D2"), qMakePair(true, QStringLiteral("+306971234567")));
+    QCOMPARE(cells.value("E2").second, QStringLiteral("Delivered"));
+    const QByteArray workbook = zipEntry(path, "xl/workbook.xml");
+    QVERIFY(workbook.contains(QStringLiteral("name=\"Λίστα\"").toUtf8()));
+    const QByteArray table = zipEntry(path, "xl/tables/table1.xml");
+    QVERIFY(table.contains("ref=\"A1:E2\""));
+    QVERIFY(table.contains("TableStyleLight1"));
+}
+
+void TestExport::workbookTableCoversMoreThan26Columns()
+{
+    QStandardItemModel model(3, 29);
+    for (int column = 0; column < 29; ++column)
+        model.setHeaderData(column, Qt::Horizontal, column % 2 ? QStringLiteral("Same") : QString());
+    const QString path = QDir(folders::dataDir()).filePath("wide.xlsx");
+    WorkbookExporter exporter(m_greek);
+    QVERIFY(exporter.exportToFile(ModelGridSource(&model), 4, 30, 1, QString(), path));
+    const QByteArray table = zipEntry(path, "xl/tables/table1.xml");
+    QVERIFY(table.contains("ref=\"A1:AD4\""));
+    QVERIFY(table.contains("name=\"Same3\"")); // repeated headers made unique for the table
+    QVERIFY(zipEntry(path, "xl/workbook.xml").contains("name=\"Sheet1\""));
+}
+
+void TestExport::workbookWithoutSpreadsheetProgramShowsMessage()
+{
+    DocumentOpener::install(std::make_unique<RecordingOpener>(false, &m_opened));
+    auto model = messageModel({{"1", "2", "3"}});
+    const ModelGridSource grid(model.get());
+    FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"));
+    QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Εκτύπωση στο Excel"));
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Warning);
+    QVERIFY(m_opened.isEmpty());
+
+    DocumentOpener::install(std::make_unique<RecordingOpener>(true, &m_opened));
+    FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(m_opened[0].endsWith(".xlsx"));
+    QCOMPARE(sheetCells(m_opened[0]).value("F2").second, QStringLiteral("1"));
+    QFile::remove(m_opened[0]);
+}
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"

@@ -1,0 +1,108 @@
+#include "app/reports/status_check.h"
+
+#include <QtTest>
+
+using namespace orv::reports;
+
+Q_DECLARE_METATYPE(orv::reports::StatusRequest)
+
+class TestStatusCheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requestFollowsStatus_data();
+    void requestFollowsStatus();
+    void requestPaths_data();
+    void requestPaths();
+    void replyDecoding_data();
+    void replyDecoding();
+    void tallyCountsExactSuccessOnly();
+};
+
+void TestStatusCheck::requestFollowsStatus_data()
+{
+    QTest::addColumn<QVariant>("status");
+    QTest::addColumn<StatusRequest>("request");
+    QTest::newRow("null") << QVariant() << StatusRequest::None;
+    QTest::newRow("Success") << QVariant("Success") << StatusRequest::None;
+    QTest::newRow("Failed inside") << QVariant("Message Failed") << StatusRequest::None;
+    QTest::newRow("Delivered before Sent") << QVariant("Sent, Delivered") << StatusRequest::None;
+    QTest::newRow("Scheduled") << QVariant("Scheduled") << StatusRequest::ById;
+    QTest::newRow("Sent after words") << QVariant("Message was Sent") << StatusRequest::ById;
+    QTest::newRow("Greek unknown") << QVariant("Άγνωστο") << StatusRequest::ByIdAndNumber;
+    QTest::newRow("Queued") << QVariant("Queued") << StatusRequest::ById;
+    QTest::newRow("Unknown") << QVariant("Unknown") << StatusRequest::ByIdAndNumber;
+    QTest::newRow("Sent beats Unknown") << QVariant("Unknown Sent") << StatusRequest::ById;
+    QTest::newRow("case matters") << QVariant("delivered") << StatusRequest::ByCleanedIdAndNumber;
+    QTest::newRow("Undefined") << QVariant("Undefined") << StatusRequest::ByCleanedIdAndNumber;
+    QTest::newRow("empty text") << QVariant("") << StatusRequest::ByCleanedIdAndNumber;
+    QTest::newRow("line breaks") << QVariant("Πρόβλημα\r\n") << StatusRequest::ByCleanedIdAndNumber;
+}
+
+void TestStatusCheck::requestFollowsStatus()
+{
+    QFETCH(QVariant, status);
+    QFETCH(StatusRequest, request);
+    QCOMPARE(statusRequestFor(status), request);
+}
+
+void TestStatusCheck::requestPaths_data()
+{
+    QTest::addColumn<StatusRequest>("request");
+    QTest::addColumn<QString>("msgid");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("by id trims blanks") << StatusRequest::ById << "  4711 " << "+306971234567"
+                                        << "/sms/viewstatus.asp?msgid=4711";
+    QTest::newRow("by id keeps a line break") << StatusRequest::ById << "4711\r\n" << ""
+                                              << "/sms/viewstatus.asp?msgid=4711%0D%0A";
+    QTest::newRow("by id and number keeps the plus") << StatusRequest::ByIdAndNumber << " 4711" << "+306971234567"
+                                                     << "/sms/viewstatus.asp?msgid=4711&number=+306971234567";
+    QTest::newRow("cleaned id") << StatusRequest::ByCleanedIdAndNumber << " 47\r\n11 \n" << "+306971234567"
+                                << "/sms/viewstatus.asp?msgid=4711&number=+306971234567";
+    QTest::newRow("delimiters cannot add parameters")
+        << StatusRequest::ByIdAndNumber << "1&number=2#x" << "+30 697&a=b"
+        << "/sms/viewstatus.asp?msgid=1%26number=2%23x&number=+30%20697%26a=b";
+    QTest::newRow("none") << StatusRequest::None << "1" << "2" << "";
+}
+
+void TestStatusCheck::requestPaths()
+{
+    QFETCH(StatusRequest, request);
+    QFETCH(QString, msgid);
+    QFETCH(QString, phone);
+    QFETCH(QString, path);
+    QCOMPARE(statusRequestPath(request, msgid, phone), path);
+}
+
+void TestStatusCheck::replyDecoding_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("plain") << QByteArray("Delivered") << "Delivered";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("NUL bytes dropped") << QByteArray("De\0liv\0ered\0", 12) << "Delivered";
+    QTest::newRow("Greek code page") << QByteArray("\xC1\xED\xE1\xEC\xEF\xED\xDE") << "Αναμονή";
+    QTest::newRow("line breaks kept") << QByteArray("Sent\r\nok") << "Sent\r\nok";
+    QTest::newRow("html kept whole") << QByteArray("<html><body>500</body></html>") << "<html><body>500</body></html>";
+}
+
+void TestStatusCheck::replyDecoding()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, status);
+    QCOMPARE(decodeStatusReply(reply), status);
+}
+
+void TestStatusCheck::tallyCountsExactSuccessOnly()
+{
+    StatusTally tally;
+    QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 0 | Επιτυχία : 0 | Άγνωστα : 0"));
+    for (const char *status : {"Success", "Delivered", "Delivered ", "Sent", ""})
+        tally.add(QString::fromUtf8(status));
+    QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 5 | Επιτυχία : 2 | Άγνωστα : 3"));
+}
+
+QTEST_MAIN(TestStatusCheck)
+#include "tst_status_check.moc"
