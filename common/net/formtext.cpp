@@ -1,0 +1,49 @@
+#include "common/net/formtext.h"
+
+#include "common/net/codepage.h"
+
+namespace orv::net {
+
+static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+
+static void appendEscaped(QString &out, unsigned char byte)
+{
+    out += QLatin1Char('%');
+    out += QChar(kHex[byte >> 4]);
+    out += QChar(kHex[byte & 0xF]);
+}
+
+QString encodeFormText(QStringView text)
+{
+    const QByteArray bytes = codepage::toWindows1253(text);
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+            out += QLatin1Char(c);
+        else if (b == ' ')
+            out += QLatin1Char('+');
+        else
+            appendEscaped(out, b);
+    }
+    return out;
+}
+
+QString escapeQueryValue(QStringView value)
+{
+    static constexpr char kSpecial[] = "&=#%+? ";
+    const QByteArray bytes = codepage::toWindows1253(value);
+    QString out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || (b != 0 && std::char_traits<char>::find(kSpecial, sizeof kSpecial - 1, c) != nullptr))
+            appendEscaped(out, b);
+        else
+            out += QLatin1Char(c);
+    }
+    return out;
+}
+
+} // namespace orv::net
