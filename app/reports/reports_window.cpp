@@ -4,6 +4,7 @@
 #include "app/reports/message_list_model.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
+#include "app/storage/settings.h"
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
@@ -49,6 +50,9 @@ public:
     ~BusyPointer() { QApplication::restoreOverrideCursor(); }
     Q_DISABLE_COPY_MOVE(BusyPointer)
 };
+
+// TEMP until the program state lands.
+QString gatewayHost() { return GetSetting(keys::StartUp, keys::HalberdServer); }
 
 void showError(const AppError &error, QWidget *parent)
 {
@@ -193,7 +197,7 @@ void frmAnafores::Command1_Click()
 
     if (records) {
         StatusCheckRun::Hooks hooks;
-        hooks.fetch = fetchFromGateway;
+        hooks.fetch = [](const QString &path, AppError *failure) { return fetchStatus(gatewayHost(), path, failure); };
         hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
             return m_store.saveStatus(id, status, failure);
         };

@@ -1,6 +1,8 @@
 #include "app/reports/status_run.h"
 
 #include "app/reports/status_check.h"
+#include "app/storage/settings.h"
+#include "common/net/http.h"
 
 namespace orv::reports {
 
@@ -48,6 +50,23 @@ void StatusCheckRun::run(const QList<StatusRecord> &records)
         m_hooks.yield();
     }
     m_hooks.progress(int(records.size()), QString());
+}
+
+std::optional<QByteArray> fetchStatus(const QString &host, const QString &path, AppError *error)
+{
+    net::RequestOptions options;
+    const int seconds = settingNumber(GetSetting(keys::StartUp, keys::HttpTimeout));
+    options.timeoutMs = (seconds > 0 ? seconds : net::kDefaultTimeoutSeconds) * 1000;
+    const net::Reply reply = net::get(QStringLiteral("http://") + host + path, options);
+    if (reply.ok() && reply.status >= 200 && reply.status < 300)
+        return reply.body;
+    if (error) {
+        if (!reply.ok() || reply.networkError != 0)
+            *error = AppError{reply.networkError, reply.errorText};
+        else
+            *error = AppError{reply.status, QStringLiteral("HTTP %1").arg(reply.status)};
+    }
+    return std::nullopt;
 }
 
 } // namespace orv::reports

@@ -42,4 +42,8 @@ private:
     Hooks m_hooks;
 };
 
+// One GET of a status path on `host` ("host" or "host:port"). A reply that did not arrive, or
+// came with an error status instead of an answer, is a failure.
+std::optional<QByteArray> fetchStatus(const QString &host, const QString &path, AppError *error);
+
 } // namespace orv::reports
