@@ -108,6 +108,12 @@ bool SaveSetting(const QString &section, const QString &key, const QString &valu
     return settings::setValue(keys::AppName, section, key, value);
 }
 
+QString settingOr(const QString &key, const QString &builtIn)
+{
+    const QString stored = GetSetting(keys::StartUp, key);
+    return stored.isEmpty() ? builtIn : stored;
+}
+
 int settingNumber(const QString &text)
 {
     qsizetype i = 0;

@@ -24,10 +24,22 @@ inline const QString Update64 = QStringLiteral("Update64");
 inline const QString Update68 = QStringLiteral("Update68");
 // Seconds before an HTTP request is given up (default 60).
 inline const QString HttpTimeout = QStringLiteral("HttpTimeout");
+// The vendor's web site (account checks, profile and purchase pages, installer); default kDefaultWebHost.
+inline const QString WebHost = QStringLiteral("WebHost");
+// The vendor's site for sending without the program; default kDefaultWebSendingSite.
+inline const QString WebSendingSite = QStringLiteral("WebSendingSite");
+// Ed25519 public key (hex or base64) that signs the published installer; default kDefaultUpdatePublicKey.
+inline const QString UpdatePublicKey = QStringLiteral("UpdatePublicKey");
 } // namespace keys
 
 // The vendor's gateway host, used when HalberdServer is empty.
 inline const QString kDefaultGatewayHost = QStringLiteral("gateway.vellamo-sms.gr");
+inline const QString kDefaultWebHost = QStringLiteral("www.vellamo-sms.gr");
+inline const QString kDefaultWebSendingSite = QStringLiteral("http://web.vellamo-sms.gr");
+inline const QString kDefaultUpdatePublicKey =
+    QStringLiteral("79ed1b8f3d2a283d0701dcb5679741560f1363142c2f0e450c42d139dc3ab768");
+// The setting, or the built-in default when it is empty.
+QString settingOr(const QString &key, const QString &builtIn);
 
 // Value of `key` in `section` of the application "Orvanta"; "" when absent. Never fails.
 QString GetSetting(const QString &section, const QString &key);
