@@ -91,14 +91,14 @@ frmAnafores::frmAnafores(QWidget *parent)
     DBCombo1 = new QComboBox(this);
     DBCombo1->setObjectName(QStringLiteral("DBCombo1"));
     DBCombo1->setGeometry(px(4095), px(45), px(5625) - px(4095) - 4, rowHeight);
-    DBCombo1->setToolTip(QStringLiteral("Αποστολέας"));
+    DBCombo1->setPlaceholderText(QStringLiteral("Αποστολέας"));
     Command1 = new QPushButton(QStringLiteral("Αναφορά"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(px(5625), px(45), px(7245) - px(5625) - 4, rowHeight);
     DBCombo2 = new QComboBox(this);
     DBCombo2->setObjectName(QStringLiteral("DBCombo2"));
     DBCombo2->setGeometry(px(7245), px(45), px(9360) - px(7245) - 4, rowHeight);
-    DBCombo2->setToolTip(QStringLiteral("Status"));
+    DBCombo2->setPlaceholderText(QStringLiteral("Status"));
     Command2 = new QPushButton(QStringLiteral("Διαγραφή"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(px(9360), px(45), px(11520) - px(9360) - 4, rowHeight);
@@ -334,14 +334,17 @@ bool frmAnafores::showList(const ListQuery &query, AppError *error)
 }
 
 // Column widths of the message list; they stay the same for every list the window shows.
+// The widths were made for a small 8-point font: they grow with the grid's own font.
 void frmAnafores::applyColumnLayout()
 {
+    constexpr double kDesignCharWidth = 5.0;
+    const double scale = std::max(1.0, MSFlexGrid1->fontMetrics().averageCharWidth() / kDesignCharWidth);
     QHeaderView *header = MSFlexGrid1->horizontalHeader();
     for (const ColumnWidth &width : kColumnWidths) {
         const int section = width.column - 1;
         MSFlexGrid1->setColumnHidden(section, width.twips == 0);
         if (width.twips > 0)
-            header->resizeSection(section, px(width.twips));
+            header->resizeSection(section, int(px(width.twips) * scale));
     }
 }
 

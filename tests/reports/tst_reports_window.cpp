@@ -164,7 +164,7 @@ void TestReportsWindow::loadShowsSentLogAndPickLists()
     for (int hidden : {0, 2, 6, 9, 10, 11})
         QVERIFY2(grid->isColumnHidden(hidden), qPrintable(QString::number(hidden)));
     QVERIFY(!grid->isColumnHidden(kStatus));
-    QCOMPARE(grid->horizontalHeader()->sectionSize(5), 246);
+    QVERIFY(grid->horizontalHeader()->sectionSize(5) > 3 * grid->horizontalHeader()->sectionSize(4));
 }
 
 void TestReportsWindow::filtersTakeTypedTextAsParameter()
