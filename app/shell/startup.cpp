@@ -1,5 +1,6 @@
 #include "app/shell/startup.h"
 
+#include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/ui/dialogs.h"
 
@@ -16,6 +17,9 @@ int runProgram(QApplication &app)
     const QString settingsProblem = settings::checkReadable();
     if (!settingsProblem.isEmpty())
         showMessage(settingsProblem, Dialogs::Icon::Warning);
+
+    if (const int exitCode = schema::prepareDefaultDatabase(); exitCode != 0)
+        return exitCode;
 
     QMainWindow window;
     window.setWindowTitle(keys::AppName);
