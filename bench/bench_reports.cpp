@@ -2,13 +2,13 @@
 // of the grid) against the sqlite3 shell running the same statement; the two exports timed too.
 #include "app/reports/grid_export.h"
 #include "app/reports/reports_window.h"
+#include "app/storage/database.h"
+#include "app/storage/schema.h"
 #include "common/folders.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -20,32 +20,20 @@ constexpr int kRows = 100000;
 
 void fillDatabase(const QString &path)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-    db.setDatabaseName(path);
-    db.open();
-    QSqlQuery query(db);
-    query.exec("CREATE TABLE MESSAGES (MESSAGEID INTEGER PRIMARY KEY AUTOINCREMENT, MDATE TEXT, CUSTOMERID INTEGER, "
-               "CUSTOMERNAME TEXT, PHONE TEXT, MESSAGE TEXT, SENTED INTEGER, Msgid TEXT, Status TEXT, Variable1 TEXT, "
-               "Variable2 TEXT, Variable3 TEXT, SMSFrom TEXT)");
-    query.exec("CREATE TABLE customers (CustomerID INTEGER PRIMARY KEY AUTOINCREMENT, CUSTOMERNAME TEXT, mobile TEXT, "
-               "groupID INTEGER)");
-    db.transaction();
-    query.prepare("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, Msgid, Status, "
-                  "SMSFrom) VALUES ('2026-12-20', ?, ?, ?, ?, 1, ?, ?, 'Shop')");
+    orv::schema::ensureDefaultDatabase();
+    orv::schema::runStartUpUpgrade();
+    orv::Database db(path);
+    orv::Transaction work(db);
     const QStringList statuses{"Delivered", "Sent", "Άγνωστο", "Queued", "Success", "Failed"};
     for (int i = 0; i < kRows; ++i) {
-        query.addBindValue(i);
-        query.addBindValue(QStringLiteral("Πελάτης %1").arg(i));
-        query.addBindValue(QStringLiteral("+30697%1").arg(i, 7, 10, QChar(u'0')));
-        query.addBindValue(QStringLiteral("Καλά Χριστούγεννα και ευτυχισμένο το νέο έτος από το κατάστημά μας!"));
-        query.addBindValue(QString::number(5000000 + i));
-        query.addBindValue(statuses[i % statuses.size()]);
-        query.exec();
+        db.execute("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, Msgid, Status, "
+                   "SMSFrom) VALUES (?, ?, ?, ?, ?, TRUE, ?, ?, 'Shop')",
+                   {QDate(2026, 12, 20), i, QStringLiteral("Πελάτης %1").arg(i),
+                    QStringLiteral("+30697%1").arg(i, 7, 10, QChar(u'0')),
+                    QStringLiteral("Καλά Χριστούγεννα και ευτυχισμένο το νέο έτος από το κατάστημά μας!"),
+                    QString::number(5000000 + i), statuses[i % statuses.size()]});
     }
-    db.commit();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    work.commit();
 }
 
 double seconds(const QElapsedTimer &timer)
@@ -68,7 +56,7 @@ int main(int argc, char *argv[])
     QProcess shell;
     shell.setStandardOutputFile(QProcess::nullDevice());
     shell.start(QStringLiteral("sqlite3"),
-                {database, QStringLiteral("SELECT * FROM MESSAGES where sented=1 ORDER BY messageid")});
+                {database, QStringLiteral("SELECT * FROM MESSAGES where sented=true ORDER BY messageid")});
     if (!shell.waitForFinished(120000) || shell.exitCode() != 0) {
         std::fprintf(stderr, "sqlite3 shell failed\n");
         return 1;

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace orv::reports {
@@ -29,20 +28,12 @@ QString messageHeader(int field)
 
 } // namespace
 
-bool MessageListModel::setListQuery(const ListQuery &list, const QString &connectionName, AppError *error)
+bool MessageListModel::setListQuery(const ListQuery &list, Database &db, AppError *error)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.setForwardOnly(false);
-    if (!query.prepare(list.sql)) {
+    QSqlQuery query = db.query(list.sql, list.parameters);
+    if (!query.isActive()) {
         if (error)
-            *error = AppError{query.lastError().nativeErrorCode().toInt(), query.lastError().text()};
-        return false;
-    }
-    for (const QVariant &value : list.parameters)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        if (error)
-            *error = AppError{query.lastError().nativeErrorCode().toInt(), query.lastError().text()};
+            *error = db.lastError();
         return false;
     }
     m_messages = list.messages;

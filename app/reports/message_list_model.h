@@ -16,7 +16,7 @@ public:
     using QSqlQueryModel::QSqlQueryModel;
 
     // Runs the query on the connection; on failure the model keeps its rows.
-    bool setListQuery(const ListQuery &query, const QString &connectionName, AppError *error);
+    bool setListQuery(const ListQuery &query, Database &db, AppError *error);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

@@ -2,8 +2,6 @@
 
 #include "common/folders.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -32,153 +30,117 @@ ListQuery ListQuery::hlrLog()
             false};
 }
 
-namespace {
+ReportStore::ReportStore() : m_db(folders::defaultDatabase()) {}
 
-AppError errorOf(const QSqlQuery &query)
-{
-    const QSqlError error = query.lastError();
-    return AppError{error.nativeErrorCode().toInt(), error.text()};
-}
+ReportStore::~ReportStore() = default;
 
-void setError(AppError *error, const AppError &value)
-{
-    if (error)
-        *error = value;
-}
-
-} // namespace
-
-struct ReportStore::Private
-{
-    QString connection;
-};
-
-ReportStore::ReportStore() : d(std::make_unique<Private>())
-{
-    static int opened = 0;
-    d->connection = QStringLiteral("reports-%1").arg(++opened);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
-    db.setDatabaseName(folders::defaultDatabase());
-    db.open();
-}
-
-ReportStore::~ReportStore()
-{
-    QSqlDatabase::database(d->connection, false).close();
-    const QString name = d->connection;
-    d.reset();
-    QSqlDatabase::removeDatabase(name);
-}
-
-QString ReportStore::connectionName() const
-{
-    return d->connection;
-}
-
-namespace {
-
-std::optional<QSqlQuery> run(const QString &connection, const QString &sql, const QVariantList &parameters,
-                             AppError *error)
-{
-    QSqlQuery query(QSqlDatabase::database(connection, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        setError(error, errorOf(query));
-        return std::nullopt;
-    }
-    for (const QVariant &value : parameters)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        setError(error, errorOf(query));
-        return std::nullopt;
-    }
-    return query;
-}
-
-QStringList distinctValues(const QString &connection, const QString &sql, AppError *error)
+QStringList ReportStore::distinctValues(const QString &statement, AppError *error)
 {
     QStringList values;
-    if (auto query = run(connection, sql, {}, error)) {
-        while (query->next())
-            values << query->value(0).toString();
+    QSqlQuery query = m_db.query(statement);
+    if (!query.isActive()) {
+        if (error)
+            *error = m_db.lastError();
+        return values;
     }
+    while (query.next())
+        values << query.value(0).toString();
     return values;
 }
 
-} // namespace
-
-QStringList ReportStore::senders(AppError *error) const
+QStringList ReportStore::senders(AppError *error)
 {
-    return distinctValues(d->connection, QStringLiteral("SELECT DISTINCT SMSFROM FROM MESSAGES ORDER BY SMSFROM"), error);
+    return distinctValues(QStringLiteral("SELECT DISTINCT SMSFROM FROM MESSAGES ORDER BY SMSFROM"), error);
 }
 
-QStringList ReportStore::statuses(AppError *error) const
+QStringList ReportStore::statuses(AppError *error)
 {
-    return distinctValues(d->connection, QStringLiteral("SELECT DISTINCT STATUS FROM MESSAGES ORDER BY STATUS"), error);
+    return distinctValues(QStringLiteral("SELECT DISTINCT STATUS FROM MESSAGES ORDER BY STATUS"), error);
 }
 
-std::optional<int> ReportStore::count(const ListQuery &list, AppError *error) const
+std::optional<int> ReportStore::count(const ListQuery &list, AppError *error)
 {
-    auto query = run(d->connection, QStringLiteral("SELECT COUNT(*) FROM (") + list.sql + QStringLiteral(")"),
-                     list.parameters, error);
-    if (!query)
+    const QVariant rows = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + list.sql + QStringLiteral(")"),
+                                      list.parameters);
+    if (!rows.isValid()) {
+        if (error)
+            *error = m_db.lastError();
         return std::nullopt;
-    return query->next() ? query->value(0).toInt() : 0;
+    }
+    return rows.toInt();
 }
 
-std::optional<QList<StatusRecord>> ReportStore::statusRecords(const ListQuery &list, AppError *error) const
+std::optional<QList<StatusRecord>> ReportStore::statusRecords(const ListQuery &list, AppError *error)
 {
-    auto query = run(d->connection, list.sql, list.parameters, error);
-    if (!query)
+    QSqlQuery query = m_db.query(list.sql, list.parameters);
+    if (!query.isActive()) {
+        if (error)
+            *error = m_db.lastError();
         return std::nullopt;
-    const QSqlRecord fields = query->record();
+    }
+    query.setForwardOnly(true);
+    const QSqlRecord fields = query.record();
     const int key = fields.indexOf(QStringLiteral("MESSAGEID"));
     const int msgid = fields.indexOf(QStringLiteral("Msgid"));
     const int phone = fields.indexOf(QStringLiteral("PHONE"));
     const int status = fields.indexOf(QStringLiteral("Status"));
     if (key < 0 || msgid < 0 || phone < 0 || status < 0) {
-        setError(error, AppError{ErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection.")});
+        if (error)
+            *error = AppError{ErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection.")};
         return std::nullopt;
     }
     QList<StatusRecord> records;
-    while (query->next())
-        records.append({query->value(key).toLongLong(), query->value(msgid).toString(), query->value(phone).toString(),
-                        query->value(status)});
+    while (query.next())
+        records.append({query.value(key).toLongLong(), query.value(msgid).toString(), query.value(phone).toString(),
+                        query.value(status)});
     return records;
 }
 
-bool ReportStore::saveStatus(qint64 messageId, const QString &status, AppError *error) const
+bool ReportStore::saveStatus(qint64 messageId, const QString &status, AppError *error)
 {
-    return run(d->connection, QStringLiteral("UPDATE MESSAGES SET Status=? WHERE MESSAGEID=?"), {status, messageId},
-               error)
-        .has_value();
+    if (m_db.execute(QStringLiteral("UPDATE MESSAGES SET Status=? WHERE MESSAGEID=?"), {status, messageId}))
+        return true;
+    if (error)
+        *error = m_db.lastError();
+    return false;
 }
 
 std::optional<int> ReportStore::deleteCustomersByStatus(const QString &status,
                                                         const std::function<void(const QString &)> &visiting,
-                                                        AppError *error) const
+                                                        AppError *error)
 {
-    auto phones = run(d->connection, QStringLiteral("SELECT PHONE FROM MESSAGES WHERE Status=? ORDER BY MESSAGEID"),
-                      {status}, error);
-    if (!phones)
+    QSqlQuery messages =
+        m_db.query(QStringLiteral("SELECT PHONE FROM MESSAGES WHERE Status=? ORDER BY MESSAGEID"), {status});
+    if (!messages.isActive()) {
+        if (error)
+            *error = m_db.lastError();
         return std::nullopt;
-    QStringList numbers;
-    while (phones->next())
-        numbers << phones->value(0).toString();
+    }
+    QStringList phones;
+    while (messages.next())
+        phones << messages.value(0).toString();
+    messages.finish();
+
     int deleted = 0;
-    for (const QString &phone : numbers) {
+    for (const QString &phone : phones) {
         visiting(phone);
-        auto removal = run(d->connection, QStringLiteral("DELETE FROM customers WHERE mobile=?"), {phone}, error);
-        if (!removal)
+        if (!m_db.execute(QStringLiteral("DELETE FROM customers WHERE mobile=?"), {phone})) {
+            if (error)
+                *error = m_db.lastError();
             return std::nullopt;
-        deleted += std::max(0, removal->numRowsAffected());
+        }
+        deleted += m_db.rowsAffected();
     }
     return deleted;
 }
 
-bool ReportStore::clearSentLog(AppError *error) const
+bool ReportStore::clearSentLog(AppError *error)
 {
-    return run(d->connection, QStringLiteral("delete * from MESSAGES where SENTED=true"), {}, error).has_value();
+    if (m_db.execute(QStringLiteral("delete * from MESSAGES where SENTED=true")))
+        return true;
+    if (error)
+        *error = m_db.lastError();
+    return false;
 }
 
 } // namespace orv::reports

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/database.h"
 #include "common/apperror.h"
 
 #include <QString>
@@ -8,7 +9,6 @@
 #include <QVariantList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace orv::reports {
@@ -35,40 +35,40 @@ struct StatusRecord
     QVariant status; // null when the field is empty
 };
 
-// The reports window's work on the database "SMS.MDB" in the data folder.
+// The reports window's work on the database "SMS.MDB" in the data folder, whatever database
+// the phone book uses.
 class ReportStore final
 {
 public:
     ReportStore();
     ~ReportStore();
-    ReportStore(const ReportStore &) = delete;
-    ReportStore &operator=(const ReportStore &) = delete;
+    Q_DISABLE_COPY_MOVE(ReportStore)
+
+    Database &database() { return m_db; }
 
     // The distinct senders and statuses of all messages, ascending; null values as "".
-    QStringList senders(AppError *error = nullptr) const;
-    QStringList statuses(AppError *error = nullptr) const;
+    QStringList senders(AppError *error = nullptr);
+    QStringList statuses(AppError *error = nullptr);
 
     // How many rows the query lists.
-    std::optional<int> count(const ListQuery &query, AppError *error) const;
+    std::optional<int> count(const ListQuery &query, AppError *error);
     // The listed messages with what the status check reads, in list order.
-    std::optional<QList<StatusRecord>> statusRecords(const ListQuery &query, AppError *error) const;
+    std::optional<QList<StatusRecord>> statusRecords(const ListQuery &query, AppError *error);
     // Writes the status of one message, by its key.
-    bool saveStatus(qint64 messageId, const QString &status, AppError *error) const;
+    bool saveStatus(qint64 messageId, const QString &status, AppError *error);
 
     // Deletes the phone-book entries whose number belongs to a message with this status.
     // `visiting` is called with each message's phone before its entries go. Returns the number
     // of phone-book entries deleted.
     std::optional<int> deleteCustomersByStatus(const QString &status, const std::function<void(const QString &)> &visiting,
-                                               AppError *error) const;
+                                               AppError *error);
     // Deletes every sent message; queued ones stay.
-    bool clearSentLog(AppError *error) const;
-
-    // The database connection's name, for models bound to the list.
-    QString connectionName() const;
+    bool clearSentLog(AppError *error);
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    QStringList distinctValues(const QString &statement, AppError *error);
+
+    Database m_db;
 };
 
 } // namespace orv::reports

@@ -142,7 +142,11 @@ frmAnafores::frmAnafores(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-frmAnafores::~frmAnafores() = default;
+// The list's query lives on the store's connection: the model goes before the store closes it.
+frmAnafores::~frmAnafores()
+{
+    delete m_model;
+}
 
 // The window opens with the hourglass of its caller, which it drops once it is in front.
 void frmAnafores::changeEvent(QEvent *event)
@@ -322,7 +326,7 @@ bool frmAnafores::showList(const ListQuery &query, AppError *error)
 {
     AppError failure;
     std::optional<int> records = m_store.count(query, &failure);
-    if (!records || !m_model->setListQuery(query, m_store.connectionName(), &failure)) {
+    if (!records || !m_model->setListQuery(query, m_store.database(), &failure)) {
         if (error)
             *error = failure;
         return false;

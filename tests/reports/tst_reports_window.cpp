@@ -1,4 +1,6 @@
 #include "app/reports/reports_window.h"
+#include "app/storage/database.h"
+#include "app/storage/schema.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
 
@@ -7,8 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -25,54 +25,30 @@ struct Message
     QString sender;
 };
 
-// The data folder's SMS.MDB with the given messages, customers and lookups.
+// The data folder's SMS.MDB, made and upgraded as at start-up, with the given rows.
 class Fixture
 {
 public:
     Fixture()
     {
         QFile::remove(folders::defaultDatabase());
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        m_db.setDatabaseName(folders::defaultDatabase());
-        QVERIFY(m_db.open());
-        exec("CREATE TABLE MESSAGES (MESSAGEID INTEGER PRIMARY KEY AUTOINCREMENT, MDATE TEXT, CUSTOMERID INTEGER, "
-             "CUSTOMERNAME TEXT, PHONE TEXT, MESSAGE TEXT, SENTED INTEGER, Msgid TEXT, Status TEXT, Variable1 TEXT, "
-             "Variable2 TEXT, Variable3 TEXT, SMSFrom TEXT)");
-        exec("CREATE TABLE customers (CustomerID INTEGER PRIMARY KEY AUTOINCREMENT, CUSTOMERNAME TEXT, mobile TEXT, "
-             "groupID INTEGER, Variable1 TEXT, Variable2 TEXT, Variable3 TEXT)");
-        exec("CREATE TABLE HLR (Id INTEGER PRIMARY KEY AUTOINCREMENT, MyDate TEXT, MyTime TEXT, Phone TEXT, "
-             "Ported TEXT, OldNetwork TEXT, NewNetwork TEXT, Country TEXT)");
-    }
-    ~Fixture()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        QVERIFY(!schema::ensureDefaultDatabase());
+        schema::runStartUpUpgrade();
+        QVERIFY(m_db.open(folders::defaultDatabase()));
     }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(m_db);
-        QVERIFY2(query.prepare(sql), qPrintable(sql));
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        QVERIFY2(query.exec(), qPrintable(sql));
-    }
+    void exec(const QString &sql, const QVariantList &values = {}) { QVERIFY2(m_db.execute(sql, values), qPrintable(sql)); }
     void addMessage(const Message &m)
     {
         exec("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, Msgid, Status, SMSFrom) "
-             "VALUES ('2026-12-20', 1, 'Πελάτης', ?, 'Γεια', ?, ?, ?, ?)",
-             {m.phone, m.sent ? 1 : 0, m.msgid, m.status, m.sender});
+             "VALUES (?, 1, 'Πελάτης', ?, 'Γεια', ?, ?, ?, ?)",
+             {QDate(2026, 12, 20), m.phone, m.sent, m.msgid, m.status, m.sender});
     }
     void addCustomer(const QString &mobile) { exec("INSERT INTO customers (CUSTOMERNAME, mobile) VALUES ('x', ?)", {mobile}); }
-    int scalar(const QString &sql)
-    {
-        QSqlQuery query(sql, m_db);
-        return query.next() ? query.value(0).toInt() : -1;
-    }
+    int scalar(const QString &sql) { return m_db.scalar(sql).toInt(); }
 
 private:
-    QSqlDatabase m_db;
+    Database m_db;
 };
 
 QString panel(const frmAnafores &window)
@@ -256,7 +232,7 @@ void TestReportsWindow::clearingLogKeepsQueuedRowsAndEndsProgram()
     QCOMPARE(m_dialogs->last().message.text,
              QStringLiteral("Τα απεσταλμένα μηνύματα διαγράφτηκαν. Η εφαρμογή πρέπει να κλείσει για την ενημέρωση"));
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM MESSAGES"), 1);
-    QCOMPARE(db.scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=0"), 1);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE"), 1);
     QCOMPARE(ending.count(), 1);
 }
 
