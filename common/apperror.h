@@ -27,6 +27,16 @@ constexpr int SubscriptOutOfRange = 9;
 constexpr int ObjectRequired = 420;
 constexpr int FileNotFound = 53;
 constexpr int Generic = 1;
+constexpr int PathFileAccess = 75; // a file or folder that cannot be written
+// SQLite's result codes, which database errors carry as their number.
+constexpr int DatabaseBusy = 5;    // locked by another connection or process
+constexpr int DatabaseLocked = 6;
+constexpr int ReadOnlyDatabase = 8;
+constexpr int DatabaseCorrupt = 11;
+constexpr int DiskFull = 13;
+constexpr int CannotOpenDatabase = 14;
+constexpr int ConstraintViolation = 19;
+constexpr int NotADatabase = 26;
 } // namespace ErrorNumber
 
 } // namespace orv

@@ -1,0 +1,193 @@
+#include "app/phonebook/import/import_rules.h"
+
+#include "common/net/codepage.h"
+
+#include <QStringDecoder>
+
+namespace orv {
+
+namespace {
+
+const QString kGreekPrefix = QStringLiteral("+30");
+
+// Error number of an import file that cannot be a list of numbers (as for a damaged workbook).
+constexpr int kNotAnImportFile = WorkbookError::NotAWorkbook;
+
+} // namespace
+
+// ---- Workbooks ----
+
+WorkbookNumber workbookNumber(const QString &cell)
+{
+    WorkbookNumber number;
+    number.pieces = cell.split(QLatin1Char(','));
+    number.shown = number.twoPieces() ? number.pieces[1] : number.pieces[0];
+    if (!number.shown.startsWith(kGreekPrefix))
+        number.shown.prepend(kGreekPrefix);
+    number.mobile = number.shown.trimmed();
+    return number;
+}
+
+QString workbookName(const WorkbookNumber &number, int chosenColumn, const QString &firstColumn, int runningNumber)
+{
+    if (chosenColumn == 1 && !firstColumn.isEmpty())
+        return firstColumn;
+    if (number.twoPieces())
+        return number.pieces[0];
+    return QString::number(runningNumber);
+}
+
+QList<WorkbookImportRow> columnImportRows(const SheetTable &sheet, int chosenColumn, Workbook::Reading reading)
+{
+    QList<WorkbookImportRow> rows;
+    for (int row = 1; row <= sheet.dataRowCount(); ++row) {
+        const QString cell = sheet.text(row, chosenColumn);
+        if (cell.isEmpty())
+            continue;
+        const WorkbookNumber number = workbookNumber(cell);
+        const int running = reading == Workbook::Reading::Xls ? int(rows.size()) + 1 : row;
+        WorkbookImportRow imported;
+        imported.sheetRow = row;
+        imported.caption = number.twoPieces() ? QString() : number.shown;
+        imported.entry.mobile = number.mobile;
+        imported.entry.name = workbookName(number, chosenColumn, sheet.text(row, 0), running);
+        rows << imported;
+    }
+    return rows;
+}
+
+QList<WorkbookImportRow> fixedLayoutImportRows(const SheetTable &sheet, int chosenColumn, Workbook::Reading reading)
+{
+    // The layout's texts carry one trailing blank, as the program has always stored them.
+    const QString blank = QStringLiteral(" ");
+    QList<WorkbookImportRow> rows;
+    for (int row = 1; row <= sheet.dataRowCount(); ++row) {
+        const QString cell = sheet.text(row, 1);
+        if (cell.isEmpty())
+            continue;
+        const WorkbookNumber number = workbookNumber(cell);
+        WorkbookImportRow imported;
+        imported.sheetRow = row;
+        imported.entry.mobile = number.mobile;
+        if (number.twoPieces()) {
+            imported.entry.name = workbookName(number, chosenColumn, sheet.text(row, 0), row);
+        } else {
+            imported.caption = number.shown;
+            imported.entry.name = sheet.text(row, 0) + (reading == Workbook::Reading::Xls ? blank : QString());
+            for (int column = 2; column <= 4; ++column)
+                imported.entry.variables << sheet.text(row, column) + blank;
+        }
+        rows << imported;
+    }
+    return rows;
+}
+
+// ---- Text files ----
+
+QString decodeImportText(const QByteArray &bytes)
+{
+    // A byte-order mark names the encoding (UTF-8, or UTF-16 as some editors save "Unicode" text).
+    if (const auto marked = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*marked);
+        return decoder(bytes);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? codepage::fromWindows1253(bytes) : text;
+}
+
+QList<QStringView> textLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch != u'\n' && ch != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+ImportEntry textLineEntry(QStringView line, int lineNumber)
+{
+    const QList<QStringView> pieces = line.split(u',');
+    ImportEntry entry;
+    QString number;
+    if (pieces.size() == 2) {
+        number = pieces[1].toString();
+        if (!number.startsWith(kGreekPrefix))
+            number.prepend(kGreekPrefix);
+        entry.name = pieces[0].toString();
+    } else {
+        number = pieces[0].toString();
+        if (!number.startsWith(kGreekPrefix))
+            number.prepend(number.startsWith(QLatin1String("30")) ? QStringLiteral("+") : kGreekPrefix);
+        entry.name = QString::number(lineNumber);
+    }
+    entry.mobile = number.trimmed();
+    return entry;
+}
+
+TextImport textFileImport(const QByteArray &bytes)
+{
+    TextImport result;
+    const QString text = decodeImportText(bytes);
+    if (text.contains(QChar(0))) {
+        result.error = AppError{kNotAnImportFile, QStringLiteral("Το αρχείο δεν είναι αρχείο κειμένου.")};
+        return result;
+    }
+    const QList<QStringView> lines = textLines(text);
+    result.entries.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
+        if (line.size() > kMaxImportLineLength) {
+            result.entries.clear();
+            result.error = AppError{kNotAnImportFile,
+                                    QStringLiteral("Η γραμμή %1 του αρχείου έχει %2 χαρακτήρες· ένα αρχείο τηλεφώνων "
+                                                   "έχει το πολύ %3 χαρακτήρες σε κάθε γραμμή.")
+                                        .arg(i + 1)
+                                        .arg(line.size())
+                                        .arg(kMaxImportLineLength)};
+            return result;
+        }
+        if (!line.trimmed().isEmpty())
+            result.entries << textLineEntry(line, int(i) + 1);
+    }
+    return result;
+}
+
+// ---- Mail-client contacts ----
+
+std::optional<QString> contactListLine(int position, const QString &firstName, const QString &lastName,
+                                       const QString &mobile)
+{
+    const QString number = QString(mobile).remove(QLatin1Char(' '));
+    if (number.isEmpty())
+        return std::nullopt;
+    const QString name = (lastName + QLatin1Char(' ') + firstName).left(20);
+    const QString separator = QStringLiteral(" | ");
+    return QString::number(position).rightJustified(5, QLatin1Char('0')) + separator + name + separator + number;
+}
+
+std::optional<ImportEntry> contactLineEntry(const QString &line)
+{
+    // The position comes first and the number last; a "|" inside a name stays part of the name.
+    QStringList pieces = line.split(QLatin1Char('|'));
+    if (pieces.size() < 3)
+        return std::nullopt;
+    ImportEntry entry;
+    entry.mobile = pieces.takeLast().trimmed();
+    pieces.removeFirst();
+    entry.name = pieces.join(QLatin1Char('|')).trimmed();
+    if (entry.mobile.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+} // namespace orv

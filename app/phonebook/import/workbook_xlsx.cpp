@@ -1,0 +1,444 @@
+// The ".xlsx" reading: Office Open XML workbooks through minizip's unzip and QXmlStreamReader.
+#include "app/phonebook/import/workbook_readers.h"
+
+#include <unzip.h>
+
+#include <QFile>
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace orv::detail {
+
+namespace {
+
+// The largest sheet a spreadsheet program writes; anything beyond is a damaged or crafted file.
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = 1048576;
+
+// Largest part read whole into memory (relationships, the workbook part); sheets and the shared
+// strings are read as a stream.
+constexpr qint64 kMaxWholePart = 64 << 20;
+
+// Thrown inside the parsers and caught where a reading ends, with the error to report.
+struct ReadFailure
+{
+    int number;
+};
+
+// The value of an attribute by its local name, whatever namespace prefix the file gives it.
+QStringView attribute(const QXmlStreamReader &xml, QLatin1String name)
+{
+    for (const QXmlStreamAttribute &attr : xml.attributes()) {
+        if (attr.name() == name)
+            return attr.value();
+    }
+    return {};
+}
+
+// All <t> text below the current element (a shared or inline string, rich-text runs joined);
+// phonetic guides (<rPh>) are not part of the text.
+QString stringItem(QXmlStreamReader &xml)
+{
+    QString text;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("t"))
+            text += xml.readElementText();
+        else if (xml.name() == QLatin1String("r"))
+            text += stringItem(xml);
+        else
+            xml.skipCurrentElement();
+    }
+    return text;
+}
+
+// True when a number format shows a date or a time: it has a date or time letter outside
+// quoted text, escapes and [bracketed] colours or conditions.
+bool isDateFormat(QStringView code)
+{
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (ch == u'\\' || ch == u'_' || ch == u'*')
+            ++i;
+        else if (ch == u'[')
+            ++bracket;
+        else if (ch == u']')
+            bracket = std::max(0, bracket - 1);
+        else if (bracket == 0 && QStringView(u"dDmMyYhHsS").contains(ch))
+            return true;
+    }
+    return false;
+}
+
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+}
+
+// A date serial as freexl writes dates, so both readings give the same text.
+QString dateCellText(double serial, bool from1904)
+{
+    const auto days = static_cast<qint64>(std::floor(serial));
+    const auto seconds = static_cast<int>(std::lround((serial - double(days)) * 86400.0));
+    QDate date;
+    if (from1904)
+        date = QDate(1904, 1, 1).addDays(days);
+    else // the 1900 system counts a 29 February 1900 that never was
+        date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
+    const QString time = QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+    if (days == 0 && !from1904)
+        return time;
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    return seconds == 0 ? day : day + QLatin1Char(' ') + time;
+}
+
+// "BC12" → column 54 (0-based); -1 when the reference has no valid column.
+int columnOfReference(QStringView reference)
+{
+    int column = 0;
+    qsizetype letters = 0;
+    for (const QChar ch : reference) {
+        if (ch < u'A' || ch > u'Z')
+            break;
+        column = column * 26 + (ch.unicode() - u'A' + 1);
+        if (++letters > 3)
+            return -1;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+// The zip entry open in an unzip handle, as a stream for QXmlStreamReader.
+class ZipEntryDevice final : public QIODevice
+{
+public:
+    explicit ZipEntryDevice(unzFile zip) : m_zip(zip) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const int read = unzReadCurrentFile(m_zip, data, unsigned(std::min<qint64>(maxSize, 1 << 20)));
+        m_failed = m_failed || read < 0;
+        return read < 0 ? -1 : read;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    unzFile m_zip;
+    bool m_failed = false;
+};
+
+class XlsxWorkbook final : public Workbook
+{
+public:
+    explicit XlsxWorkbook(const QString &fileName) : m_fileName(fileName) {}
+    ~XlsxWorkbook() override
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    Q_DISABLE_COPY_MOVE(XlsxWorkbook)
+
+    bool load(AppError &error);
+    QStringList sheetNames() const override { return m_sheetNames; }
+    bool readSheet(int index, SheetTable &table, AppError &error) override;
+
+private:
+    struct Relationship
+    {
+        QString type;
+        QString target; // path inside the package
+    };
+
+    bool hasPart(const QString &part);
+    bool openPart(const QString &part);
+    void closePart(const ZipEntryDevice &device, const QXmlStreamReader &xml);
+    QByteArray readPart(const QString &part);
+    QHash<QString, Relationship> relationships(const QString &part);
+    void loadSharedStrings();
+    void loadStyles();
+    void parseSheet(QXmlStreamReader &xml, SheetTable &table);
+    QString cellText(QStringView type, int style, const QString &value, const QString &inlineText) const;
+
+    unzFile m_zip = nullptr;
+    QString m_fileName;
+    QStringList m_sheetNames;
+    QStringList m_sheetParts;
+    QString m_sharedStringsPart;
+    QString m_stylesPart;
+    bool m_date1904 = false;
+    bool m_sharedLoaded = false;
+    QStringList m_sharedStrings;
+    std::vector<bool> m_dateStyles; // by cell style index
+};
+
+// Part names are matched without regard to case, as spreadsheet programs do.
+bool XlsxWorkbook::hasPart(const QString &part)
+{
+    return unzLocateFile(m_zip, part.toUtf8().constData(), 2) == UNZ_OK;
+}
+
+bool XlsxWorkbook::openPart(const QString &part)
+{
+    return hasPart(part) && unzOpenCurrentFile(m_zip) == UNZ_OK;
+}
+
+// A damaged entry shows as an XML error, a failed read or a wrong checksum when it is closed.
+void XlsxWorkbook::closePart(const ZipEntryDevice &device, const QXmlStreamReader &xml)
+{
+    const int closed = unzCloseCurrentFile(m_zip);
+    if (xml.hasError() || device.failed() || closed != UNZ_OK)
+        throw ReadFailure{WorkbookError::NotAWorkbook};
+}
+
+QByteArray XlsxWorkbook::readPart(const QString &part)
+{
+    if (!openPart(part))
+        return QByteArray();
+    QByteArray data;
+    char buffer[1 << 16];
+    int read = 0;
+    while ((read = unzReadCurrentFile(m_zip, buffer, sizeof buffer)) > 0 && data.size() < kMaxWholePart)
+        data.append(buffer, read);
+    if (unzCloseCurrentFile(m_zip) != UNZ_OK || read < 0 || data.size() >= kMaxWholePart)
+        throw ReadFailure{WorkbookError::NotAWorkbook};
+    return data;
+}
+
+// The relationships of a part, by id, with their targets resolved to package paths.
+QHash<QString, XlsxWorkbook::Relationship> XlsxWorkbook::relationships(const QString &part)
+{
+    const QString dir = QFileInfo(part).path();
+    const QString relsPart = (dir == QLatin1String(".") ? QString() : dir + QLatin1Char('/')) +
+                             QStringLiteral("_rels/") + QFileInfo(part).fileName() + QStringLiteral(".rels");
+    QHash<QString, Relationship> result;
+    const QByteArray data = readPart(relsPart);
+    if (data.isEmpty())
+        return result;
+    QXmlStreamReader xml(data);
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("Relationship")) {
+            if (xml.name() != QLatin1String("Relationships"))
+                xml.skipCurrentElement();
+            continue;
+        }
+        const QString target = attribute(xml, QLatin1String("Target")).toString();
+        const QString path = target.startsWith(u'/')     ? target.mid(1)
+                             : dir == QLatin1String(".") ? QDir::cleanPath(target)
+                                                         : QDir::cleanPath(dir + QLatin1Char('/') + target);
+        result.insert(attribute(xml, QLatin1String("Id")).toString(),
+                      {attribute(xml, QLatin1String("Type")).toString(), path});
+        xml.skipCurrentElement();
+    }
+    if (xml.hasError())
+        throw ReadFailure{WorkbookError::NotAWorkbook};
+    return result;
+}
+
+bool XlsxWorkbook::load(AppError &error)
+{
+    m_zip = unzOpen64(QFile::encodeName(m_fileName).constData());
+    if (!m_zip) {
+        error = workbookError(WorkbookError::NotAWorkbook, m_fileName);
+        return false;
+    }
+    try {
+        QString workbookPart = QStringLiteral("xl/workbook.xml");
+        for (const Relationship &rel : relationships(QString())) {
+            if (rel.type.endsWith(QLatin1String("/officeDocument")))
+                workbookPart = rel.target;
+        }
+        // A zip without a workbook part is another kind of document (a binary .xlsb, an .ods...).
+        if (!workbookPart.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || !hasPart(workbookPart)) {
+            error = workbookError(WorkbookError::ReaderUnavailable, m_fileName);
+            return false;
+        }
+        const QHash<QString, Relationship> rels = relationships(workbookPart);
+        for (const Relationship &rel : rels) {
+            if (rel.type.endsWith(QLatin1String("/sharedStrings")))
+                m_sharedStringsPart = rel.target;
+            else if (rel.type.endsWith(QLatin1String("/styles")))
+                m_stylesPart = rel.target;
+        }
+        QXmlStreamReader xml(readPart(workbookPart));
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QStringView value = attribute(xml, QLatin1String("date1904"));
+                m_date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("sheet")) {
+                const auto rel = rels.constFind(attribute(xml, QLatin1String("id")).toString());
+                // Chart and macro sheets hold no rows.
+                if (rel != rels.constEnd() && rel->type.endsWith(QLatin1String("/worksheet"))) {
+                    m_sheetNames << attribute(xml, QLatin1String("name")).toString();
+                    m_sheetParts << rel->target;
+                }
+            }
+        }
+        if (xml.hasError())
+            throw ReadFailure{WorkbookError::NotAWorkbook};
+    } catch (const ReadFailure &failure) {
+        error = workbookError(failure.number, m_fileName);
+        return false;
+    }
+    return true;
+}
+
+void XlsxWorkbook::loadSharedStrings()
+{
+    if (m_sharedStringsPart.isEmpty() || !openPart(m_sharedStringsPart))
+        return;
+    ZipEntryDevice device(m_zip);
+    QXmlStreamReader xml(&device);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+            m_sharedStrings << stringItem(xml);
+    }
+    closePart(device, xml);
+}
+
+void XlsxWorkbook::loadStyles()
+{
+    if (m_stylesPart.isEmpty() || !openPart(m_stylesPart))
+        return;
+    ZipEntryDevice device(m_zip);
+    QHash<int, bool> customFormats;
+    bool inCellFormats = false;
+    QXmlStreamReader xml(&device);
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+            inCellFormats = false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("numFmt")) {
+            customFormats.insert(attribute(xml, QLatin1String("numFmtId")).toInt(),
+                                 isDateFormat(attribute(xml, QLatin1String("formatCode"))));
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+            inCellFormats = true;
+        } else if (inCellFormats && xml.name() == QLatin1String("xf")) {
+            const int id = attribute(xml, QLatin1String("numFmtId")).toInt();
+            m_dateStyles.push_back(customFormats.value(id, isBuiltInDateFormat(id)));
+        }
+    }
+    closePart(device, xml);
+}
+
+QString XlsxWorkbook::cellText(QStringView type, int style, const QString &value, const QString &inlineText) const
+{
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        if (!ok || index < 0 || index >= m_sharedStrings.size())
+            throw ReadFailure{WorkbookError::NotAWorkbook};
+        return m_sharedStrings[index];
+    }
+    if (type == QLatin1String("inlineStr"))
+        return inlineText;
+    if (type == QLatin1String("b"))
+        return value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (!type.isEmpty() && type != QLatin1String("n")) // formula text, error values, ISO dates
+        return value;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    if (style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)] && number >= 0)
+        return dateCellText(number, m_date1904);
+    return numberCellText(number);
+}
+
+void XlsxWorkbook::parseSheet(QXmlStreamReader &xml, SheetTable &table)
+{
+    int nextRow = 0; // sheet rows emitted so far
+    int nextColumn = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            const QStringView number = attribute(xml, QLatin1String("r"));
+            const int row = number.isEmpty() ? nextRow : number.toInt() - 1;
+            if (row < 0 || row >= kMaxRows)
+                throw ReadFailure{WorkbookError::NotAWorkbook};
+            // Rows the file leaves out are empty rows of the sheet; out-of-order rows join the last one.
+            for (; nextRow <= row; ++nextRow)
+                table.beginRow();
+            nextColumn = 0;
+        } else if (xml.name() == QLatin1String("c")) {
+            const QStringView reference = attribute(xml, QLatin1String("r"));
+            const int column = reference.isEmpty() ? nextColumn : columnOfReference(reference);
+            if (column < 0 || column >= kMaxColumns)
+                throw ReadFailure{WorkbookError::NotAWorkbook};
+            nextColumn = column + 1;
+            const QString type = attribute(xml, QLatin1String("t")).toString();
+            const QStringView styleText = attribute(xml, QLatin1String("s"));
+            const int style = styleText.isEmpty() ? 0 : styleText.toInt();
+            QString value;
+            QString inlineText;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("v"))
+                    value = xml.readElementText();
+                else if (xml.name() == QLatin1String("is"))
+                    inlineText = stringItem(xml);
+                else
+                    xml.skipCurrentElement();
+            }
+            if (nextRow == 0) { // a cell outside any row element
+                table.beginRow();
+                nextRow = 1;
+            }
+            table.addCell(column, cellText(type, style, value, inlineText));
+        }
+    }
+}
+
+bool XlsxWorkbook::readSheet(int index, SheetTable &table, AppError &error)
+{
+    table = SheetTable();
+    try {
+        if (!m_sharedLoaded) {
+            m_sharedStrings.clear();
+            m_dateStyles.clear();
+            loadSharedStrings();
+            loadStyles();
+            m_sharedLoaded = true;
+        }
+        if (index < 0 || index >= m_sheetParts.size() || !openPart(m_sheetParts[index]))
+            throw ReadFailure{WorkbookError::NoSuchSheet};
+        ZipEntryDevice device(m_zip);
+        QXmlStreamReader xml(&device);
+        parseSheet(xml, table);
+        closePart(device, xml);
+    } catch (const ReadFailure &failure) {
+        table = SheetTable();
+        error = workbookError(failure.number, m_fileName);
+        return false;
+    }
+    table.finish();
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Workbook> openXlsxWorkbook(const QString &fileName, AppError &error)
+{
+    auto workbook = std::make_unique<XlsxWorkbook>(fileName);
+    if (!workbook->load(error))
+        return nullptr;
+    return workbook;
+}
+
+} // namespace orv::detail

@@ -1,0 +1,326 @@
+#include "app/storage/database.h"
+
+#include "app/storage/greektext.h"
+#include "app/storage/sqldialect.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace orv {
+
+namespace {
+
+// Prepared statements kept per connection; beyond this many the cache starts afresh.
+constexpr int kStatementCacheSize = 32;
+
+std::atomic<int> connectionCounter{0};
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QString quoted(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+// Greek description of the file-level failures; SQLite's own text for the rest.
+AppError describe(int code, const QString &sqliteText, const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    QString text;
+    switch (code) {
+    case ErrorNumber::DatabaseBusy:
+    case ErrorNumber::DatabaseLocked:
+        text = QStringLiteral("Η βάση δεδομένων «%1» χρησιμοποιείται από άλλο πρόγραμμα. "
+                              "Κλείστε το άλλο πρόγραμμα και δοκιμάστε ξανά.");
+        break;
+    case ErrorNumber::ReadOnlyDatabase: text = QStringLiteral("Η βάση δεδομένων «%1» δεν επιτρέπει εγγραφή."); break;
+    case ErrorNumber::DatabaseCorrupt: text = QStringLiteral("Η βάση δεδομένων «%1» είναι κατεστραμμένη."); break;
+    case ErrorNumber::DiskFull:
+        text = QStringLiteral("Δεν υπάρχει ελεύθερος χώρος στον δίσκο για τη βάση δεδομένων «%1».");
+        break;
+    case ErrorNumber::CannotOpenDatabase:
+        text = QFileInfo::exists(path) ? QStringLiteral("Δεν είναι δυνατό να ανοίξει το αρχείο «%1».")
+                                       : QStringLiteral("Το αρχείο «%1» δεν βρέθηκε.");
+        break;
+    case ErrorNumber::NotADatabase:
+        text = QStringLiteral("Το αρχείο «%1» δεν είναι βάση δεδομένων του προγράμματος. Το αρχείο δεν άλλαξε.");
+        break;
+    default: return {code, sqliteText};
+    }
+    return {code, text.arg(file)};
+}
+
+} // namespace
+
+QString fieldTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text: return QStringLiteral("Text");
+    case FieldType::Memo: return QStringLiteral("Memo");
+    case FieldType::DateTime: return QStringLiteral("Date/Time");
+    case FieldType::YesNo: return QStringLiteral("Yes/No");
+    case FieldType::Long: return QStringLiteral("Long");
+    case FieldType::Double: return QStringLiteral("Double");
+    case FieldType::Counter: return QStringLiteral("Counter");
+    }
+    return QString();
+}
+
+Database::Database() = default;
+
+Database::Database(const QString &path)
+{
+    open(path);
+}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(const QString &path)
+{
+    return openFile(path, false);
+}
+
+bool Database::create(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        close();
+        m_error = {ErrorNumber::PathFileAccess,
+                   QStringLiteral("Το αρχείο «%1» υπάρχει ήδη.").arg(QDir::toNativeSeparators(path))};
+        return false;
+    }
+    return openFile(path, true);
+}
+
+bool Database::openFile(const QString &path, bool create)
+{
+    close();
+    m_error = {};
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!create && !QFileInfo(absolute).isFile()) {
+        m_error = describe(ErrorNumber::CannotOpenDatabase, QString(), absolute);
+        return false;
+    }
+    const QString name = QStringLiteral("orv-db-%1").arg(++connectionCounter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // A URI with mode=rw never creates a missing file behind our back.
+        QUrl uri = QUrl::fromLocalFile(absolute);
+        uri.setQuery(create ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+        if (!db.open()) {
+            setError(db.lastError());
+            m_error = describe(m_error.number, m_error.description, absolute);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return false;
+        }
+    }
+    m_name = name;
+    m_path = absolute;
+    sqlite3 *handle = handleOf(connection());
+    const int rc = handle ? greektext::registerOn(handle) : SQLITE_MISUSE;
+    if (rc != SQLITE_OK) {
+        m_error = {rc, QString::fromUtf8(sqlite3_errstr(rc))};
+        close();
+        return false;
+    }
+    // Reading the schema first: a file that is not a database, or one locked by another
+    // process, fails here before anything is written to it.
+    const bool ok = run(QStringLiteral("SELECT count(*) FROM sqlite_master")) &&
+                    (isReadOnly() || (run(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+                                      run(QStringLiteral("PRAGMA synchronous=NORMAL"))));
+    if (!ok) {
+        const AppError error = describe(m_error.number, m_error.description, absolute);
+        close();
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (m_name.isEmpty())
+        return;
+    m_statements.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_transactionDepth = 0;
+}
+
+bool Database::isReadOnly() const
+{
+    sqlite3 *handle = isOpen() ? handleOf(connection()) : nullptr;
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Database::setError(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    // Extended result codes carry the primary code in their low byte.
+    m_error = {ok ? (code & 0xff) : ErrorNumber::Generic,
+               error.databaseText().isEmpty() ? error.text() : error.databaseText()};
+}
+
+bool Database::run(const QString &statement)
+{
+    QSqlQuery query(connection());
+    if (query.exec(statement))
+        return true;
+    setError(query.lastError());
+    return false;
+}
+
+QVariant Database::toStored(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    default: return value;
+    }
+}
+
+QSqlQuery *Database::prepared(const QString &statement)
+{
+    if (auto found = m_statements.constFind(statement); found != m_statements.constEnd())
+        return found->get();
+    if (m_statements.size() >= kStatementCacheSize)
+        m_statements.clear();
+    auto query = std::make_shared<QSqlQuery>(connection());
+    if (!query->prepare(sqldialect::translate(statement, sqldialect::Purpose::Execute))) {
+        setError(query->lastError());
+        return nullptr;
+    }
+    m_statements.insert(statement, query);
+    return query.get();
+}
+
+bool Database::execute(const QString &statement, const QVariantList &params)
+{
+    if (!isOpen()) {
+        m_error = {ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή.")};
+        return false;
+    }
+    QSqlQuery *query = prepared(statement);
+    if (!query)
+        return false;
+    for (int i = 0; i < params.size(); ++i)
+        query->bindValue(i, toStored(params.at(i)));
+    const bool ok = query->exec();
+    if (ok) {
+        m_rowsAffected = query->numRowsAffected();
+        m_lastInsertId = query->lastInsertId().toLongLong();
+    } else {
+        setError(query->lastError());
+    }
+    query->finish();
+    return ok;
+}
+
+QSqlQuery Database::query(const QString &statement, const QVariantList &params)
+{
+    QSqlQuery query(connection());
+    if (!isOpen()) {
+        m_error = {ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή.")};
+        return query;
+    }
+    if (query.prepare(sqldialect::translate(statement))) {
+        for (int i = 0; i < params.size(); ++i)
+            query.bindValue(i, toStored(params.at(i)));
+        if (query.exec())
+            return query;
+    }
+    setError(query.lastError());
+    return query;
+}
+
+QVariant Database::scalar(const QString &statement, const QVariantList &params)
+{
+    QSqlQuery q = query(statement, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool Database::hasTable(const QString &table)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
+                  {table})
+               .toInt() > 0;
+}
+
+QStringList Database::fieldNames(const QString &table)
+{
+    QStringList names;
+    QSqlQuery q = query(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    while (q.next())
+        names.append(q.value(0).toString());
+    if (names.isEmpty() && isOpen())
+        m_error = {ErrorNumber::ItemNotFound, QStringLiteral("Ο πίνακας «%1» δεν υπάρχει.").arg(table)};
+    return names;
+}
+
+bool Database::appendField(const QString &table, const QString &field, FieldType type)
+{
+    return execute(
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(field), fieldTypeName(type)));
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_savepoint = QStringLiteral("orv_work_%1").arg(m_db.m_transactionDepth + 1);
+    m_active = m_db.isOpen() && m_db.run(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    if (m_active)
+        ++m_db.m_transactionDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_active)
+        return;
+    // Rolling back to the savepoint and releasing it undoes exactly this transaction's work.
+    m_db.run(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+    m_db.run(QStringLiteral("RELEASE ") + m_savepoint);
+    --m_db.m_transactionDepth;
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!m_db.run(QStringLiteral("RELEASE ") + m_savepoint))
+        return false; // still active: the destructor rolls it back
+    m_active = false;
+    --m_db.m_transactionDepth;
+    return true;
+}
+
+} // namespace orv

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "common/apperror.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace orv {
+
+// Field types of the program's tables, named as the database engine of the original files named them.
+enum class FieldType { Text, Memo, DateTime, YesNo, Long, Double, Counter };
+// "Text", "Memo", "Date/Time", "Yes/No", "Long", "Double", "Counter".
+QString fieldTypeName(FieldType type);
+
+// One database file, opened through its own Qt Sql (QSQLITE) connection.
+//
+// Statements are written in the Access dialect (sqldialect.h) and take typed text only as
+// positional '?' parameters, never spliced into the statement. Parameter values: QString,
+// numbers, bool (stored 0/1), QDateTime / QDate / QTime (stored as ISO text
+// "yyyy-MM-ddTHH:mm:ss" / "yyyy-MM-dd" / "HH:mm:ss"), null QVariant.
+//
+// Every connection compares text without regard to letter case, Greek accents and final
+// sigma (collation NOCASE, which text fields use, and LIKE; greektext.h), runs in WAL mode with
+// synchronous=NORMAL, and waits up to 3 s for a lock held by another connection.
+// Multi-row work belongs in a Transaction.
+//
+// Errors: functions return false (or an empty value) and leave lastError(): the number is
+// SQLite's primary result code (ErrorNumber::DatabaseBusy, NotADatabase, ...), or 3265
+// (ItemNotFound) for a missing table; the description is Greek for the file-level problems
+// and names the file.
+//
+//     Database db(folders::defaultDatabase());
+//     if (!db.isOpen()) { showMessage(db.lastError().text()); return; }
+//     Transaction work(db);
+//     for (const QString &phone : phones)
+//         db.execute("INSERT INTO MESSAGES (MDATE, PHONE, SENTED) VALUES (?, ?, FALSE)", {now, phone});
+//     work.commit();
+class Database final
+{
+public:
+    Database();
+    explicit Database(const QString &path); // open(path); check isOpen()
+    ~Database();
+    Q_DISABLE_COPY_MOVE(Database)
+
+    // Opens an existing database file; never creates one and never writes to a file that is
+    // not a database. A write-protected file opens read-only (isReadOnly()).
+    bool open(const QString &path);
+    // Creates a new, empty database file and opens it; fails when the file exists.
+    bool create(const QString &path);
+    // Closes the file. Qt models made on connection() must be gone by then.
+    void close();
+
+    bool isOpen() const { return !m_name.isEmpty(); }
+    bool isReadOnly() const;
+    QString path() const { return m_path; }
+    const AppError &lastError() const { return m_error; }
+
+    // Runs an action statement (INSERT, UPDATE, DELETE, CREATE, ...). Rows that would break a
+    // unique index are dropped and the others written, without an error. The statement is
+    // prepared once per text and reused, so calling it in a loop is cheap.
+    bool execute(const QString &statement, const QVariantList &params = {});
+    // Rows changed and row id inserted by the last successful execute().
+    int rowsAffected() const { return m_rowsAffected; }
+    qint64 lastInsertId() const { return m_lastInsertId; }
+
+    // A query run on this connection, positioned before its first row; for reading rows one by
+    // one and for Qt models: model.setQuery(db.query("select * from groups order by groupname")).
+    // On failure the query is inactive and lastError() is set.
+    QSqlQuery query(const QString &statement, const QVariantList &params = {});
+    // The first column of the first row; an invalid QVariant when there is no row or on error.
+    QVariant scalar(const QString &statement, const QVariantList &params = {});
+
+    bool hasTable(const QString &table);
+    // The field names of a table in their order; empty (lastError() 3265) when it has none.
+    QStringList fieldNames(const QString &table);
+    // Appends a field of the given type at the end of a table.
+    bool appendField(const QString &table, const QString &field, FieldType type);
+
+    // The Qt Sql connection, for QSqlQueryModel / QSqlTableModel bound to views.
+    QSqlDatabase connection() const;
+
+    // Values as they are stored and read back (see the class comment); used by RecordSet.
+    static QVariant toStored(const QVariant &value);
+    void setError(const AppError &error) { m_error = error; }
+    void setError(const QSqlError &error);
+
+private:
+    friend class Transaction;
+    bool openFile(const QString &path, bool create);
+    bool run(const QString &statement); // internal statements, no translation
+    QSqlQuery *prepared(const QString &statement);
+
+    QString m_name; // Qt connection name; empty while closed
+    QString m_path;
+    AppError m_error;
+    int m_rowsAffected = 0;
+    qint64 m_lastInsertId = 0;
+    int m_transactionDepth = 0;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+};
+
+// Runs the work between its construction and commit() as one transaction; destroyed without
+// commit() it rolls the work back. Transactions nest: an inner one commits or rolls back only
+// its own part.
+class Transaction final
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Q_DISABLE_COPY_MOVE(Transaction)
+
+    // False (with the database's lastError()) when the work could not be stored.
+    bool commit();
+    bool isActive() const { return m_active; }
+
+private:
+    Database &m_db;
+    QString m_savepoint;
+    bool m_active = false;
+};
+
+} // namespace orv

@@ -1,0 +1,361 @@
+#include "app/storage/recordset.h"
+
+#include "app/storage/sqldialect.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace orv {
+
+namespace {
+
+constexpr int kNoCurrentRecord = 3021;
+constexpr int kNotEditing = 3020;
+constexpr int kNotUpdatable = 3027;
+
+QString quoted(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+// A bare table name ("customers", "[Πελάτες 2]") rather than a query.
+std::optional<QString> tableNameOf(const QString &source)
+{
+    static const QRegularExpression bare(QStringLiteral(R"(^\s*(?:\[([^\]]+)\]|([\w$]+))\s*$)"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = bare.match(source);
+    if (!match.hasMatch() || match.captured(2).compare(QLatin1String("select"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+}
+
+sqlite3_stmt *statementOf(const QSqlQuery &query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+QString utf8(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+RecordSet::RecordSet(Database &db, const QString &source, const QVariantList &params)
+    : m_db(db), m_source(source), m_params(params)
+{
+    requery();
+}
+
+bool RecordSet::fail(int number, const QString &description)
+{
+    m_error = {number, description};
+    return false;
+}
+
+bool RecordSet::exec(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    bool ok = query.prepare(statement);
+    for (int i = 0; ok && i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (ok && query.exec())
+        return true;
+    m_db.setError(query.lastError());
+    m_error = m_db.lastError();
+    return false;
+}
+
+bool RecordSet::requery()
+{
+    m_open = false;
+    m_columns.clear();
+    m_rows.clear();
+    m_pos = -1;
+    m_onDeleted = false;
+    m_mode = Mode::Browse;
+    if (!m_db.isOpen())
+        return fail(ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή."));
+
+    const QString translated = sqldialect::translate(m_source);
+    QString select = translated;
+    m_table.clear();
+    if (const auto table = tableNameOf(m_source)) {
+        m_table = *table;
+        select = QStringLiteral("SELECT rowid AS orv_rowid, * FROM ") + quoted(*table);
+    } else if (const auto traceable = sqldialect::withRowId(translated)) {
+        m_table = traceable->table;
+        select = traceable->statement;
+    }
+
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(select)) {
+        // Not a plain table after all (a view, say): read-only rows of the statement as written.
+        if (m_table.isEmpty() || tableNameOf(m_source) || !query.prepare(translated)) {
+            m_db.setError(query.lastError());
+            m_error = m_db.lastError();
+            return false;
+        }
+        m_table.clear();
+    }
+    const int first = m_table.isEmpty() ? 0 : 1;
+    if (sqlite3_stmt *stmt = statementOf(query)) {
+        for (int i = first; i < sqlite3_column_count(stmt); ++i) {
+            Column column{utf8(sqlite3_column_name(stmt, i)), QString(), utf8(sqlite3_column_decltype(stmt, i))};
+            if (!m_table.isEmpty() &&
+                utf8(sqlite3_column_table_name(stmt, i)).compare(m_table, Qt::CaseInsensitive) == 0)
+                column.origin = utf8(sqlite3_column_origin_name(stmt, i));
+            m_columns.append(column);
+        }
+    }
+    for (int i = 0; i < m_params.size(); ++i)
+        query.bindValue(i, Database::toStored(m_params.at(i)));
+    if (!query.exec()) {
+        m_db.setError(query.lastError());
+        m_error = m_db.lastError();
+        return false;
+    }
+    while (query.next()) {
+        Row row;
+        if (first == 1)
+            row.rowId = query.value(0).toLongLong();
+        row.values.reserve(m_columns.size());
+        for (int i = 0; i < m_columns.size(); ++i)
+            row.values.append(query.value(i + first));
+        m_rows.append(row);
+    }
+    m_open = true;
+    m_pos = 0;
+    m_error = {};
+    return true;
+}
+
+bool RecordSet::hasCurrent() const
+{
+    return !m_onDeleted && m_pos >= 0 && m_pos < m_rows.size();
+}
+
+bool RecordSet::moveTo(int pos)
+{
+    m_mode = Mode::Browse;
+    m_onDeleted = false;
+    m_pos = qBound(-1, pos, int(m_rows.size()));
+    return hasCurrent();
+}
+
+bool RecordSet::moveFirst()
+{
+    return moveTo(0);
+}
+
+bool RecordSet::moveNext()
+{
+    return moveTo(m_onDeleted ? m_pos : m_pos + 1);
+}
+
+bool RecordSet::movePrevious()
+{
+    return moveTo(m_pos - 1);
+}
+
+bool RecordSet::moveLast()
+{
+    return moveTo(m_rows.isEmpty() ? 0 : m_rows.size() - 1);
+}
+
+QStringList RecordSet::fieldNames() const
+{
+    QStringList names;
+    for (const Column &column : m_columns)
+        names.append(column.name);
+    return names;
+}
+
+int RecordSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant RecordSet::fromStored(int index, const QVariant &stored) const
+{
+    if (stored.isNull())
+        return QVariant();
+    const QString type = m_columns.at(index).decltype_.toLower();
+    if (type.contains(QLatin1String("bool")))
+        return stored.toBool();
+    if (type.contains(QLatin1String("date")) || type.contains(QLatin1String("time"))) {
+        const QString text = stored.toString();
+        if (text.size() == 10)
+            return QDate::fromString(text, Qt::ISODate);
+        if (!text.contains(u'-'))
+            return QTime::fromString(text, Qt::ISODate);
+        const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+        return moment.isValid() ? QVariant(moment) : stored;
+    }
+    return stored;
+}
+
+QVariant RecordSet::value(int index) const
+{
+    if (index < 0 || index >= m_columns.size()) {
+        m_error = {ErrorNumber::ItemNotFound, QStringLiteral("Το πεδίο %1 δεν υπάρχει.").arg(index)};
+        return QVariant();
+    }
+    if (m_mode != Mode::Browse)
+        return fromStored(index, m_buffer.at(index));
+    if (!hasCurrent()) {
+        m_error = {kNoCurrentRecord, QStringLiteral("Δεν υπάρχει τρέχουσα εγγραφή.")};
+        return QVariant();
+    }
+    return fromStored(index, m_rows.at(m_pos).values.at(index));
+}
+
+QVariant RecordSet::value(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0) {
+        m_error = {ErrorNumber::ItemNotFound, QStringLiteral("Το πεδίο «%1» δεν υπάρχει.").arg(name)};
+        return QVariant();
+    }
+    return value(index);
+}
+
+bool RecordSet::setValue(int index, const QVariant &value)
+{
+    if (m_mode == Mode::Browse)
+        return fail(kNotEditing, QStringLiteral("Η εγγραφή δεν είναι σε επεξεργασία."));
+    if (index < 0 || index >= m_columns.size())
+        return fail(ErrorNumber::ItemNotFound, QStringLiteral("Το πεδίο %1 δεν υπάρχει.").arg(index));
+    if (m_columns.at(index).origin.isEmpty())
+        return fail(kNotUpdatable, QStringLiteral("Το πεδίο «%1» δεν ενημερώνεται.").arg(m_columns.at(index).name));
+    m_buffer[index] = Database::toStored(value);
+    m_changed[index] = true;
+    return true;
+}
+
+bool RecordSet::setValue(const QString &name, const QVariant &value)
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        return fail(ErrorNumber::ItemNotFound, QStringLiteral("Το πεδίο «%1» δεν υπάρχει.").arg(name));
+    return setValue(index, value);
+}
+
+bool RecordSet::addNew()
+{
+    if (!isEditable())
+        return fail(kNotUpdatable, QStringLiteral("Οι εγγραφές αυτές δεν ενημερώνονται."));
+    m_mode = Mode::Add;
+    m_buffer = QVariantList(m_columns.size());
+    m_changed = QList<bool>(m_columns.size(), false);
+    return true;
+}
+
+bool RecordSet::edit()
+{
+    if (!isEditable())
+        return fail(kNotUpdatable, QStringLiteral("Οι εγγραφές αυτές δεν ενημερώνονται."));
+    if (!hasCurrent())
+        return fail(kNoCurrentRecord, QStringLiteral("Δεν υπάρχει τρέχουσα εγγραφή."));
+    m_mode = Mode::Edit;
+    m_buffer = m_rows.at(m_pos).values;
+    m_changed = QList<bool>(m_columns.size(), false);
+    return true;
+}
+
+void RecordSet::cancel()
+{
+    m_mode = Mode::Browse;
+}
+
+bool RecordSet::save()
+{
+    if (m_mode == Mode::Browse)
+        return fail(kNotEditing, QStringLiteral("Η εγγραφή δεν είναι σε επεξεργασία."));
+    QStringList fields;
+    QVariantList values;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_changed.at(i)) {
+            fields.append(quoted(m_columns.at(i).origin));
+            values.append(m_buffer.at(i));
+        }
+    }
+    QSqlQuery query(m_db.connection());
+    QString statement;
+    if (m_mode == Mode::Add) {
+        statement = fields.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(quoted(m_table), fields.join(u','),
+                                                QStringList(fields.size(), QStringLiteral("?")).join(u','));
+    } else {
+        if (fields.isEmpty()) {
+            m_mode = Mode::Browse;
+            return true;
+        }
+        statement = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                        .arg(quoted(m_table), fields.join(QLatin1String(" = ?, ")));
+        values.append(m_rows.at(m_pos).rowId);
+    }
+    if (!exec(query, statement, values))
+        return false;
+    if (m_mode == Mode::Add) {
+        const bool atEndBefore = atEnd();
+        Row row{query.lastInsertId().toLongLong(), QVariantList(m_columns.size())};
+        refetch(row);
+        m_rows.append(row);
+        if (atEndBefore)
+            m_pos = m_rows.size();
+    } else {
+        refetch(m_rows[m_pos]);
+    }
+    m_mode = Mode::Browse;
+    return true;
+}
+
+// Reads a written row back, with the values the table gave it (counter, defaults).
+void RecordSet::refetch(Row &row)
+{
+    QStringList fields;
+    for (const Column &column : m_columns)
+        fields.append(column.origin.isEmpty() ? QStringLiteral("NULL") : quoted(column.origin));
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    if (!exec(query, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(fields.join(u','), quoted(m_table)),
+              {row.rowId}) ||
+        !query.next())
+        return;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!m_columns.at(i).origin.isEmpty())
+            row.values[i] = query.value(i);
+    }
+}
+
+bool RecordSet::remove()
+{
+    if (!isEditable())
+        return fail(kNotUpdatable, QStringLiteral("Οι εγγραφές αυτές δεν ενημερώνονται."));
+    if (!hasCurrent())
+        return fail(kNoCurrentRecord, QStringLiteral("Δεν υπάρχει τρέχουσα εγγραφή."));
+    QSqlQuery query(m_db.connection());
+    if (!exec(query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {m_rows.at(m_pos).rowId}))
+        return false;
+    m_rows.removeAt(m_pos);
+    m_mode = Mode::Browse;
+    m_onDeleted = true;
+    return true;
+}
+
+} // namespace orv

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/storage/database.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+namespace orv {
+
+// The rows of a table or a query, read at open, with a current row that moves and can be
+// edited, added and deleted; changes are written to the table at once.
+//
+//     RecordSet rs(db, "select * from customers where groupid=?", {groupId});
+//     for (rs.moveFirst(); !rs.atEnd(); rs.moveNext())
+//         names << rs.value("CUSTOMERNAME").toString();
+//     rs.addNew();
+//     rs.setValue("mobile", "+306971234567");
+//     rs.save();
+//
+// Fields are found by name without regard to letter case, or by position from 0. Yes/No
+// fields read as bool and Date/Time fields as QDateTime (QDate or QTime when the stored value
+// holds only a date or only a time); everything else as stored.
+//
+// A record set can write back when its source is a table name or a SELECT on one table
+// without DISTINCT, GROUP BY or joins; only fields of that table are written. After remove()
+// there is no current row until the next move (moveNext() goes to the row after the deleted
+// one). A move abandons an edit that was not saved.
+class RecordSet final
+{
+public:
+    // `source` is a table name or a query (Access dialect) with positional '?' parameters.
+    RecordSet(Database &db, const QString &source, const QVariantList &params = {});
+    Q_DISABLE_COPY_MOVE(RecordSet)
+
+    bool isOpen() const { return m_open; }
+    const AppError &lastError() const { return m_error; }
+    bool isEditable() const { return !m_table.isEmpty(); }
+
+    // Reads the rows again from the database; the first row becomes the current one.
+    bool requery();
+
+    int recordCount() const { return m_rows.size(); }
+    bool atEnd() const { return m_pos >= m_rows.size() || m_rows.isEmpty(); }
+    bool atStart() const { return m_pos < 0 || m_rows.isEmpty(); }
+    // Position of the current row from 0; -1 before the first row, recordCount() after the last.
+    int position() const { return m_pos; }
+    bool moveFirst();
+    bool moveNext();
+    bool movePrevious();
+    bool moveLast();
+
+    int fieldCount() const { return m_columns.size(); }
+    QStringList fieldNames() const;
+    int fieldIndex(const QString &name) const; // -1 when absent
+    QVariant value(int index) const;
+    QVariant value(const QString &name) const;
+    // Sets a field of the row being edited or added (after edit() or addNew()).
+    bool setValue(int index, const QVariant &value);
+    bool setValue(const QString &name, const QVariant &value);
+
+    // Starts a new row; its fields read empty until set. save() inserts it (at the end of the
+    // set) and the current row stays the one before addNew().
+    bool addNew();
+    // Starts changing the current row; save() writes it.
+    bool edit();
+    bool save();
+    void cancel();
+    // Deletes the current row from the table.
+    bool remove();
+
+private:
+    enum class Mode { Browse, Edit, Add };
+    struct Column
+    {
+        QString name;
+        QString origin;    // the table's field it comes from, "" for an expression or another table
+        QString decltype_; // declared type of that field
+    };
+    struct Row
+    {
+        qint64 rowId = 0;
+        QVariantList values;
+    };
+
+    bool fail(int number, const QString &description);
+    bool hasCurrent() const;
+    bool moveTo(int pos);
+    bool readRows(QSqlQuery &query, int firstValue);
+    bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    void refetch(Row &row);
+    QVariant fromStored(int index, const QVariant &stored) const;
+
+    Database &m_db;
+    QString m_source;
+    QVariantList m_params;
+    QString m_table; // "" when read-only
+    bool m_open = false;
+    mutable AppError m_error; // reads report a missing field or row here too
+    QList<Column> m_columns;
+    QList<Row> m_rows;
+    int m_pos = -1;
+    bool m_onDeleted = false;
+    Mode m_mode = Mode::Browse;
+    QVariantList m_buffer;
+    QList<bool> m_changed;
+};
+
+} // namespace orv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+// Sample workbooks the importer tests write: ".xlsx" files through libxlsxwriter (a real
+// producer), and hand-made packages for layouts it never writes.
+namespace samples {
+
+// One sheet: its name and rows (row 0 the header). A QString cell is written as text, a number as
+// a number, a QDate as a date; an invalid QVariant leaves the cell empty.
+using Rows = QList<QVariantList>;
+using Sheet = QPair<QString, Rows>;
+
+// With `inlineStrings` the library writes each text into its cell instead of a shared table.
+bool writeXlsx(const QString &path, const QList<Sheet> &sheets, bool inlineStrings = false);
+
+// A zip package of the given parts, written as they are.
+bool writePackage(const QString &path, const QMap<QString, QByteArray> &parts);
+
+// A one-sheet package around the given <sheetData> body and shared-string items.
+bool writeSheetXml(const QString &path, const QByteArray &sheetData, const QByteArray &sharedItems = {});
+
+} // namespace samples

@@ -1,0 +1,386 @@
+#include "app/storage/database.h"
+#include "app/storage/greektext.h"
+#include "app/storage/recordset.h"
+#include "app/storage/sqldialect.h"
+
+#include <QDateTime>
+#include <QSqlQueryModel>
+#include <QSqlTableModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace orv;
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void dialectTranslation_data();
+    void dialectTranslation();
+    void greekComparison_data();
+    void greekComparison();
+    void accessLikePatterns_data();
+    void accessLikePatterns();
+    void accessStatementsRun_data();
+    void accessStatementsRun();
+    void executeDropsRowsBreakingUniqueIndex();
+    void openNeverCreatesAMissingFile();
+    void recordSetMovesAndReadsFields();
+    void recordSetAddsEditsAndDeletes();
+    void queryRecordSetWritesOnlyItsTable();
+    void transactionRollsBackUnlessCommitted();
+    void fieldsAreListedAndAppendedInOrder();
+    void qtModelsShareTheConnection();
+
+private:
+    QString m_path;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Database> m_db;
+};
+
+// A small phone book: two groups, three customers, four queued or sent messages.
+void TestDatabase::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = m_dir->filePath(QStringLiteral("book.mdb"));
+    m_db = std::make_unique<Database>();
+    QVERIFY2(m_db->create(m_path), qPrintable(m_db->lastError().text()));
+    const QStringList setup = {
+        "CREATE TABLE customers ([CustomerID] COUNTER, [CUSTOMERNAME] Text(50), [mobile] Text, [groupID] Long)",
+        "CREATE TABLE groups ([GroupID] COUNTER, [GroupName] Text)",
+        "CREATE TABLE MESSAGES ([MESSAGEID] COUNTER, [MDATE] Date/Time, [PHONE] Text, [MESSAGE] Memo, [SENTED] Yes/No)",
+        "INSERT INTO groups (GroupName) VALUES ('Πελάτες')",
+        "INSERT INTO groups (GroupName) VALUES ('Άλλοι')",
+    };
+    for (const QString &statement : setup)
+        QVERIFY2(m_db->execute(statement), qPrintable(statement + ": " + m_db->lastError().text()));
+    const QList<QVariantList> customers = {
+        {"ΠΑΠΑΔΌΠΟΥΛΟΣ ΝΊΚΟΣ", "+306971111111", 1},
+        {"Οικονόμου Σοφία", "+306992222222", 1},
+        {"O'Brien", "+306943333333", 2},
+    };
+    for (const QVariantList &row : customers)
+        QVERIFY(m_db->execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, ?)", row));
+    const QList<QVariantList> messages = {
+        {QDateTime(QDate(2026, 12, 1), QTime(10, 0)), "+306991234567", false},
+        {QDate(2026, 12, 2), "+306997654321", false},
+        {QDateTime(QDate(2026, 12, 3), QTime(9, 30)), "+306971234567", true},
+        {QDateTime(QDate(2026, 12, 4), QTime(8, 0)), "+306931234567", false},
+    };
+    for (const QVariantList &row : messages)
+        QVERIFY(m_db->execute("INSERT INTO MESSAGES (MDATE, PHONE, SENTED) VALUES (?, ?, ?)", row));
+}
+
+void TestDatabase::cleanup()
+{
+    m_db.reset();
+    m_dir.reset();
+}
+
+void TestDatabase::dialectTranslation_data()
+{
+    using P = sqldialect::Purpose;
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<P>("purpose");
+    QTest::addColumn<QString>("sqlite");
+    QTest::newRow("delete star") << "delete * from tmpmessages" << P::Execute << "delete from tmpmessages";
+    QTest::newRow("delete table star") << "DELETE MESSAGES.* FROM MESSAGES WHERE sented=false" << P::Execute
+                                       << "DELETE FROM MESSAGES WHERE sented=false";
+    QTest::newRow("insert keeps going") << "INSERT INTO tmpMESSAGES (PHONE) SELECT PHONE FROM MESSAGES" << P::Execute
+                                        << "INSERT OR IGNORE INTO tmpMESSAGES (PHONE) SELECT PHONE FROM MESSAGES";
+    QTest::newRow("update keeps going") << "update messages set sented=true where messageid=?" << P::Execute
+                                        << "update OR IGNORE messages set sented=true where messageid=?";
+    QTest::newRow("query untouched") << "INSERT INTO t VALUES (1)" << P::Query << "INSERT INTO t VALUES (1)";
+    QTest::newRow("counter") << "CREATE TABLE [history] ([id] COUNTER)" << P::Execute
+                             << "CREATE TABLE [history] ([id] INTEGER PRIMARY KEY AUTOINCREMENT)";
+    QTest::newRow("type words")
+        << "create table t (a Text(50), b Memo, c Yes/No, d Date/Time, e Long, f YESNO, g DATETIME, h Double)"
+        << P::Execute
+        << "create table t (a TEXT COLLATE NOCASE, b LONGTEXT COLLATE NOCASE, c BOOLEAN DEFAULT 0, d DATETIME, "
+           "e INTEGER, f BOOLEAN DEFAULT 0, g DATETIME, h REAL)";
+    QTest::newRow("counter primary key, name like a type")
+        << "CREATE TABLE x (id COUNTER PRIMARY KEY, [Date] Text, CONSTRAINT u UNIQUE ([Date]))" << P::Execute
+        << "CREATE TABLE x (id INTEGER PRIMARY KEY AUTOINCREMENT, [Date] TEXT COLLATE NOCASE, CONSTRAINT u UNIQUE "
+           "([Date]))";
+    QTest::newRow("alter add") << "ALTER TABLE [HLR] ADD COLUMN [Ported] Yes/No" << P::Execute
+                               << "ALTER TABLE [HLR] ADD COLUMN [Ported] BOOLEAN DEFAULT 0";
+    QTest::newRow("literals and LIKE untouched")
+        << "select * from customers where customername = 'delete * from x' and mobile LIKE '+30699*'" << P::Query
+        << "select * from customers where customername = 'delete * from x' and mobile LIKE '+30699*'";
+}
+
+void TestDatabase::dialectTranslation()
+{
+    QFETCH(QString, access);
+    QFETCH(sqldialect::Purpose, purpose);
+    QFETCH(QString, sqlite);
+    QCOMPARE(sqldialect::translate(access, purpose), sqlite);
+}
+
+void TestDatabase::greekComparison_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("case and accents") << "Παπαδόπουλος"
+                                      << "ΠΑΠΑΔΌΠΟΥΛΟΣ" << 0;
+    QTest::newRow("final sigma") << "Νίκος"
+                                 << "ΝΙΚΟΣ" << 0;
+    QTest::newRow("dialytika") << "Ευφροσύνη Ϊ"
+                               << "ευφροσυνη ι" << 0;
+    QTest::newRow("latin") << "O'Brien"
+                           << "o'brien" << 0;
+    QTest::newRow("alphabetical") << "άλφα"
+                                  << "Βήτα" << -1;
+    QTest::newRow("different") << "Ελένη"
+                               << "Έλενα" << 1;
+    QTest::newRow("prefix first") << "Νίκ"
+                                  << "Νίκος" << -1;
+}
+
+void TestDatabase::greekComparison()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QCOMPARE(qBound(-1, greektext::compare(a, b), 1), order);
+    // The collation of the connection gives the same answer as the function.
+    const QVariant sqlOrder = m_db->scalar(
+        "SELECT CASE WHEN ? = ? COLLATE NOCASE THEN 0 WHEN ? < ? COLLATE NOCASE THEN -1 ELSE 1 END", {a, b, a, b});
+    QCOMPARE(sqlOrder.toInt(), order);
+}
+
+void TestDatabase::accessLikePatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("star prefix") << "+30699*"
+                                 << "+306991234567" << true;
+    QTest::newRow("star prefix, other operator") << "+30699*"
+                                                 << "+306971234567" << false;
+    QTest::newRow("greek, any case") << "*παπαδοπουλ*"
+                                     << "ΠΑΠΑΔΌΠΟΥΛΟΣ ΝΊΚΟΣ" << true;
+    QTest::newRow("question mark") << "?ίκος"
+                                   << "Νίκος" << true;
+    QTest::newRow("question mark needs a character") << "?ίκος"
+                                                     << "ίκος" << false;
+    QTest::newRow("digit") << "+3069#*"
+                           << "+306971234567" << true;
+    QTest::newRow("digit refuses letter") << "+3069#*"
+                                          << "+3069x" << false;
+    QTest::newRow("set") << "+3069[37]*"
+                         << "+306931234567" << true;
+    QTest::newRow("negated set") << "[!α]*"
+                                 << "Άλφα" << false;
+    QTest::newRow("percent and underscore") << "%ίκ_ς"
+                                            << "Νίκος" << true;
+    QTest::newRow("apostrophe") << "*'br*"
+                                << "O'Brien" << true;
+    QTest::newRow("star matches nothing") << "Νίκος*"
+                                          << "Νίκος" << true;
+    QTest::newRow("whole text") << "Νίκ"
+                                << "Νίκος" << false;
+}
+
+void TestDatabase::accessLikePatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(bool, matches);
+    QCOMPARE(greektext::like(pattern, text), matches);
+    QCOMPARE(m_db->scalar("SELECT ? LIKE ?", {text, pattern}).toBool(), matches);
+}
+
+void TestDatabase::accessStatementsRun_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("star wildcard") << "SELECT * FROM MESSAGES WHERE PHONE LIKE '+30699*'" << QVariantList() << 2;
+    QTest::newRow("wildcard as parameter")
+        << "SELECT * FROM customers WHERE customername LIKE ?" << QVariantList{"*νικος*"} << 1;
+    QTest::newRow("false") << "SELECT * FROM MESSAGES where sented=false ORDER BY MDATE" << QVariantList() << 3;
+    QTest::newRow("true") << "SELECT * FROM messages where SENTED = TRUE" << QVariantList() << 1;
+    QTest::newRow("brackets, any case") << "select * from [CUSTOMERS] where [customername] = 'παπαδόπουλος νίκος'"
+                                        << QVariantList() << 1;
+    QTest::newRow("text compare ignores case")
+        << "select * from customers where CustomerName = ?" << QVariantList{"οικονομου σοφια"} << 1;
+    QTest::newRow("greek aliases") << "select customername as Όνομα, mobile as Τηλέφωνο from customers where groupid=1"
+                                   << QVariantList() << 2;
+    QTest::newRow("groups table") << "select * from groups order by groupname" << QVariantList() << 2;
+}
+
+void TestDatabase::accessStatementsRun()
+{
+    QFETCH(QString, statement);
+    QFETCH(QVariantList, params);
+    QFETCH(int, rows);
+    RecordSet rs(*m_db, statement, params);
+    QVERIFY2(rs.isOpen(), qPrintable(rs.lastError().text()));
+    QCOMPARE(rs.recordCount(), rows);
+}
+
+void TestDatabase::executeDropsRowsBreakingUniqueIndex()
+{
+    QVERIFY(m_db->execute("CREATE TABLE copy ([PHONE] Text)"));
+    QVERIFY(m_db->execute("CREATE UNIQUE INDEX OnePhone ON copy (PHONE)"));
+    QVERIFY(m_db->execute("INSERT INTO copy (PHONE) VALUES ('+306991234567')"));
+    // One new phone and one that is there already: the statement succeeds and keeps the new one.
+    QVERIFY2(m_db->execute("INSERT INTO copy (PHONE) SELECT PHONE FROM MESSAGES WHERE PHONE LIKE '+30699*'"),
+             qPrintable(m_db->lastError().text()));
+    QCOMPARE(m_db->rowsAffected(), 1);
+    QCOMPARE(m_db->scalar("SELECT count(*) FROM copy").toInt(), 2);
+}
+
+void TestDatabase::openNeverCreatesAMissingFile()
+{
+    const QString missing = m_dir->filePath("missing.mdb");
+    Database db;
+    QVERIFY(!db.open(missing));
+    QCOMPARE(db.lastError().number, ErrorNumber::CannotOpenDatabase);
+    QVERIFY(db.lastError().description.contains(missing));
+    QVERIFY(!QFileInfo::exists(missing));
+    QVERIFY(!db.execute("delete * from customers"));
+}
+
+void TestDatabase::recordSetMovesAndReadsFields()
+{
+    RecordSet rs(*m_db, "SELECT * FROM MESSAGES ORDER BY MDATE");
+    QVERIFY(rs.isOpen());
+    QCOMPARE(rs.recordCount(), 4);
+    QCOMPARE(rs.fieldNames(), QStringList({"MESSAGEID", "MDATE", "PHONE", "MESSAGE", "SENTED"}));
+    QCOMPARE(rs.value("phone").toString(), QStringLiteral("+306991234567"));
+    QCOMPARE(rs.value(1), QVariant(QDateTime(QDate(2026, 12, 1), QTime(10, 0))));
+    QCOMPARE(rs.value("Sented"), QVariant(false));
+    QVERIFY(rs.value("MESSAGE").isNull());
+    QVERIFY(rs.moveNext());
+    QCOMPARE(rs.value("MDATE"), QVariant(QDate(2026, 12, 2)));
+    QVERIFY(rs.moveLast());
+    QCOMPARE(rs.value("PHONE").toString(), QStringLiteral("+306931234567"));
+    QVERIFY(!rs.moveNext());
+    QVERIFY(rs.atEnd());
+    QVERIFY(!rs.value("PHONE").isValid());
+    QCOMPARE(rs.lastError().number, 3021);
+    QVERIFY(rs.moveFirst());
+    QVERIFY(!rs.value("nosuchfield").isValid());
+    QCOMPARE(rs.lastError().number, ErrorNumber::ItemNotFound);
+
+    RecordSet empty(*m_db, "select * from customers where groupid=?", {99});
+    QVERIFY(empty.isOpen());
+    QVERIFY(empty.atEnd() && empty.atStart());
+    QCOMPARE(empty.recordCount(), 0);
+}
+
+void TestDatabase::recordSetAddsEditsAndDeletes()
+{
+    {
+        RecordSet rs(*m_db, "customers");
+        QVERIFY(rs.isEditable());
+        QVERIFY(rs.addNew());
+        QVERIFY(rs.setValue("customername", "Γεωργίου Ελένη"));
+        QVERIFY(rs.setValue(2, "+306944444444"));
+        QVERIFY2(rs.save(), qPrintable(rs.lastError().text()));
+        QCOMPARE(rs.recordCount(), 4);
+        QCOMPARE(rs.position(), 0); // still on the row it was on before addNew()
+        QVERIFY(rs.moveLast());
+        QCOMPARE(rs.value("CustomerID").toInt(), 4);
+
+        QVERIFY(rs.moveFirst());
+        QVERIFY(!rs.setValue("mobile", "x")); // not editing
+        QVERIFY(rs.edit());
+        QVERIFY(rs.setValue("mobile", "+306975555555"));
+        QVERIFY(rs.save());
+
+        // Deleting the second row: the next move lands on the row after it.
+        QVERIFY(rs.moveNext());
+        QVERIFY(rs.remove());
+        QVERIFY(!rs.value("mobile").isValid());
+        QVERIFY(rs.moveNext());
+        QCOMPARE(rs.value("CUSTOMERNAME").toString(), QStringLiteral("O'Brien"));
+    }
+    RecordSet check(*m_db, "select customername, mobile from customers order by customerid");
+    QCOMPARE(check.recordCount(), 3);
+    QCOMPARE(check.value(1).toString(), QStringLiteral("+306975555555"));
+    QVERIFY(check.moveLast());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("Γεωργίου Ελένη"));
+}
+
+void TestDatabase::queryRecordSetWritesOnlyItsTable()
+{
+    RecordSet rs(*m_db, "select customername as Όνομα, mobile, length(mobile) as n from customers where groupid=?",
+                 {2});
+    QVERIFY(rs.isEditable());
+    QCOMPARE(rs.recordCount(), 1);
+    QCOMPARE(rs.value("όνομα").toString(), QStringLiteral("O'Brien"));
+    QVERIFY(rs.edit());
+    QVERIFY(!rs.setValue("n", 3)); // an expression has no field to write to
+    QVERIFY(rs.setValue("Όνομα", "O'Neill"));
+    QVERIFY(rs.save());
+    QCOMPARE(m_db->scalar("select customername from customers where groupid=2").toString(), QStringLiteral("O'Neill"));
+
+    RecordSet joined(*m_db, "select c.customername, g.groupname from customers c, groups g where c.groupid=g.groupid");
+    QVERIFY(joined.isOpen());
+    QCOMPARE(joined.recordCount(), 3);
+    QVERIFY(!joined.isEditable());
+    QVERIFY(!joined.edit());
+}
+
+void TestDatabase::transactionRollsBackUnlessCommitted()
+{
+    {
+        Transaction outer(*m_db);
+        QVERIFY(outer.isActive());
+        QVERIFY(m_db->execute("delete * from customers"));
+        {
+            Transaction inner(*m_db);
+            QVERIFY(m_db->execute("delete * from groups"));
+        } // the inner part is undone
+        QCOMPARE(m_db->scalar("select count(*) from groups").toInt(), 2);
+    } // and so is the outer one
+    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 3);
+
+    Transaction work(*m_db);
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(m_db->execute("INSERT INTO MESSAGES (PHONE) VALUES (?)", {QStringLiteral("+3069%1").arg(i)}));
+    QVERIFY(work.commit());
+    Database other(m_path);
+    QCOMPARE(other.scalar("select count(*) from messages").toInt(), 1004);
+}
+
+void TestDatabase::fieldsAreListedAndAppendedInOrder()
+{
+    QCOMPARE(m_db->fieldNames("CUSTOMERS"), QStringList({"CustomerID", "CUSTOMERNAME", "mobile", "groupID"}));
+    QVERIFY(m_db->appendField("customers", "Ενεργός", FieldType::YesNo));
+    QVERIFY(m_db->appendField("customers", "Σημειώσεις", FieldType::Memo));
+    QCOMPARE(m_db->fieldNames("customers").mid(4), QStringList({"Ενεργός", "Σημειώσεις"}));
+    RecordSet rs(*m_db, "customers");
+    QCOMPARE(rs.value("Ενεργός"), QVariant(false)); // Yes/No fields are No, not empty
+
+    QVERIFY(m_db->fieldNames("nosuchtable").isEmpty());
+    QCOMPARE(m_db->lastError().number, ErrorNumber::ItemNotFound);
+    QVERIFY(!m_db->appendField("nosuchtable", "x", FieldType::Text));
+}
+
+void TestDatabase::qtModelsShareTheConnection()
+{
+    QSqlQueryModel list;
+    list.setQuery(
+        m_db->query("select customername as Όνομα from customers where customername like ? order by 1", {"*ο*"}));
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Όνομα"));
+    QCOMPARE(list.data(list.index(0, 0)).toString(), QStringLiteral("Οικονόμου Σοφία"));
+
+    QSqlTableModel table(nullptr, m_db->connection());
+    table.setTable("groups");
+    table.setSort(1, Qt::AscendingOrder);
+    QVERIFY(table.select());
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.data(table.index(0, 1)).toString(), QStringLiteral("Άλλοι"));
+}
+
+QTEST_MAIN(TestDatabase)
+#include "tst_database.moc"
