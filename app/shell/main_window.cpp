@@ -4,6 +4,7 @@
 #include "app/gateway/record_set.h"
 #include "app/gateway/web_fetch.h"
 #include "app/shell/balance_rules.h"
+#include "app/shell/centring.h"
 #include "app/shell/linklabel.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
@@ -112,6 +113,7 @@ frmTaskPanel::frmTaskPanel(QWidget *parent)
     setWindowTitle(QStringLiteral("Orvanta"));
     buildControls();
     resize(twips(14160), twips(10110));
+    centreOnScreen(*this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kBalanceTimerMs);
     connect(Timer1, &QTimer::timeout, this, &frmTaskPanel::RefreshBalance);

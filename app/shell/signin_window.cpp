@@ -4,6 +4,7 @@
 #include "app/gateway/programstate.h"
 #include "app/gateway/record_set.h"
 #include "app/shell/balance_rules.h"
+#include "app/shell/centring.h"
 #include "app/shell/linklabel.h"
 #include "app/shell/pictures.h"
 #include "app/shell/signin_rules.h"
@@ -72,7 +73,8 @@ codecheck::codecheck(QWidget *parent)
     auto *banner = new QLabel(this);
     banner->setObjectName(QStringLiteral("Image1"));
     banner->setPixmap(pictures::image(QStringLiteral("banner.png")));
-    banner->setAlignment(Qt::AlignCenter);
+    banner->setScaledContents(true);
+    banner->setFixedHeight(70);
     auto *welcome = new QLabel(QStringLiteral("Καλωσήλθατε στο Orvanta. Βεβαιωθείτε ότι έχετε σύνδεση στο Internet "
                                               "για να συνεχίσετε"),
                                this);
@@ -122,6 +124,8 @@ codecheck::codecheck(QWidget *parent)
     readGatewayHost();
     Text5->setText(GetSetting(keys::StartUp, keys::Username));
     Text6->setText(GetSetting(keys::StartUp, keys::Password));
+    adjustSize();
+    centreOnScreen(*this);
 }
 
 QWidget *codecheck::buildExistingUser()

@@ -1,6 +1,7 @@
 #include "app/shell/update_window.h"
 
 #include "app/gateway/web_fetch.h"
+#include "app/shell/centring.h"
 #include "app/shell/linklabel.h"
 #include "app/shell/pictures.h"
 #include "app/shell/update_rules.h"
@@ -85,6 +86,7 @@ frmWebDownload::frmWebDownload(QWidget *parent)
     prgDownload->setGeometry(460, line, size.width() - 480, 24);
     setProgressVisible(false);
 
+    centreOnScreen(*this);
     connect(cmdStart, &QPushButton::clicked, this, &frmWebDownload::cmdStart_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmWebDownload::cmdCancel_Click);
     connect(Label4, &LinkLabel::clicked, this, &frmWebDownload::Label4_Click);
