@@ -152,6 +152,12 @@ void SMSPostPrivate::buildSurface()
     QObject::connect(txtServer, &QLineEdit::textChanged, q, &SMSPost::EnableRequestMethod);
     QObject::connect(txtScript, &QLineEdit::textChanged, q, &SMSPost::EnableRequestMethod);
     for (int i = 0; i < sms::kPairCount; ++i) {
+        QLineEdit *value = txtValue[i];
+        // The account password lands in a value field: shown masked, sent as typed.
+        QObject::connect(txtName[i], &QLineEdit::textChanged, value, [value](const QString &name) {
+            const bool secret = name.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
+            value->setEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+        });
         QObject::connect(txtName[i], &QLineEdit::textChanged, q, &SMSPost::EnableRequestMethod);
         QObject::connect(txtValue[i], &QLineEdit::textChanged, q, &SMSPost::EnableRequestMethod);
     }
@@ -295,6 +301,9 @@ bool SMSPost::PostRequest(const QString &ScriptName)
 {
     if (d->pumpingEvents)
         return false;
+    // A host calling this directly gets the hourglass too; an operation has already set it.
+    const bool ownBusy = !d->busyCursor;
+    d->beginBusy();
     // Every post of the control is a POST, whatever the host set.
     d->requestType = QStringLiteral("POST");
     d->request.reset();
@@ -302,6 +311,8 @@ bool SMSPost::PostRequest(const QString &ScriptName)
         d->request = net::HttpRequest::open(*d->connection, d->requestType.toLatin1(), ScriptName);
     if (!d->request || !d->request->send(kFormContentType, d->pairList.queryString())) {
         Disconnect();
+        if (ownBusy)
+            d->endBusy();
         return false;
     }
 
@@ -335,10 +346,10 @@ void SMSPost::EnableRequestMethod()
 
 void SMSPost::EnableRequest()
 {
-    d->cmdConnect->setEnabled(!d->txtServer->text().trimmed().isEmpty() &&
-                              !d->txtScript->text().trimmed().isEmpty());
+    d->cmdConnect->setEnabled(!d->txtServer->text().trimmed().isEmpty() && !d->txtScript->text().trimmed().isEmpty());
 }
 
+// clang-format off
 QString SMSPost::UserName() const { return d->userName; }
 void SMSPost::setUserName(const QString &value) { d->userName = value; }
 QString SMSPost::Scheduled() const { return d->scheduled; }
@@ -353,6 +364,7 @@ QString SMSPost::Message() const { return d->message; }
 void SMSPost::setMessage(const QString &value) { d->message = value; }
 QString SMSPost::Validity() const { return d->validity; }
 void SMSPost::setValidity(const QString &value) { d->validity = value; }
+// clang-format on
 
 QVariant SMSPost::SendSMS()
 {
@@ -362,10 +374,12 @@ QVariant SMSPost::SendSMS()
     return {};
 }
 
+// clang-format off
 QString SMSPost::sRequestType() const { return d->requestType; }
 void SMSPost::setSRequestType(const QString &value) { d->requestType = value; }
 QString SMSPost::SMSResponse() const { return d->response; }
 void SMSPost::setSMSResponse(const QString &value) { d->response = value; }
+// clang-format on
 
 QVariant SMSPost::GetBalance()
 {

@@ -174,6 +174,9 @@ std::optional<double> WorkbookExporter::cellNumber(const QString &text, const QL
 std::optional<QDate> WorkbookExporter::cellDate(const QString &text, const QLocale &locale)
 {
     const QString t = text.trimmed();
+    // Most cells are plainly not dates; parsing them against every format would be slow.
+    if (t.size() < 6 || t.size() > 32 || !t[0].isDigit() || !(t.contains(u'/') || t.contains(u'-') || t.contains(u'.')))
+        return std::nullopt;
     const qsizetype blank = t.indexOf(u' ');
     const QString datePart = blank < 0 ? t : t.left(blank);
     const QString timePart = blank < 0 ? QString() : t.mid(blank + 1).trimmed();

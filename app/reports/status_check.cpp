@@ -1,8 +1,7 @@
 #include "app/reports/status_check.h"
 
 #include "common/net/codepage.h"
-
-#include <QUrl>
+#include "common/net/formtext.h"
 
 namespace orv::reports {
 
@@ -43,8 +42,10 @@ QString trimSpaces(const QString &text)
 QString queryValue(const QString &value)
 {
     // '+' stays as it is: the script has always received numbers such as +3069... this way.
-    static const QByteArray kept = QByteArrayLiteral("+:/@!$'()*,;=");
-    return QString::fromLatin1(QUrl::toPercentEncoding(value, kept));
+    QStringList pieces = value.split(u'+');
+    for (QString &piece : pieces)
+        piece = net::escapeQueryValue(piece);
+    return pieces.join(u'+');
 }
 
 } // namespace

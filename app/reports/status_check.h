@@ -19,8 +19,9 @@ StatusRequest statusRequestFor(const QVariant &status);
 
 // Path and query of the status script for one record, e.g.
 // "/sms/viewstatus.asp?msgid=123&number=+306971234567". Empty for StatusRequest::None.
-// Values keep their characters; only those that would end or split the query (controls,
-// blanks, '&', '#', '%', non-ASCII) are percent-encoded, so the script reads the same values.
+// Values keep their characters; only those that would add or change parameters ('&', '=',
+// '#', '%', '?', blank, non-ASCII) are percent-encoded, so the script reads the same values.
+// A '+' of a phone number goes out as it is; line breaks are left to the URL layer.
 QString statusRequestPath(StatusRequest request, const QString &msgid, const QString &phone);
 
 // The text written into Status from the script's reply: every byte one Windows-1253

@@ -113,6 +113,7 @@ bool Database::openFile(const QString &path, bool create)
     close();
     m_error = {};
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_path = absolute;
     if (!create && !QFileInfo(absolute).isFile()) {
         m_error = describe(ErrorNumber::CannotOpenDatabase, QString(), absolute);
         return false;
@@ -127,14 +128,12 @@ bool Database::openFile(const QString &path, bool create)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
         if (!db.open()) {
             setError(db.lastError());
-            m_error = describe(m_error.number, m_error.description, absolute);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
             return false;
         }
     }
     m_name = name;
-    m_path = absolute;
     sqlite3 *handle = handleOf(connection());
     const int rc = handle ? greektext::registerOn(handle) : SQLITE_MISUSE;
     if (rc != SQLITE_OK) {
@@ -148,9 +147,7 @@ bool Database::openFile(const QString &path, bool create)
                     (isReadOnly() || (run(QStringLiteral("PRAGMA journal_mode=WAL")) &&
                                       run(QStringLiteral("PRAGMA synchronous=NORMAL"))));
     if (!ok) {
-        const AppError error = describe(m_error.number, m_error.description, absolute);
         close();
-        m_error = error;
         return false;
     }
     return true;
@@ -186,8 +183,8 @@ void Database::setError(const QSqlError &error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     // Extended result codes carry the primary code in their low byte.
-    m_error = {ok ? (code & 0xff) : ErrorNumber::Generic,
-               error.databaseText().isEmpty() ? error.text() : error.databaseText()};
+    m_error = describe(ok ? (code & 0xff) : ErrorNumber::Generic,
+                       error.databaseText().isEmpty() ? error.text() : error.databaseText(), m_path);
 }
 
 bool Database::run(const QString &statement)
@@ -272,7 +269,8 @@ QVariant Database::scalar(const QString &statement, const QVariantList &params)
 
 bool Database::hasTable(const QString &table)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
+    return scalar(QStringLiteral(
+                      "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"),
                   {table})
                .toInt() > 0;
 }

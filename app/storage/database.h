@@ -87,7 +87,7 @@ public:
 
     // Values as they are stored and read back (see the class comment); used by RecordSet.
     static QVariant toStored(const QVariant &value);
-    void setError(const AppError &error) { m_error = error; }
+    // Takes over a failure of a statement run on connection(), described as lastError() is.
     void setError(const QSqlError &error);
 
 private:

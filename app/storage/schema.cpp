@@ -1,5 +1,6 @@
 #include "app/storage/schema.h"
 
+#include "app/storage/database_choice_presets.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
@@ -208,6 +209,13 @@ std::optional<AppError> ensureDefaultDatabase()
     }
     building.setAutoRemove(false);
     return std::nullopt;
+}
+
+QString phoneBookDatabase()
+{
+    if (settingNumber(GetSetting(keys::StartUp, keys::SelItem)) == dbchoice::kOtherDatabase)
+        return GetSetting(keys::StartUp, keys::Database);
+    return folders::defaultDatabase();
 }
 
 void runUpgradeSteps(int first, int last)

@@ -26,6 +26,10 @@ namespace schema {
 // otherwise the error with a Greek description that names the file or folder.
 std::optional<AppError> ensureDefaultDatabase();
 
+// The file the phone-book and queue windows work on: the one the setting Database names when
+// SelItem is 8 (another database), the default database otherwise.
+QString phoneBookDatabase();
+
 // Steps first..last (1 to 36 are the field and table steps) of the start-up upgrade on the
 // default database. The phone book's field creation runs steps 1 to 12.
 void runUpgradeSteps(int first, int last);

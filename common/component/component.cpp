@@ -132,10 +132,10 @@ QWidget *createComponent(const QString &className, QWidget *parent, AppError *er
     QString reason;
     QLibrary *library = loadedLibrary(path, &reason);
     if (!library)
-        return failed(error, QStringLiteral("Η βιβλιοθήκη «%1» του στοιχείου «%2» δεν φορτώνεται: %3")
-                                 .arg(path, className, reason));
-    const auto getClassObject =
-        reinterpret_cast<OrvGetClassObject>(library->resolve(components::GetClassObjectSymbol));
+        return failed(
+            error,
+            QStringLiteral("Η βιβλιοθήκη «%1» του στοιχείου «%2» δεν φορτώνεται: %3").arg(path, className, reason));
+    const auto getClassObject = reinterpret_cast<OrvGetClassObject>(library->resolve(components::GetClassObjectSymbol));
     if (!getClassObject)
         return failed(error, QStringLiteral("Η βιβλιοθήκη «%1» δεν είναι βιβλιοθήκη στοιχείων").arg(path));
 

@@ -63,10 +63,10 @@ void HostWindow::call(const char *member, const QString &msgId)
     for (size_t i = 0; i < kProperties.size(); ++i)
         m_control->setProperty(kProperties[i], m_propertyBoxes[i]->text());
     QVariant result;
-    const bool called = qstrcmp(member, "ViewStatus") == 0
-                            ? QMetaObject::invokeMethod(m_control, member, Q_RETURN_ARG(QVariant, result),
-                                                        Q_ARG(QString, msgId))
-                            : QMetaObject::invokeMethod(m_control, member, Q_RETURN_ARG(QVariant, result));
+    const bool called =
+        qstrcmp(member, "ViewStatus") == 0
+            ? QMetaObject::invokeMethod(m_control, member, Q_RETURN_ARG(QVariant, result), Q_ARG(QString, msgId))
+            : QMetaObject::invokeMethod(m_control, member, Q_RETURN_ARG(QVariant, result));
     if (!called)
         return;
     m_response->setPlainText(m_control->property("SMSResponse").toString());

@@ -89,7 +89,8 @@ void TestComponent::regsvrReportsFailures_data()
     QTest::newRow("no library") << QStringList() << 2 << "usage: orvanta-regsvr [-u] LIBRARY";
     QTest::newRow("two libraries") << QStringList{kLibrary, kLibrary} << 2 << "usage";
     QTest::newRow("missing file") << QStringList{"/nonexistent/libNone.so"} << 1 << "cannot load";
-    QTest::newRow("not a component library") << QStringList{qtCoreLibrary()} << 1 << "no entry point orv_register_server";
+    QTest::newRow("not a component library")
+        << QStringList{qtCoreLibrary()} << 1 << "no entry point orv_register_server";
     QTest::newRow("unregister, not a component library")
         << QStringList{"-u", qtCoreLibrary()} << 1 << "no entry point orv_unregister_server";
 }
@@ -111,14 +112,18 @@ void TestComponent::createComponentExplainsWhyItCannot_data()
     QTest::addColumn<QString>("registeredClass");
     QTest::addColumn<QString>("library");
     QTest::addColumn<QString>("description");
-    QTest::newRow("not registered") << "" << "" << "Το στοιχείο «%1» δεν είναι καταχωρημένο";
+    QTest::newRow("not registered") << ""
+                                    << ""
+                                    << "Το στοιχείο «%1» δεν είναι καταχωρημένο";
     QTest::newRow("library gone") << kClassName << "/nonexistent/libVellamoSMS.so"
                                   << "Η βιβλιοθήκη «/nonexistent/libVellamoSMS.so» του στοιχείου «%1» δεν φορτώνεται";
     QTest::newRow("not a component library")
-        << kClassName << qtCoreLibrary() << QStringLiteral("Η βιβλιοθήκη «%1» δεν είναι βιβλιοθήκη στοιχείων").arg(qtCoreLibrary());
+        << kClassName << qtCoreLibrary()
+        << QStringLiteral("Η βιβλιοθήκη «%1» δεν είναι βιβλιοθήκη στοιχείων").arg(qtCoreLibrary());
     QTest::newRow("class not offered by the library")
         << "Vellamo_SMS_Halberd.Other" << kLibrary
-        << QStringLiteral("Η βιβλιοθήκη «%1» δεν προσφέρει το στοιχείο «%2»").arg(kLibrary, "Vellamo_SMS_Halberd.Other");
+        << QStringLiteral("Η βιβλιοθήκη «%1» δεν προσφέρει το στοιχείο «%2»")
+               .arg(kLibrary, "Vellamo_SMS_Halberd.Other");
 }
 
 void TestComponent::createComponentExplainsWhyItCannot()

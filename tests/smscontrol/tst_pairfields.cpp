@@ -21,15 +21,25 @@ void TestPairFields::sendRequestPostsOnlyCountingPairs_data()
     QTest::addColumn<QString>("scheduled");
     QTest::addColumn<QString>("query");
 
-    QTest::newRow("all eight") << "ORVANTA" << "24" << "2026-12-24 10:00"
+    QTest::newRow("all eight") << "ORVANTA"
+                               << "24"
+                               << "2026-12-24 10:00"
                                << "userid=u&Password=p&from=ORVANTA&to=+306970000001&message=Hi%20there&rid=u"
                                   "&validity=24&Scheduled=2026-12-24 10:00";
     QTest::newRow("no validity or schedule: six")
-        << "ORVANTA" << "" << "" << "userid=u&Password=p&from=ORVANTA&to=+306970000001&message=Hi%20there&rid=u";
-    QTest::newRow("no sender: from absent")
-        << "" << "" << "" << "userid=u&Password=p&to=+306970000001&message=Hi%20there&rid=u";
+        << "ORVANTA"
+        << ""
+        << ""
+        << "userid=u&Password=p&from=ORVANTA&to=+306970000001&message=Hi%20there&rid=u";
+    QTest::newRow("no sender: from absent") << ""
+                                            << ""
+                                            << ""
+                                            << "userid=u&Password=p&to=+306970000001&message=Hi%20there&rid=u";
     QTest::newRow("blank sender skipped, padded validity kept")
-        << "   " << " 24 " << "" << "userid=u&Password=p&to=+306970000001&message=Hi%20there&rid=u&validity= 24 ";
+        << "   "
+        << " 24 "
+        << ""
+        << "userid=u&Password=p&to=+306970000001&message=Hi%20there&rid=u&validity= 24 ";
 }
 
 void TestPairFields::sendRequestPostsOnlyCountingPairs()

@@ -107,9 +107,8 @@ void TestSMSPost::cleanup()
 
 void TestSMSPost::surfaceAndMembersOfANewControl()
 {
-    QCOMPARE(names(m_control->metaObject(), true),
-             QStringList({"UserName", "Scheduled", "Password", "From", "sTo", "Message", "Validity", "sRequestType",
-                          "SMSResponse"}));
+    QCOMPARE(names(m_control->metaObject(), true), QStringList({"UserName", "Scheduled", "Password", "From", "sTo",
+                                                                "Message", "Validity", "sRequestType", "SMSResponse"}));
     QCOMPARE(names(m_control->metaObject(), false),
              QStringList({"Connect(QString,QString)", "Connect(QString)", "Disconnect()", "PostRequest(QString)",
                           "AddNameValue(QString,QString)", "EnableRequestMethod()", "EnableRequest()", "SendSMS()",
@@ -150,24 +149,36 @@ void TestSMSPost::operationsPostTheirPairsAndKeepLeftovers_data()
     const QString sixPairs = QStringLiteral("userid=demo&Password=s3cret&from=ORVANTA&to=+306970000001"
                                             "&message=%CA%E1%EB%E7%EC%DD%F1%E1%20&rid=demo");
     QTest::newRow("send, no validity or schedule: six pairs")
-        << "ORVANTA" << "" << "" << QStringList{"SendSMS"} << QStringList{"/sms/halberd.asp " + sixPairs};
+        << "ORVANTA"
+        << ""
+        << "" << QStringList{"SendSMS"} << QStringList{"/sms/halberd.asp " + sixPairs};
     QTest::newRow("send without sender: no from")
-        << "" << "" << "" << QStringList{"SendSMS"}
+        << ""
+        << ""
+        << "" << QStringList{"SendSMS"}
         << QStringList{"/sms/halberd.asp userid=demo&Password=s3cret&to=+306970000001"
                        "&message=%CA%E1%EB%E7%EC%DD%F1%E1%20&rid=demo"};
     QTest::newRow("fresh balance: two pairs")
-        << "ORVANTA" << "24" << "x" << QStringList{"GetBalance"}
-        << QStringList{"/sms/balance.asp username=demo&Password=s3cret"};
+        << "ORVANTA"
+        << "24"
+        << "x" << QStringList{"GetBalance"} << QStringList{"/sms/balance.asp username=demo&Password=s3cret"};
     QTest::newRow("balance after send carries the send's leftovers")
-        << "ORVANTA" << "24" << "2026-12-24 10:00" << QStringList{"SendSMS", "GetBalance"}
+        << "ORVANTA"
+        << "24"
+        << "2026-12-24 10:00" << QStringList{"SendSMS", "GetBalance"}
         << QStringList{"/sms/halberd.asp " + sixPairs + "&validity=24&Scheduled=2026-12-24 10:00",
                        "/sms/balance.asp username=demo&Password=s3cret&from=ORVANTA&to=+306970000001"
                        "&message=%CA%E1%EB%E7%EC%DD%F1%E1%20&rid=demo&validity=24&Scheduled=2026-12-24 10:00"};
     QTest::newRow("status after balance: msgid and Password")
-        << "ORVANTA" << "" << "" << QStringList{"GetBalance", "ViewStatus(4711)"}
-        << QStringList{"/sms/balance.asp username=demo&Password=s3cret", "/sms/viewstatus.asp msgid=4711&Password=s3cret"};
+        << "ORVANTA"
+        << ""
+        << "" << QStringList{"GetBalance", "ViewStatus(4711)"}
+        << QStringList{"/sms/balance.asp username=demo&Password=s3cret",
+                       "/sms/viewstatus.asp msgid=4711&Password=s3cret"};
     QTest::newRow("status on a fresh control: msgid only")
-        << "ORVANTA" << "" << "" << QStringList{"ViewStatus(4711)"} << QStringList{"/sms/viewstatus.asp msgid=4711"};
+        << "ORVANTA"
+        << ""
+        << "" << QStringList{"ViewStatus(4711)"} << QStringList{"/sms/viewstatus.asp msgid=4711"};
 }
 
 void TestSMSPost::operationsPostTheirPairsAndKeepLeftovers()
@@ -200,6 +211,11 @@ void TestSMSPost::operationsPostTheirPairsAndKeepLeftovers()
     QCOMPARE(posted, requests);
     QCOMPARE(m_control->property("SMSResponse").toString(), QStringLiteral("OK 1234"));
     QVERIFY(m_dialogs->shown().isEmpty());
+    // Where the second field pair carries the password, it is masked on the control's face.
+    const bool passwordPair = child<QLineEdit>("txtName1")->text() == QStringLiteral("Password");
+    QCOMPARE(passwordPair, steps.first() != QStringLiteral("ViewStatus(4711)"));
+    QCOMPARE(child<QLineEdit>("txtValue1")->echoMode(), passwordPair ? QLineEdit::Password : QLineEdit::Normal);
+    QCOMPARE(child<QLineEdit>("txtValue0")->echoMode(), QLineEdit::Normal);
 }
 
 void TestSMSPost::everyPostIsAPost()
@@ -242,11 +258,18 @@ void TestSMSPost::failedCallShowsOneBoxAndKeepsTheLastReply_data()
     // The first letter of the post failures is the Latin A.
     QTest::newRow("send, unreachable") << closedAddress() << "SendSMS"
                                        << "\x41δύνατη η αποστολή, επικοινωνήστε με τον διαχειριστή σας" << checkValues;
-    QTest::newRow("balance, unreachable") << closedAddress() << "GetBalance" << "\x41δύνατη η επικοινωνία" << "";
-    QTest::newRow("status, unreachable") << closedAddress() << "ViewStatus(1)" << "\x41δύνατη η επικοινωνία" << "";
-    QTest::newRow("send, bad server name") << "127.0.0.1:99999" << "SendSMS" << connectFailed << checkValues;
-    QTest::newRow("balance, bad server name") << "127.0.0.1:x" << "GetBalance" << connectFailed << checkValues;
-    QTest::newRow("status, bad server name") << "127.0.0.1:0" << "ViewStatus(1)" << connectFailed << checkValues;
+    QTest::newRow("balance, unreachable") << closedAddress() << "GetBalance"
+                                          << "\x41δύνατη η επικοινωνία"
+                                          << "";
+    QTest::newRow("status, unreachable") << closedAddress() << "ViewStatus(1)"
+                                         << "\x41δύνατη η επικοινωνία"
+                                         << "";
+    QTest::newRow("send, bad server name") << "127.0.0.1:99999"
+                                           << "SendSMS" << connectFailed << checkValues;
+    QTest::newRow("balance, bad server name") << "127.0.0.1:x"
+                                              << "GetBalance" << connectFailed << checkValues;
+    QTest::newRow("status, bad server name") << "127.0.0.1:0"
+                                             << "ViewStatus(1)" << connectFailed << checkValues;
 }
 
 void TestSMSPost::failedCallShowsOneBoxAndKeepsTheLastReply()

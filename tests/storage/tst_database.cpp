@@ -27,7 +27,8 @@ private Q_SLOTS:
     void accessStatementsRun_data();
     void accessStatementsRun();
     void executeDropsRowsBreakingUniqueIndex();
-    void openNeverCreatesAMissingFile();
+    void openFindsOnlyExistingFiles();
+    void fullDiskLosesOnlyTheFailedWork();
     void recordSetMovesAndReadsFields();
     void recordSetAddsEditsAndDeletes();
     void queryRecordSetWritesOnlyItsTable();
@@ -236,7 +237,7 @@ void TestDatabase::executeDropsRowsBreakingUniqueIndex()
     QCOMPARE(m_db->scalar("SELECT count(*) FROM copy").toInt(), 2);
 }
 
-void TestDatabase::openNeverCreatesAMissingFile()
+void TestDatabase::openFindsOnlyExistingFiles()
 {
     const QString missing = m_dir->filePath("missing.mdb");
     Database db;
@@ -245,6 +246,34 @@ void TestDatabase::openNeverCreatesAMissingFile()
     QVERIFY(db.lastError().description.contains(missing));
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(!db.execute("delete * from customers"));
+
+    // Characters that mean something in a URI are part of the file name.
+    QVERIFY(QDir(m_dir->path()).mkpath("Φάκελος #1 ?100%"));
+    const QString odd = m_dir->filePath("Φάκελος #1 ?100%/βάση.mdb");
+    QVERIFY(db.create(odd));
+    QVERIFY(db.execute("CREATE TABLE t (a Text)"));
+    db.close();
+    QVERIFY(db.open(odd));
+    QVERIFY(db.hasTable("T"));
+}
+
+void TestDatabase::fullDiskLosesOnlyTheFailedWork()
+{
+    // The file may not grow beyond a few more pages: SQLite then fails as on a full disk.
+    const int pages = m_db->scalar("PRAGMA page_count").toInt();
+    QVERIFY(m_db->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2)));
+    {
+        Transaction work(*m_db);
+        bool failed = false;
+        for (int i = 0; i < 1000 && !failed; ++i)
+            failed =
+                !m_db->execute("INSERT INTO MESSAGES (PHONE, MESSAGE) VALUES (?, ?)", {"+30697", QString(500, 'x')});
+        QVERIFY(failed);
+        QCOMPARE(m_db->lastError().number, ErrorNumber::DiskFull);
+        QVERIFY2(m_db->lastError().description.contains(QDir::toNativeSeparators(m_path)),
+                 qPrintable(m_db->lastError().description));
+    }
+    QCOMPARE(m_db->scalar("select count(*) from messages").toInt(), 4);
 }
 
 void TestDatabase::recordSetMovesAndReadsFields()

@@ -124,11 +124,14 @@ void TestSchema::otherDatabaseIsNotUpgraded()
     }
     QVERIFY(SaveSetting("StartUp", "Database", other));
     QVERIFY(SaveSetting("StartUp", "SelItem", "8"));
+    QCOMPARE(schema::phoneBookDatabase(), other);
     const QString before = schemaDump(other);
     QCOMPARE(schema::prepareDefaultDatabase(), 0);
     QCOMPARE(schemaDump(other), before);
     Database db(folders::defaultDatabase());
     QVERIFY(db.hasTable("HLR"));
+    QVERIFY(SaveSetting("StartUp", "SelItem", "7"));
+    QCOMPARE(schema::phoneBookDatabase(), folders::defaultDatabase());
 }
 
 void TestSchema::duplicateRemovalKeepsOneRowPerPhone()

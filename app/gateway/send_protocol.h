@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace orv {
+
+class FormRequestEngine;
+
+// The name/value pairs of one send request, in the order they are posted.
+using SendPairs = QList<QPair<QString, QString>>;
+
+enum class MobileOperator { None, Cosmote, Wind, Vodafone, Q };
+
+// The digits of a phone number alone (plus sign, blanks and anything else dropped).
+QString phoneDigits(const QString &phone);
+// The operator of a number by its first five digits: 30697 Cosmote, 30693 Wind, 30694 Vodafone, 30699 Q.
+MobileOperator operatorOf(const QString &phone);
+// "7" for a Cosmote number, "11" for every other.
+QString routeOf(const QString &phone);
+
+// One queued row of a send-window run.
+struct SendWindowRequest
+{
+    QString username;       // setting Username
+    QString password;       // setting Password
+    QString from;           // sender, already escaped
+    QString phone;          // the row's PHONE
+    QString message;        // personalised and escaped text
+    bool scheduled = false; // "Αποστολή την" chosen
+    QDate date;             // chosen date
+    QString hour;           // hour box text
+    QString minute;         // minute box text
+    int validityHours = 12;
+};
+
+// The 14 pairs of a send-window request. Account flags and provider come from the program-wide
+// values; "DelayUntil" only when the chosen moment lies after now (orv::Clock).
+SendPairs sendWindowPairs(const SendWindowRequest &request);
+// "d/m/yyyy%20hh:mm:00" (hour and minute trimmed, no leading zeros in the date).
+QString sendWindowDelayUntil(const QDate &date, const QString &hour, const QString &minute);
+
+struct QuickSendRequest
+{
+    QString username;
+    QString password;
+    QString from;       // as typed
+    QString to;         // as prepared by the quick send
+    QString message;    // escaped text
+    QString delayUntil; // empty: at once (see quickDelayUntil)
+};
+// Userid, Password, From, To, Message and, when scheduled, DelayUntil.
+SendPairs quickSendPairs(const QuickSendRequest &request);
+// "dd/mm/yyyy%20" + hour + ":" + minute, then ":0" for a single send (`withSeconds`).
+QString quickDelayUntil(const QDate &date, const QString &hour, const QString &minute, bool withSeconds);
+
+// Empties the engine's pairs and writes `pairs` into fields 0, 1, 2...
+void fillEngine(FormRequestEngine &engine, const SendPairs &pairs);
+
+// What the reply handling writes into the current queue row, besides MESSAGE and SMSFrom (the
+// caller's message box text and sender as typed, written in every case).
+struct SendRowUpdate
+{
+    bool sented = false;
+    QString msgid;
+    QString status;
+    bool operator==(const SendRowUpdate &) const = default;
+};
+
+// The reply handling of a send-window run for reply text `reply` and the account flag TimGr.
+// Nothing when the row stays unchanged (a "Dlvr" reply without "-" before its "<html>").
+std::optional<SendRowUpdate> sendWindowReplyUpdate(const QString &reply, const QString &timGr);
+// The part of a reply before its first "Credits" (all of it when there is none), trimmed.
+QString replyIdOf(const QString &reply);
+
+// The reply handling of frmRequest, by the program-wide SendOrigin: QuickSingle shows the reply
+// and sets QuickReplyId, QuickList sets ListReplyId, SendWindowRun returns the row update.
+std::optional<SendRowUpdate> handleSendReply(const QString &reply);
+
+} // namespace orv

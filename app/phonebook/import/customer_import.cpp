@@ -1,0 +1,88 @@
+#include "app/phonebook/import/customer_import.h"
+
+#include "app/storage/recordset.h"
+
+#include <QApplication>
+
+namespace orv {
+
+namespace {
+constexpr qint64 kUpdateIntervalMs = 40;
+} // namespace
+
+CustomerImport::CustomerImport(Database &db, RecordSet *customers) : m_db(db), m_customers(customers)
+{
+    m_transaction.emplace(db);
+}
+
+CustomerImport::~CustomerImport() = default;
+
+bool CustomerImport::append(const ImportEntry &entry, int groupId)
+{
+    if (!m_transaction || !m_transaction->isActive()) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    const bool stored =
+        entry.variables.isEmpty()
+            ? m_db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, ?)"),
+                           {entry.name, entry.mobile, groupId})
+            : m_db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, Variable1, "
+                                          "Variable2, Variable3) VALUES (?, ?, ?, ?, ?, ?)"),
+                           {entry.name, entry.mobile, groupId, entry.variables.value(0), entry.variables.value(1),
+                            entry.variables.value(2)});
+    if (!stored) {
+        m_error = m_db.lastError();
+        m_transaction.reset(); // rolls back every row of the import
+        return false;
+    }
+    ++m_appended;
+    return true;
+}
+
+bool CustomerImport::commit()
+{
+    if (!m_transaction || !m_transaction->isActive() || !m_transaction->commit()) {
+        m_error = m_db.lastError();
+        m_transaction.reset();
+        return false;
+    }
+    m_transaction.reset();
+    showNewRows();
+    return true;
+}
+
+void CustomerImport::showNewRows()
+{
+    if (!m_customers || m_appended == 0)
+        return;
+    const int position = m_customers->position();
+    m_customers->requery();
+    for (int i = 0; i < position && !m_customers->atEnd(); ++i)
+        m_customers->moveNext();
+}
+
+bool UpdatePacer::due()
+{
+    if (m_timer.elapsed() < kUpdateIntervalMs)
+        return false;
+    m_timer.restart();
+    return true;
+}
+
+void UpdatePacer::letEventsRun()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BusyCursor::BusyCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace orv

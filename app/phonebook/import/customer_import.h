@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/phonebook/import/import_rules.h"
+#include "app/storage/database.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+namespace orv {
+
+class RecordSet;
+
+// Stores the rows of one import in `customers`, all in one transaction: either every row of the
+// import is in the phone book or, when a row cannot be written, none is.
+//
+// Given the phone book's record set, the commit has it read the table again and keeps its current
+// record, so the new rows show at the end of the phone book's records without the window opening
+// it again. (Rows go in with plain INSERTs: adding tens of thousands of rows one by one through the
+// record set costs ten times as much.)
+class CustomerImport final
+{
+public:
+    CustomerImport(Database &db, RecordSet *customers);
+    ~CustomerImport(); // rolls back what was not committed
+    Q_DISABLE_COPY_MOVE(CustomerImport)
+
+    // False with error() set when the row could not be written; the import is then over.
+    bool append(const ImportEntry &entry, int groupId);
+    bool commit();
+    const AppError &error() const { return m_error; }
+    int appended() const { return m_appended; }
+
+private:
+    void showNewRows();
+
+    Database &m_db;
+    RecordSet *m_customers;
+    std::optional<Transaction> m_transaction;
+    AppError m_error;
+    int m_appended = 0;
+};
+
+// Paces the screen updates of a long import: due() answers true at most every few tens of
+// milliseconds, so captions, progress and pending window events cost nothing per row.
+class UpdatePacer final
+{
+public:
+    UpdatePacer() { m_timer.start(); }
+    bool due();
+    // Lets pending window events run (repaints, timers); clicks and keys wait until the work ends.
+    static void letEventsRun();
+
+private:
+    QElapsedTimer m_timer;
+};
+
+// The hourglass pointer for the lifetime of the object.
+class BusyCursor final
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    Q_DISABLE_COPY_MOVE(BusyCursor)
+};
+
+} // namespace orv

@@ -1,0 +1,376 @@
+#include "app/reports/reports_window.h"
+
+#include "app/reports/grid_export.h"
+#include "app/reports/message_list_model.h"
+#include "app/reports/status_check.h"
+#include "app/reports/status_run.h"
+#include "app/storage/settings.h"
+#include "common/ui/dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+
+namespace orv {
+
+using namespace reports;
+
+namespace {
+
+// The window's measures are given in twips; 15 twips make one pixel at 96 dpi.
+constexpr int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+// Widths of the grid's columns (selector column 0 excluded), set once at load; 0 hides a column.
+// Columns not named here keep the grid's default width.
+struct ColumnWidth
+{
+    int column;
+    int twips;
+};
+constexpr ColumnWidth kColumnWidths[] = {{1, 0},    {2, 1000}, {3, 0},  {4, 1300}, {5, 1000}, {6, 3684}, {7, 0},
+                                         {9, 1200}, {10, 0},   {11, 0}, {12, 0}};
+constexpr int kSelectorTwips = 300;
+
+// Keeps the hourglass pointer up while the object lives.
+class BusyPointer
+{
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    Q_DISABLE_COPY_MOVE(BusyPointer)
+};
+
+// TEMP until the program state lands.
+QString gatewayHost() { return GetSetting(keys::StartUp, keys::HalberdServer); }
+
+void showError(const AppError &error, QWidget *parent)
+{
+    showMessage(error.text(), Dialogs::Icon::Question, QString(), parent);
+}
+
+Dialogs::Answer ask(const QString &text, Dialogs::Icon icon, std::optional<Dialogs::Answer> defaultAnswer,
+                    QWidget *parent)
+{
+    Dialogs::Message box;
+    box.text = text;
+    box.icon = icon;
+    box.buttons = Dialogs::Buttons::YesNo;
+    box.defaultAnswer = defaultAnswer;
+    return Dialogs::instance().message(box, parent);
+}
+
+} // namespace
+
+frmAnafores::frmAnafores(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setWindowTitle(QStringLiteral("Αναφορές"));
+    setFixedSize(px(13485), px(8340));
+    setModal(true);
+
+    const int rowHeight = px(405) - px(45) - 2;
+    Label15 = new QPushButton(QStringLiteral("Καθαρισμός"), this);
+    Label15->setObjectName(QStringLiteral("Label15"));
+    Label15->setGeometry(px(45), px(45), px(1395) - px(45) - 4, rowHeight);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(px(1395), px(45), px(2625), rowHeight);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setVisible(false);
+    DBCombo1 = new QComboBox(this);
+    DBCombo1->setObjectName(QStringLiteral("DBCombo1"));
+    DBCombo1->setGeometry(px(4095), px(45), px(5625) - px(4095) - 4, rowHeight);
+    DBCombo1->setPlaceholderText(QStringLiteral("Αποστολέας"));
+    Command1 = new QPushButton(QStringLiteral("Αναφορά"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(px(5625), px(45), px(7245) - px(5625) - 4, rowHeight);
+    DBCombo2 = new QComboBox(this);
+    DBCombo2->setObjectName(QStringLiteral("DBCombo2"));
+    DBCombo2->setGeometry(px(7245), px(45), px(9360) - px(7245) - 4, rowHeight);
+    DBCombo2->setPlaceholderText(QStringLiteral("Status"));
+    Command2 = new QPushButton(QStringLiteral("Διαγραφή"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(px(9360), px(45), px(11520) - px(9360) - 4, rowHeight);
+    Command3 = new QPushButton(QStringLiteral("Προβολή HLR"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setGeometry(px(11520), px(45), px(13485) - px(11520) - px(45), rowHeight);
+
+    m_model = new MessageListModel(this);
+    MSFlexGrid1 = new QTableView(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setGeometry(0, px(405), px(13470), px(7530));
+    MSFlexGrid1->setModel(m_model);
+    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MSFlexGrid1->setWordWrap(false);
+    MSFlexGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    MSFlexGrid1->verticalHeader()->setFixedWidth(px(kSelectorTwips));
+    MSFlexGrid1->verticalHeader()->setDefaultSectionSize(MSFlexGrid1->fontMetrics().height() + 4);
+    MSFlexGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setGeometry(0, px(405) + px(7530), width(), height() - px(405) - px(7530));
+    m_namePanel = new QLabel(QStringLiteral("Vellamo Software Orvanta"), StatusBar1);
+    m_countPanel = new QLabel(StatusBar1);
+    m_countPanel->setObjectName(QStringLiteral("Panel2"));
+    StatusBar1->addWidget(m_namePanel);
+    StatusBar1->addWidget(m_countPanel, 1);
+
+    connect(Label15, &QPushButton::clicked, this, &frmAnafores::Label15_Click);
+    connect(DBCombo1, &QComboBox::activated, this, &frmAnafores::DBCombo1_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmAnafores::Command1_Click);
+    connect(DBCombo2, &QComboBox::activated, this, &frmAnafores::DBCombo2_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmAnafores::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmAnafores::Command3_Click);
+    connect(MSFlexGrid1, &QTableView::customContextMenuRequested, this, &frmAnafores::MSFlexGrid1_MouseDown);
+
+    loadWindow();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+// The list's query lives on the store's connection: the model goes before the store closes it.
+frmAnafores::~frmAnafores()
+{
+    delete m_model;
+}
+
+// The window opens with the hourglass of its caller, which it drops once it is in front.
+void frmAnafores::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && QApplication::overrideCursor() &&
+        !m_busy)
+        QApplication::restoreOverrideCursor();
+    QDialog::changeEvent(event);
+}
+
+void frmAnafores::loadWindow()
+{
+    DBCombo2->addItems(m_store.statuses());
+    DBCombo1->addItems(m_store.senders());
+    DBCombo1->setCurrentIndex(-1);
+    DBCombo2->setCurrentIndex(-1);
+    AppError error;
+    if (!showList(ListQuery::sentLog(), &error))
+        showError(error, this);
+    applyColumnLayout();
+}
+
+// Sender filter: the sent messages of the chosen sender.
+void frmAnafores::DBCombo1_Click()
+{
+    if (m_busy)
+        return;
+    AppError error;
+    if (!showList(ListQuery::bySender(DBCombo1->currentText()), &error))
+        showError(error, this);
+}
+
+// Delivery-status check over the listed messages.
+void frmAnafores::Command1_Click()
+{
+    if (m_busy)
+        return;
+    if (ask(QStringLiteral("Για να πάρετε αναφορά παράδοσης, απο την κεντρική οθόνη του προγράμματος πατήστε Live "
+                           "αναφορά παράδοσης. Θέλετε να πάρετε αναφορά απο εδώ;"),
+            Dialogs::Icon::Information, Dialogs::Answer::No, this) != Dialogs::Answer::Yes)
+        return;
+    m_busy = true;
+    AppError error;
+    const std::optional<QList<StatusRecord>> records = m_store.statusRecords(m_query, &error);
+    if (!records)
+        showError(error, this);
+    const int total = records ? int(records->size()) : 0;
+    ProgressBar1->setRange(0, total + 1);
+    ProgressBar1->setValue(1);
+    ProgressBar1->setVisible(true);
+    setSecondPanel(QStringLiteral("Εγγραφές :") + QString::number(total));
+
+    if (records) {
+        StatusCheckRun::Hooks hooks;
+        hooks.fetch = [](const QString &path, AppError *failure) { return fetchStatus(gatewayHost(), path, failure); };
+        hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
+            return m_store.saveStatus(id, status, failure);
+        };
+        hooks.progress = [this](int done, const QString &text) {
+            ProgressBar1->setValue(1 + done);
+            if (!text.isEmpty())
+                setSecondPanel(text);
+        };
+        hooks.failed = [this](const AppError &failure) { showError(failure, this); };
+        hooks.yield = [] { QCoreApplication::processEvents(); };
+        StatusCheckRun(hooks).run(*records);
+    }
+
+    showMessage(QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των "
+                               "μηνυμάτων"),
+                Dialogs::Icon::Information, QString(), this);
+    if (!showList(m_query, &error))
+        showError(error, this);
+    ProgressBar1->setVisible(false);
+    setSecondPanel(finalTally().text());
+    m_busy = false;
+}
+
+// Status filter: every message with the chosen status, sent or not. Failures are not shown.
+void frmAnafores::DBCombo2_Click()
+{
+    if (m_busy)
+        return;
+    showList(ListQuery::byStatus(DBCombo2->currentText()), nullptr);
+}
+
+// Deletes from the phone book the numbers whose messages carry the chosen status.
+void frmAnafores::Command2_Click()
+{
+    if (m_busy)
+        return;
+    const QString status = DBCombo2->currentText();
+    if (ask(QStringLiteral("Η συγκεκριμένη ενέργεια θα διαγράψει απο την βάση δεδομένων τα τηλέφωνα που έχουν στο "
+                           "Status την κατάσταση: ") +
+                status + QStringLiteral(" Θέλετε να συνεχίσετε;"),
+            Dialogs::Icon::Critical, Dialogs::Answer::No, this) != Dialogs::Answer::Yes)
+        return;
+    m_busy = true;
+    AppError error;
+    if (!showList(ListQuery::byStatus(status), &error))
+        showError(error, this);
+    const auto visiting = [this](const QString &phone) {
+        setWindowTitle(QStringLiteral("Διαγραφή του ") + phone);
+        QCoreApplication::processEvents();
+    };
+    const std::optional<int> deleted = m_store.deleteCustomersByStatus(status, visiting, &error);
+    m_busy = false;
+    if (!deleted) {
+        showError(error, this);
+        return;
+    }
+    showMessage(QStringLiteral("Η εργασία τελείωσε επιτυχώς. Διαγράφηκαν ") + QString::number(*deleted) +
+                    QStringLiteral(" εγγραφές"),
+                Dialogs::Icon::Information, QString(), this);
+}
+
+// The log of number lookups.
+void frmAnafores::Command3_Click()
+{
+    if (m_busy)
+        return;
+    AppError error;
+    if (!showList(ListQuery::hlrLog(), &error))
+        showError(error, this);
+}
+
+// Clears the sent log; the program ends afterwards so no window keeps showing deleted rows.
+void frmAnafores::Label15_Click()
+{
+    if (m_busy)
+        return;
+    if (ask(QStringLiteral("Θέλετε να διαγραφούν τα απεσταλμένα μηνύματα;"), Dialogs::Icon::Question, std::nullopt,
+            this) != Dialogs::Answer::Yes)
+        return;
+    AppError error;
+    bool cleared = false;
+    {
+        BusyPointer busy;
+        cleared = m_store.clearSentLog(&error);
+    }
+    if (!cleared) {
+        showError(error, this);
+        return;
+    }
+    showMessage(QStringLiteral("Τα απεσταλμένα μηνύματα διαγράφτηκαν. Η εφαρμογή πρέπει να κλείσει για την ενημέρωση"),
+                Dialogs::Icon::Information, QString(), this);
+    Q_EMIT programEnding();
+    reject();
+    QCoreApplication::exit(0);
+}
+
+// Right button on the grid: the two exports.
+void frmAnafores::MSFlexGrid1_MouseDown(const QPoint &position)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuExport"));
+    menu.addAction(QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο"), this, &frmAnafores::exportToNotepad);
+    menu.addAction(QStringLiteral("Εξαγωγή λίστας σε Excel"), this, &frmAnafores::exportToExcel);
+    menu.exec(MSFlexGrid1->viewport()->mapToGlobal(position));
+}
+
+void frmAnafores::exportToNotepad()
+{
+    BusyPointer busy;
+    exportTextReport(ModelGridSource(m_model), this);
+}
+
+void frmAnafores::exportToExcel()
+{
+    BusyPointer busy;
+    const ModelGridSource grid(m_model);
+    FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString(), this);
+}
+
+// Binds the list to a query and shows its record count; on failure the list stays as it was.
+bool frmAnafores::showList(const ListQuery &query, AppError *error)
+{
+    AppError failure;
+    std::optional<int> records = m_store.count(query, &failure);
+    if (!records || !m_model->setListQuery(query, m_store.database(), &failure)) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    m_query = query;
+    applyColumnLayout();
+    setSecondPanel(QStringLiteral("Εγγραφές : ") + QString::number(*records));
+    return true;
+}
+
+// Column widths of the message list; they stay the same for every list the window shows.
+// The widths were made for a small 8-point font: they grow with the grid's own font.
+void frmAnafores::applyColumnLayout()
+{
+    constexpr double kDesignCharWidth = 5.0;
+    const double scale = std::max(1.0, MSFlexGrid1->fontMetrics().averageCharWidth() / kDesignCharWidth);
+    QHeaderView *header = MSFlexGrid1->horizontalHeader();
+    for (const ColumnWidth &width : kColumnWidths) {
+        const int section = width.column - 1;
+        MSFlexGrid1->setColumnHidden(section, width.twips == 0);
+        if (width.twips > 0)
+            header->resizeSection(section, int(px(width.twips) * scale));
+    }
+}
+
+// After a check: listed rows whose status is exactly "Success" or "Delivered", and the others.
+StatusTally frmAnafores::finalTally()
+{
+    StatusTally tally;
+    if (!m_query.messages) {
+        for (int row = m_store.count(m_query, nullptr).value_or(0); row > 0; --row)
+            tally.add(QString());
+        return tally;
+    }
+    if (const auto records = m_store.statusRecords(m_query, nullptr)) {
+        for (const StatusRecord &record : *records)
+            tally.add(record.status.toString());
+    }
+    return tally;
+}
+
+void frmAnafores::setSecondPanel(const QString &text)
+{
+    m_countPanel->setText(text);
+}
+
+} // namespace orv

@@ -1,0 +1,178 @@
+#include "app/sending/send_queue.h"
+
+#include "app/storage/settings.h"
+#include "common/folders.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace orv::sendqueue {
+
+namespace {
+const QString DataFields = QStringLiteral("MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, Msgid, Status, "
+                                          "Variable1, Variable2, Variable3, SMSFrom");
+
+Outcome failed(Database &db)
+{
+    return {db.lastError()};
+}
+
+// The scratch table of the duplicate removal, as the start-up upgrade makes it in sms.mdb.
+bool ensureScratchTable(Database &db)
+{
+    if (db.hasTable(QStringLiteral("tmpMESSAGES")))
+        return true;
+    return db.execute(QStringLiteral("CREATE TABLE tmpMESSAGES ([MESSAGEID] COUNTER, [MDATE] Date/Time, "
+                                     "[CUSTOMERID] Text, [CUSTOMERNAME] Text, [PHONE] Text, [MESSAGE] Memo, "
+                                     "[SENTED] Yes/No, [Msgid] Text, [Status] Text, [Variable1] Text, "
+                                     "[Variable2] Text, [Variable3] Text, [sender] Text, [SMSFrom] Text)"));
+}
+} // namespace
+
+int columnWidth(int column)
+{
+    switch (column) {
+    case NameColumn:
+    case PhoneColumn: return 1400;
+    case MsgidColumn:
+    case StatusColumn: return 2000;
+    default: return 0;
+    }
+}
+
+QString openingCountCaption(int rows)
+{
+    return QStringLiteral("Τηλέφωνα : ") + QString::number(rows);
+}
+
+QString changedCountCaption(int rows)
+{
+    return QStringLiteral("Εγγραφές : ") + QString::number(rows);
+}
+
+QString recipientsCaption(int rows)
+{
+    return QStringLiteral("Παραλήπτες : ") + QString::number(rows);
+}
+
+QString costCaption(double cost)
+{
+    return QStringLiteral("Κόστος αποστολής : ") + QLocale().toString(cost, 'g', 7);
+}
+
+QString databasePath()
+{
+    if (settingNumber(GetSetting(keys::StartUp, keys::SelItem)) == 8) {
+        const QString chosen = GetSetting(keys::StartUp, keys::Database);
+        if (!chosen.isEmpty())
+            return chosen;
+    }
+    return folders::defaultDatabase();
+}
+
+int count(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE")).toInt();
+}
+
+QList<int> messageIds(Database &db)
+{
+    QList<int> ids;
+    QSqlQuery query = db.query(QStringLiteral("SELECT MESSAGEID FROM MESSAGES WHERE SENTED=FALSE "
+                                              "ORDER BY MDATE, MESSAGEID"));
+    while (query.next())
+        ids.append(query.value(0).toInt());
+    return ids;
+}
+
+std::optional<Row> queuedRow(Database &db, int messageId)
+{
+    QSqlQuery query = db.query(QStringLiteral("SELECT CUSTOMERNAME, PHONE, Variable1, Variable2, Variable3 "
+                                              "FROM MESSAGES WHERE MESSAGEID=? AND SENTED=FALSE"),
+                               {messageId});
+    if (!query.next())
+        return std::nullopt;
+    return Row{messageId,
+               query.value(0).toString(),
+               query.value(1).toString(),
+               query.value(2).toString(),
+               query.value(3).toString(),
+               query.value(4).toString()};
+}
+
+Outcome addTypedNumbers(Database &db, const QString &text)
+{
+    Transaction work(db);
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (!db.execute(QStringLiteral("INSERT INTO MESSAGES (CUSTOMERID, CUSTOMERNAME, PHONE, SENTED) "
+                                       "VALUES (1, ?, ?, FALSE)"),
+                        {QString::number(i), pieces.at(i)}))
+            return failed(db);
+    }
+    if (!work.commit())
+        return failed(db);
+    return {};
+}
+
+Outcome removeDuplicates(Database &db)
+{
+    // One transaction: a failure after the deletion puts every queued row back. The scratch
+    // table lives beside the queue, so the removal acts on the rows the user sees also when the
+    // queue is in another database file.
+    Transaction work(db);
+    if (!ensureScratchTable(db) || !db.execute(QStringLiteral("delete * from tmpmessages")) ||
+        !db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS MobileID ON tmpmessages (phone)")))
+        return failed(db);
+    // Rows are offered in the order of all twelve fields; the unique index on PHONE keeps the
+    // first row of each number and drops the others.
+    const QString keepFirstPerPhone = QStringLiteral("INSERT INTO tmpMESSAGES (%1) SELECT %1 FROM MESSAGES "
+                                                     "WHERE SENTED=FALSE GROUP BY %1 ORDER BY %1")
+                                          .arg(DataFields);
+    const QString putBack =
+        QStringLiteral("INSERT INTO MESSAGES (%1) SELECT %1 FROM tmpMESSAGES ORDER BY MESSAGEID").arg(DataFields);
+    if (!db.execute(keepFirstPerPhone) || !db.execute(QStringLiteral("delete * from messages where sented=false")) ||
+        !db.execute(putBack))
+        return failed(db);
+    if (!work.commit())
+        return failed(db);
+    return {};
+}
+
+Outcome deleteByName(Database &db, const QString &name)
+{
+    // The name must match exactly; the grid shows a missing name as an empty one, so an empty
+    // name also takes the rows without one.
+    if (!db.execute(QStringLiteral("DELETE FROM MESSAGES WHERE SENTED=FALSE AND "
+                                   "(CUSTOMERNAME = ? COLLATE BINARY OR (? = '' AND CUSTOMERNAME IS NULL))"),
+                    {name, name}))
+        return failed(db);
+    return {};
+}
+
+double unitPriceByPrefix(const QString &phone, const Prices &prices)
+{
+    const QString prefix = phone.mid(3, 3);
+    if (prefix == u"697")
+        return prices.cosmote;
+    if (prefix == u"693")
+        return prices.wind;
+    if (prefix == u"694")
+        return prices.vodafone;
+    if (prefix == u"699")
+        return prices.q;
+    return 1;
+}
+
+double estimateCost(Database &db, const Prices &prices)
+{
+    QSqlQuery query = db.query(QStringLiteral("SELECT substr(PHONE, 1, 6), COUNT(*) FROM MESSAGES "
+                                              "WHERE SENTED=FALSE GROUP BY substr(PHONE, 1, 6)"));
+    double cost = 0;
+    while (query.next())
+        cost += unitPriceByPrefix(query.value(0).toString(), prices) * query.value(1).toLongLong();
+    return cost;
+}
+
+} // namespace orv::sendqueue

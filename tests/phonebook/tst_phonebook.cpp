@@ -1,0 +1,226 @@
+#include "phonebook_fixture.h"
+
+#include "app/phonebook/phonebook_database.h"
+#include "app/phonebook/phonebook_window.h"
+#include "app/phonebook/search_results_window.h"
+#include "app/storage/settings.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace orv;
+
+// The phone book window: bound editing, its two button states, the search and its results window.
+class TestPhoneBook : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void searchMatches_data();
+    void searchMatches();
+    void openingShowsFirstRecordAndGroups();
+    void editsAreStoredOnMoveAndClose();
+    void addAndSaveFollowTheButtonStates();
+    void deleteAsksAndMovesOn();
+    void resultClickNarrowsAndEnterMoves();
+    void resultsWindowListsAndCounts();
+    void otherDatabaseIsUsedOnlyForSelItem8();
+
+private:
+    static QString caption(frmcust &window) { return window.findChild<QLabel *>("Data1")->text(); }
+    static void click(QWidget &window, const char *name) { window.findChild<QAbstractButton *>(name)->click(); }
+    ScriptedDialogs *m_dialogs = nullptr;
+    std::unique_ptr<Database> m_db;
+};
+
+void TestPhoneBook::init()
+{
+    m_db.reset();
+    fixture::freshDefaultDatabase();
+    m_dialogs = ScriptedDialogs::install();
+    m_db = std::make_unique<Database>(folders::defaultDatabase());
+    const int friends = fixture::addGroup(*m_db, "Φίλοι");
+    const int work = fixture::addGroup(*m_db, "Δουλειά");
+    fixture::addCustomer(*m_db, "Άννα O'Brien", "+306970000001", friends);
+    fixture::addCustomer(*m_db, "ΒΑΣΙΛΗΣ", "+306931697002", work);
+    fixture::addCustomer(*m_db, "Ορφανός", "+306970000003", 999);
+    fixture::addCustomer(*m_db, "Χωρίς ομάδα", "+306970000004", QVariant());
+    fixture::addCustomer(*m_db, "100% *αστέρι*", "+302100000005", work);
+}
+
+void TestPhoneBook::searchMatches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("empty lists grouped customers") << "" << QStringList{"1", "2", "5"};
+    QTest::newRow("697 anywhere in the number") << "697" << QStringList{"1", "2"};
+    QTest::newRow("name ignores case and accents") << "βασίλης" << QStringList{"2"};
+    QTest::newRow("apostrophe") << "o'b" << QStringList{"1"};
+    QTest::newRow("percent is literal") << "100%" << QStringList{"5"};
+    QTest::newRow("star is literal") << "*α" << QStringList{"5"};
+    QTest::newRow("question mark is literal") << "?" << QStringList{};
+    QTest::newRow("orphans are never found") << "Ορφανός" << QStringList{};
+    QTest::newRow("very long text") << QString(5000, QLatin1Char('x')) << QStringList{};
+}
+
+void TestPhoneBook::searchMatches()
+{
+    QFETCH(QString, text);
+    AppError error;
+    const auto matches = searchCustomers(*m_db, text, &error);
+    QVERIFY2(matches, qPrintable(error.text()));
+    QStringList ids;
+    for (const CustomerMatch &match : *matches)
+        ids.append(match.customerId);
+    ids.sort();
+    QTEST(ids, "ids");
+}
+
+void TestPhoneBook::openingShowsFirstRecordAndGroups()
+{
+    frmcust window;
+    QCOMPARE(caption(window), frmcust::navigatorCaption(1, 5));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 5"));
+    QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("Άννα O'Brien"));
+    auto *groups = window.findChild<QComboBox *>("DBCombo1");
+    QCOMPARE(groups->count(), 2);
+    QCOMPARE(groups->itemText(0), QStringLiteral("Δουλειά")); // ordered by name
+    QCOMPARE(groups->currentText(), QStringLiteral("Φίλοι"));
+    QVERIFY(!window.findChild<QPushButton *>("Command2")->isEnabled());
+    QVERIFY(window.findChild<QLineEdit *>("Text2")->isHidden());
+    click(window, "Data1Last");
+    click(window, "Data1Previous");
+    click(window, "Data1Previous");
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 3 απο 5"));
+    QCOMPARE(groups->currentIndex(), -1); // group 999 does not exist
+}
+
+void TestPhoneBook::editsAreStoredOnMoveAndClose()
+{
+    {
+        frmcust window;
+        window.show();
+        fixture::type(window.findChild<QLineEdit *>("Text3"), "ς");
+        auto *groups = window.findChild<QComboBox *>("DBCombo1");
+        groups->setCurrentIndex(0);
+        Q_EMIT groups->activated(0);
+        click(window, "Data1Next");
+        auto *mobile = window.findChild<QLineEdit *>("Text1");
+        mobile->selectAll();
+        fixture::type(mobile, "6971234567");
+        window.close();
+    }
+    QCOMPARE(m_db->scalar("select customername from customers where customerid=1").toString(),
+             QStringLiteral("Άννα O'Brienς"));
+    QCOMPARE(m_db->scalar("select groupid from customers where customerid=1").toInt(), 2);
+    QCOMPARE(m_db->scalar("select mobile from customers where customerid=2").toString(), QStringLiteral("6971234567"));
+}
+
+void TestPhoneBook::addAndSaveFollowTheButtonStates()
+{
+    frmcust window;
+    window.show();
+    const auto enabled = [&](const char *name) { return window.findChild<QPushButton *>(name)->isEnabled(); };
+    click(window, "Command1");
+    QVERIFY(!enabled("Command1") && enabled("Command2") && !enabled("Command3") && !enabled("Command4"));
+    QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QString());
+    fixture::type(window.findChild<QLineEdit *>("Text3"), "Νέος");
+    fixture::type(window.findChild<QLineEdit *>("Text1"), "+306970009999");
+    click(window, "Data1First"); // a move stores the new record but stays in Adding
+    QVERIFY(enabled("Command2"));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 6"));
+    click(window, "Command2");
+    QVERIFY(enabled("Command1") && !enabled("Command2") && enabled("Command3") && enabled("Command4"));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 6 απο 6"));
+    QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("Νέος"));
+    QCOMPARE(m_db->scalar("select count(*) from customers where mobile=?", {"+306970009999"}).toInt(), 1);
+
+    click(window, "Command1"); // an untouched new record is not stored
+    click(window, "Command2");
+    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 6);
+}
+
+void TestPhoneBook::deleteAsksAndMovesOn()
+{
+    frmcust window;
+    m_dialogs->answer(Dialogs::Answer::No);
+    click(window, "Command3");
+    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Είστε σίγουροι οτι θέλετε να διαγραφεί;"));
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
+    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 5);
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    click(window, "Command3");
+    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 4);
+    QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("ΒΑΣΙΛΗΣ"));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 4"));
+}
+
+void TestPhoneBook::resultClickNarrowsAndEnterMoves()
+{
+    frmcust window;
+    window.findChild<QLineEdit *>("Text12")->setText("697");
+    fixture::onNextModal([](QWidget *results) {
+        auto *list = results->findChild<QTreeWidget *>("ListView1");
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QTreeWidgetItem *basil = list->findItems("2", Qt::MatchExactly, 0).first();
+        Q_EMIT list->itemClicked(basil, 0);
+        QVERIFY(results->isVisible());
+        results->close();
+    });
+    click(window, "Command4");
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 1"));
+    QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("ΒΑΣΙΛΗΣ"));
+
+    frmcust fresh;
+    fresh.findChild<QLineEdit *>("Text12")->setText("");
+    fixture::onNextModal([](QWidget *results) {
+        auto *list = results->findChild<QTreeWidget *>("ListView1");
+        list->setCurrentItem(list->findItems("5", Qt::MatchExactly, 0).first());
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    click(fresh, "Command4");
+    QCOMPARE(caption(fresh), QStringLiteral("Εγγραφή 5 απο 5"));
+}
+
+void TestPhoneBook::resultsWindowListsAndCounts()
+{
+    SearchResults empty({});
+    QCOMPARE(empty.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 0"));
+
+    SearchResults results({{"10", "Ζ", "+3069", "Β"}, {"9", "Α", "", "Α"}});
+    results.show();
+    auto *list = results.findChild<QTreeWidget *>("ListView1");
+    QCOMPARE(list->headerItem()->text(3), QStringLiteral("Ομάδα"));
+    QCOMPARE(results.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 2"));
+    list->sortItems(1, Qt::AscendingOrder);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("9"));
+    results.resize(600, 400);
+    QCOMPARE(list->height(), 400 - 52);
+    QSignalSpy chosen(&results, &SearchResults::customerChosen);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!results.isVisible());
+    QCOMPARE(chosen.count(), 0);
+}
+
+void TestPhoneBook::otherDatabaseIsUsedOnlyForSelItem8()
+{
+    SaveSetting(keys::StartUp, keys::Database, "/elsewhere/other.mdb");
+    SaveSetting(keys::StartUp, keys::SelItem, "8");
+    QCOMPARE(phonebookfiles::phoneBookPath(), QStringLiteral("/elsewhere/other.mdb"));
+    QCOMPARE(phonebookfiles::chooserPath(), QStringLiteral("/elsewhere/other.mdb"));
+    SaveSetting(keys::StartUp, keys::SelItem, "9");
+    QCOMPARE(phonebookfiles::phoneBookPath(), folders::defaultDatabase());
+    QCOMPARE(phonebookfiles::chooserPath(), QStringLiteral("/elsewhere/other.mdb"));
+    QCOMPARE(phonebookfiles::treePath(), QStringLiteral("/elsewhere/other.mdb"));
+    SaveSetting(keys::StartUp, keys::Database, "");
+    QCOMPARE(phonebookfiles::treePath(), folders::defaultDatabase());
+}
+
+QTEST_MAIN(TestPhoneBook)
+#include "tst_phonebook.moc"
