@@ -57,8 +57,11 @@ int main(int argc, char *argv[])
                                     QStringLiteral("N"));
     const QCommandLineOption portFile(QStringLiteral("port-file"),
                                       QStringLiteral("Write the port to FILE once listening."), QStringLiteral("FILE"));
+    const QCommandLineOption keyFile(QStringLiteral("key-file"),
+                                     QStringLiteral("Write the installer's public signing key (hex) to FILE."),
+                                     QStringLiteral("FILE"));
     parser.addOptions({port, state, latency, failRate, hang, replyForm, version, badSignature, delivery, unknown,
-                       ported, portFile});
+                       ported, portFile, keyFile});
     parser.process(app);
 
     Options options;
@@ -106,11 +109,16 @@ int main(int argc, char *argv[])
     std::printf("orvanta-gateway: listening on http://%s (user demo, password demo)\n",
                 gateway.host().toLocal8Bit().constData());
     std::fflush(stdout);
-    if (parser.isSet(portFile)) {
-        QFile file(parser.value(portFile));
+    const auto writeFile = [&](const QCommandLineOption &option, const QByteArray &content) {
+        if (!parser.isSet(option))
+            return;
+        QFile file(parser.value(option));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QByteArray::number(gateway.port()) + '\n');
-    }
+            file.write(content + '\n');
+    };
+    // The key first: a script that waits for the port file finds both.
+    writeFile(keyFile, gateway.publicKeyHex().toLatin1());
+    writeFile(portFile, QByteArray::number(gateway.port()));
     int received = 0;
     sigwait(&stopSignals, &received);
     gateway.stop();
