@@ -4,7 +4,6 @@
 #include "app/reports/message_list_model.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
-#include "app/storage/settings.h"
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
@@ -50,9 +49,6 @@ public:
     ~BusyPointer() { QApplication::restoreOverrideCursor(); }
     Q_DISABLE_COPY_MOVE(BusyPointer)
 };
-
-// TEMP until the program state lands.
-QString gatewayHost() { return GetSetting(keys::StartUp, keys::HalberdServer); }
 
 void showError(const AppError &error, QWidget *parent)
 {
@@ -136,6 +132,7 @@ frmAnafores::frmAnafores(QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &frmAnafores::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmAnafores::Command3_Click);
     connect(MSFlexGrid1, &QTableView::customContextMenuRequested, this, &frmAnafores::MSFlexGrid1_MouseDown);
+    connect(this, &frmAnafores::programEnding, this, [] { QCoreApplication::exit(0); });
 
     loadWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -201,7 +198,7 @@ void frmAnafores::Command1_Click()
 
     if (records) {
         StatusCheckRun::Hooks hooks;
-        hooks.fetch = [](const QString &path, AppError *failure) { return fetchStatus(gatewayHost(), path, failure); };
+        hooks.fetch = fetchStatus;
         hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
             return m_store.saveStatus(id, status, failure);
         };
@@ -293,9 +290,8 @@ void frmAnafores::Label15_Click()
     }
     showMessage(QStringLiteral("Τα απεσταλμένα μηνύματα διαγράφτηκαν. Η εφαρμογή πρέπει να κλείσει για την ενημέρωση"),
                 Dialogs::Icon::Information, QString(), this);
-    Q_EMIT programEnding();
     reject();
-    QCoreApplication::exit(0);
+    Q_EMIT programEnding();
 }
 
 // Right button on the grid: the two exports.

@@ -29,7 +29,8 @@ public:
     ~frmAnafores() override;
 
 Q_SIGNALS:
-    // The sent log was cleared; the program ends after this.
+    // The sent log was cleared: the program ends (the window itself is connected to this and
+    // leaves the event loops with exit code 0).
     void programEnding();
 
 protected:
