@@ -3,6 +3,7 @@
 #include "app/gateway/programstate.h"
 #include "app/gateway/record_set.h"
 #include "app/gateway/web_fetch.h"
+#include "app/phonebook/phonebook_windows.h"
 #include "app/reports/reports_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/centring.h"
@@ -434,7 +435,7 @@ void frmTaskPanel::openProfile()
 
 void frmTaskPanel::openDatabaseChoice()
 {
-    Form1 window({}, this);
+    Form1 window(phonebook::databaseChoiceHooks(), this);
     window.exec();
     m_selItem = window.selItem();
     if (!window.databasePath().isEmpty())
@@ -442,7 +443,10 @@ void frmTaskPanel::openDatabaseChoice()
     setPanelText(6, m_databasePath);
 }
 
-void frmTaskPanel::openRecipientChooser() {}
+void frmTaskPanel::openRecipientChooser()
+{
+    phonebook::openRecipientsFromTaskPanel(this);
+}
 
 void frmTaskPanel::openSendWindow() {}
 
@@ -470,7 +474,10 @@ void frmTaskPanel::changeLook()
     setPanelText(4, look.displayName);
 }
 
-void frmTaskPanel::openPhoneBook() {}
+void frmTaskPanel::openPhoneBook()
+{
+    phonebook::openPhoneBook(this);
+}
 
 void frmTaskPanel::createNewAccount()
 {
