@@ -246,46 +246,43 @@ void TestSendProtocol::quickRepliesSetTheirIds()
 void TestSendProtocol::sandboxReplyFormsReachEveryBranch_data()
 {
     QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("timGr");
+    QTest::addColumn<bool>("scheduled");
     QTest::addColumn<bool>("sented");
     QTest::addColumn<QString>("msgid");
     QTest::addColumn<QString>("status");
-    QTest::newRow("id") << "id" << true << "5000001"
-                        << "Sent";
-    QTest::newRow("ok") << "ok" << true << "OK 5000001 "
-                        << "Undefined";
-    QTest::newRow("messageid") << "messageid" << true << "000005000001"
-                               << "Queued";
-    QTest::newRow("success") << "success" << true << "00005000001"
-                             << "Αναμονή";
-    QTest::newRow("id32") << "id32" << true << QString(25, '0') + "5000001"
-                          << "Άγνωστο";
-    QTest::newRow("lg") << "lg" << true << "0000005000001"
-                        << "Success";
-    QTest::newRow("1701") << "1701" << true << "0000005000001"
-                          << "Success";
-    QTest::newRow("sw") << "sw" << true << "5000001"
-                        << "Unknown";
-    QTest::newRow("dlvr") << "dlvr" << true << "Dlvr5000001"
-                          << "Unknown";
-    QTest::newRow("2xx") << "2xx" << true << ""
-                         << "Undefined";
-    QTest::newRow("html") << "html" << false << " "
-                          << "Πρόβλημα";
-    QTest::newRow("empty") << "empty" << false << " "
-                           << "Πρόβλημα";
+    QTest::newRow("id") << "id" << "NAI" << false << true << "5000001" << "Sent";
+    QTest::newRow("ok") << "ok" << "NAI" << false << true << "OK 5000001 " << "Undefined";
+    QTest::newRow("ok, scheduled") << "ok" << "NAI" << true << true << "OK: 5000001 " << "Scheduled";
+    QTest::newRow("messageid") << "messageid" << "NAI" << false << true << "000005000001" << "Queued";
+    QTest::newRow("success") << "success" << "NAI" << false << true << "00005000001" << "Αναμονή";
+    QTest::newRow("id32") << "id32" << "NAI" << false << true << QString(25, '0') + "5000001" << "Άγνωστο";
+    QTest::newRow("lg") << "lg" << "NAI" << false << true << "0000005000001" << "Success";
+    QTest::newRow("1701") << "1701" << "NAI" << false << true << "0000005000001" << "Success";
+    QTest::newRow("sw") << "sw" << "NAI" << false << true << "5000001" << "Unknown";
+    QTest::newRow("dlvr") << "dlvr" << "NAI" << false << true << "Dlvr5000001" << "Unknown";
+    QTest::newRow("2xx") << "2xx" << "NAI" << false << true << "" << "Undefined";
+    QTest::newRow("html") << "html" << "NAI" << false << false << " " << "Πρόβλημα";
+    QTest::newRow("empty") << "empty" << "NAI" << false << false << " " << "Πρόβλημα";
+    QTest::newRow("short handling, ok") << "plain" << "OXI" << false << true << "0" << "Success";
+    QTest::newRow("short handling, html") << "html" << "OXI" << false << true << "0" << "Πρόβλημα";
 }
 
 void TestSendProtocol::sandboxReplyFormsReachEveryBranch()
 {
     QFETCH(QString, form);
+    QFETCH(QString, timGr);
+    QFETCH(bool, scheduled);
     Sandbox sandbox;
     QVERIFY(sandbox.started);
     sim::ReplyForm replyForm;
     QVERIFY(sim::replyFormFromName(form, &replyForm));
     sandbox.gateway->setReplyForm(replyForm);
     state::SendOrigin = SendOrigin::SendWindowRun;
-    state::TimGr = QStringLiteral("NAI");
-    SendWindowRequest request{"demo", "demo", "Shop", "+306971234567", "Test", false, {}, {}, {}, 12};
+    state::TimGr = timGr;
+    // The clock stands at 5 March 2012 08:30:15; 09:05 that day lies ahead.
+    SendWindowRequest request{"demo", "demo", "Shop", "+306971234567", "Test", scheduled, QDate(2012, 3, 5), "09",
+                              "05", 12};
     fillEngine(frmRequest(), sendWindowPairs(request));
     frmRequest().clickConnect();
     QVERIFY(frmRequest().rowUpdate());
