@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                   QStringLiteral("N"), QStringLiteral("8080"));
-    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("SQLite file of the state (default: in memory)."),
+    const QCommandLineOption state(QStringLiteral("state"),
+                                   QStringLiteral("SQLite file of the state (default: in memory)."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption latency(QStringLiteral("latency-ms"), QStringLiteral("Delay before every answer."),
                                      QStringLiteral("MS"), QStringLiteral("0"));
@@ -34,14 +35,15 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Share (0 to 1) of script requests answered with HTTP 500."),
                                       QStringLiteral("RATE"), QStringLiteral("0"));
     const QCommandLineOption hang(QStringLiteral("hang"), QStringLiteral("Accept every request and never answer."));
-    const QCommandLineOption replyForm(QStringLiteral("reply-form"),
-                                       QStringLiteral("Reply of a successful send: %1.")
-                                           .arg(orv::sim::replyFormNames().join(QStringLiteral(", "))),
-                                       QStringLiteral("FORM"), QStringLiteral("id"));
-    const QCommandLineOption version(QStringLiteral("publish-version"),
-                                     QStringLiteral("Published program version number (default: the program's own, %1).")
-                                         .arg(GatewaySim::programVersionNumber()),
-                                     QStringLiteral("X"));
+    const QCommandLineOption replyForm(
+        QStringLiteral("reply-form"),
+        QStringLiteral("Reply of a successful send: %1.").arg(orv::sim::replyFormNames().join(QStringLiteral(", "))),
+        QStringLiteral("FORM"), QStringLiteral("id"));
+    const QCommandLineOption version(
+        QStringLiteral("publish-version"),
+        QStringLiteral("Published program version number (default: the program's own, %1).")
+            .arg(GatewaySim::programVersionNumber()),
+        QStringLiteral("X"));
     const QCommandLineOption badSignature(QStringLiteral("bad-signature"),
                                           QStringLiteral("Publish an installer signature that does not match."));
     const QCommandLineOption delivery(QStringLiteral("delivery-seconds"),

@@ -15,8 +15,9 @@ int main(int argc, char *argv[])
     const bool get = args.size() == 2 && args[0] == QLatin1String("get");
     const bool set = args.size() == 3 && args[0] == QLatin1String("set");
     if (!get && !set) {
-        std::fprintf(stderr, "usage: orvanta-settings get KEY\n       orvanta-settings set KEY VALUE\n"
-                             "Keys of section StartUp of the settings file (%s).\n",
+        std::fprintf(stderr,
+                     "usage: orvanta-settings get KEY\n       orvanta-settings set KEY VALUE\n"
+                     "Keys of section StartUp of the settings file (%s).\n",
                      orv::settings::filePath().toLocal8Bit().constData());
         return 2;
     }
@@ -25,7 +26,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (!orv::SaveSetting(orv::keys::StartUp, args[1], args[2])) {
-        std::fprintf(stderr, "orvanta-settings: cannot write %s\n", orv::settings::filePath().toLocal8Bit().constData());
+        std::fprintf(stderr, "orvanta-settings: cannot write %s\n",
+                     orv::settings::filePath().toLocal8Bit().constData());
         return 1;
     }
     return 0;

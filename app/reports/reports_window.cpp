@@ -132,7 +132,6 @@ frmAnafores::frmAnafores(QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &frmAnafores::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmAnafores::Command3_Click);
     connect(MSFlexGrid1, &QTableView::customContextMenuRequested, this, &frmAnafores::MSFlexGrid1_MouseDown);
-    connect(this, &frmAnafores::programEnding, this, [] { QCoreApplication::exit(0); });
 
     loadWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -148,9 +147,11 @@ frmAnafores::~frmAnafores()
 // The window opens with the hourglass of its caller, which it drops once it is in front.
 void frmAnafores::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && QApplication::overrideCursor() &&
-        !m_busy)
-        QApplication::restoreOverrideCursor();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_callerCursorDropped) {
+        m_callerCursorDropped = true;
+        if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
     QDialog::changeEvent(event);
 }
 
@@ -197,6 +198,7 @@ void frmAnafores::Command1_Click()
     setSecondPanel(QStringLiteral("Εγγραφές :") + QString::number(total));
 
     if (records) {
+        BusyPointer busy;
         StatusCheckRun::Hooks hooks;
         hooks.fetch = fetchStatus;
         hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
@@ -249,7 +251,11 @@ void frmAnafores::Command2_Click()
         setWindowTitle(QStringLiteral("Διαγραφή του ") + phone);
         QCoreApplication::processEvents();
     };
-    const std::optional<int> deleted = m_store.deleteCustomersByStatus(status, visiting, &error);
+    std::optional<int> deleted;
+    {
+        BusyPointer busy;
+        deleted = m_store.deleteCustomersByStatus(status, visiting, &error);
+    }
     m_busy = false;
     if (!deleted) {
         showError(error, this);

@@ -4,6 +4,7 @@
 #include "app/gateway/record_set.h"
 #include "app/gateway/web_fetch.h"
 #include "app/phonebook/phonebook_windows.h"
+#include "app/reports/reports_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/centring.h"
 #include "app/shell/linklabel.h"
@@ -451,7 +452,14 @@ void frmTaskPanel::openSendWindow() {}
 
 void frmTaskPanel::openQuickSend() {}
 
-void frmTaskPanel::openReports() {}
+void frmTaskPanel::openReports()
+{
+    // The hourglass stays until the reports window is in front; that window drops it.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frmAnafores window(this);
+    connect(&window, &frmAnafores::programEnding, this, &frmTaskPanel::programEnded);
+    window.exec();
+}
 
 void frmTaskPanel::openOrderPage()
 {

@@ -246,8 +246,6 @@ void TestReportsWindow::clearingLogKeepsQueuedRowsAndEndsProgram()
     db.addMessage({"+306971111111", true, "1", "Sent", "Shop"});
     db.addMessage({"+306972222222", false, "", QVariant(), "Shop"});
     frmAnafores window;
-    // The program would end here; the test stays and counts the signal instead.
-    QObject::disconnect(&window, &frmAnafores::programEnding, nullptr, nullptr);
     QSignalSpy ending(&window, &frmAnafores::programEnding);
     m_dialogs->answer(Dialogs::Answer::No);
     click(window, "Label15");
