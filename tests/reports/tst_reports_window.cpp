@@ -298,7 +298,7 @@ void TestReportsWindow::statusCheckWritesRepliesAndCounts()
     QCOMPARE(
         m_dialogs->last().message.text,
         QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των μηνυμάτων"));
-    QCOMPARE(statusRequests(sandbox), 4);
+    QTRY_COMPARE(statusRequests(sandbox), 4); // the sandbox logs a request after answering it
     const QStringList expected{finalStatus(ids[0]), finalStatus(ids[1]), finalStatus(ids[2]),
                                finalStatus(ids[3]), "Success",           ""};
     QCOMPARE(column(window, kStatus), expected);
@@ -359,7 +359,7 @@ void TestReportsWindow::statusCheckRunTwiceAsksAgain()
     for (int run = 1; run <= 2; ++run) {
         m_dialogs->answer(Dialogs::Answer::Yes);
         click(window, "Command1");
-        QCOMPARE(statusRequests(sandbox), run);
+        QTRY_COMPARE(statusRequests(sandbox), run); // the sandbox logs a request after answering it
         QCOMPARE(column(window, kStatus), QStringList{"Queued"});
     }
 }
