@@ -86,11 +86,13 @@ QList<int> messageIds(Database &db)
     return ids;
 }
 
-std::optional<Row> queuedRow(Database &db, int messageId)
+std::optional<Row> queuedRow(Database &db, int messageId, std::optional<AppError> *error)
 {
     QSqlQuery query = db.query(QStringLiteral("SELECT CUSTOMERNAME, PHONE, Variable1, Variable2, Variable3 "
                                               "FROM MESSAGES WHERE MESSAGEID=? AND SENTED=FALSE"),
                                {messageId});
+    if (error)
+        *error = query.isActive() ? std::nullopt : std::optional<AppError>(db.lastError());
     if (!query.next())
         return std::nullopt;
     return Row{messageId,

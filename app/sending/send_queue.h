@@ -76,8 +76,8 @@ struct Outcome
 int count(Database &db);
 // MESSAGEIDs of the queue in queue order.
 QList<int> messageIds(Database &db);
-// The row if it is still queued.
-std::optional<Row> queuedRow(Database &db, int messageId);
+// The row if it is still queued; nothing also when it cannot be read, then with `error` set.
+std::optional<Row> queuedRow(Database &db, int messageId, std::optional<AppError> *error = nullptr);
 
 // Rows typed into frmInsertOther: the text split at each CR LF, one row per piece named by its
 // index from 0, CUSTOMERID 1, no date. Added in one transaction.

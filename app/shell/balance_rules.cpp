@@ -1,5 +1,7 @@
 #include "app/shell/balance_rules.h"
 
+#include "app/gateway/record_set.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -59,6 +61,36 @@ QString flagText(const QVariant &value)
 QString providerText(const QVariant &value)
 {
     return value.isNull() || !value.isValid() ? QStringLiteral("REZ ADE") : value.toString().trimmed();
+}
+
+AccountReading readAccount(const RecordSet &data)
+{
+    AccountReading reading;
+    const auto number = [&](const char *field) -> std::optional<double> {
+        const std::optional<double> value = readDecimal(data.field(QLatin1String(field)));
+        if (!value) {
+            reading.errors.append({13, QStringLiteral("Ασυμβατότητα τύπων: το πεδίο %1 δεν είναι αριθμός")
+                                           .arg(QLatin1String(field))});
+        }
+        return value;
+    };
+    const auto single = [&](const char *field) -> std::optional<float> {
+        const std::optional<double> value = number(field);
+        return value ? std::optional<float>(float(*value)) : std::nullopt;
+    };
+    reading.provider = providerText(data.field(QStringLiteral("provider")));
+    if (const std::optional<double> amount = number("Amount"))
+        reading.balance = roundedBalance(*amount);
+    reading.priceCosmote = single("Cosmote");
+    reading.priceWind = single("Tim");
+    reading.priceVodafone = single("Vodafone");
+    reading.priceQ = single("q");
+    reading.visible = int(readDecimal(data.field(QStringLiteral("visible"))).value_or(0));
+    reading.cosmoteGr = flagText(data.field(QStringLiteral("cosmote_gr")));
+    reading.timGr = flagText(data.field(QStringLiteral("tim_gr")));
+    reading.vodafoneGr = flagText(data.field(QStringLiteral("vodafone_gr")));
+    reading.qGr = flagText(data.field(QStringLiteral("q_gr")));
+    return reading;
 }
 
 QString balanceItemText(float balance, const QLocale &locale)

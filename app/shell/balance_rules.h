@@ -1,10 +1,17 @@
 #pragma once
 
+#include "common/apperror.h"
+
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
+
+namespace orv {
+class RecordSet;
+}
 
 namespace orv::balance {
 
@@ -29,6 +36,25 @@ QString balanceItemText(float balance, const QLocale &locale);     // "Υπόλ�
 QString balanceBuiltText(float balance, const QLocale &locale);    // "Υπόλοιπο : 12,5 €"
 QString priceItemText(const QString &operatorName, float price, const QLocale &locale); // "Cosmote : 0,04 €"
 QString usernamePanelText(const QString &username);               // "Username:demo   "
+
+// The first row of the account data: balance, prices, flags and whether prices are shown.
+// A number that cannot be read stays empty (the program keeps its earlier value) and adds an error.
+struct AccountReading
+{
+    std::optional<float> balance; // rounded to 2 decimals
+    std::optional<float> priceCosmote;
+    std::optional<float> priceWind;
+    std::optional<float> priceVodafone;
+    std::optional<float> priceQ;
+    int visible = 0;
+    QString provider;
+    QString cosmoteGr;
+    QString timGr;
+    QString vodafoneGr;
+    QString qGr;
+    QList<AppError> errors;
+};
+AccountReading readAccount(const RecordSet &data);
 
 inline const QString kCheckingText = QStringLiteral("Γίνεται έλεγχος για Διαθέσιμο ποσό");
 inline const QString kNoCreditsText = QStringLiteral("Αδύνατη η προβολή των διαθεσίμων Credits");

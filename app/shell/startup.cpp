@@ -1,30 +1,85 @@
 #include "app/shell/startup.h"
 
-#include "app/storage/schema.h"
+#include "app/shell/main_window.h"
+#include "app/shell/signin_window.h"
+#include "app/shell/wait_window.h"
 #include "app/storage/settings.h"
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
 
 namespace orv {
+
+namespace {
+
+// Owns the main window for the run and opens it once, from the sign-in window or straight away.
+class Program final : public QObject
+{
+public:
+    void start()
+    {
+        auto *signIn = new codecheck;
+        signIn->setAttribute(Qt::WA_DeleteOnClose);
+        connect(signIn, &codecheck::mainWindowRequested, this, &Program::openMainWindow);
+        connect(signIn, &codecheck::programEnded, this, &Program::end);
+        if (GetSetting(keys::StartUp, keys::FirstTime).isEmpty()) {
+            signIn->show();
+            return;
+        }
+        signIn->close();
+        frmWait wait;
+        wait.show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        openMainWindow();
+        wait.close();
+        SaveSetting(keys::StartUp, keys::FirstTime, QStringLiteral("OK"));
+    }
+
+private:
+    void openMainWindow()
+    {
+        if (m_main) {
+            m_main->activateWindow();
+            return;
+        }
+        m_main = std::make_unique<frmTaskPanel>();
+        connect(m_main.get(), &frmTaskPanel::programEnded, this, &Program::end);
+        if (!m_main->Form_Load()) {
+            end();
+            return;
+        }
+        m_main->show();
+    }
+
+    // Queued, so that it also ends a program whose event loop has not started yet.
+    void end()
+    {
+        QApplication::closeAllWindows();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+
+    std::unique_ptr<frmTaskPanel> m_main;
+};
+
+} // namespace
 
 int runProgram(QApplication &app)
 {
     app.setApplicationName(keys::AppName);
     app.setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    // The program ends when the main window or the sign-in window says so, not when the
+    // sign-in window closes before the main window is up.
+    app.setQuitOnLastWindowClosed(false);
 
     const QString settingsProblem = settings::checkReadable();
     if (!settingsProblem.isEmpty())
         showMessage(settingsProblem, Dialogs::Icon::Warning);
 
-    if (const int exitCode = schema::prepareDefaultDatabase(); exitCode != 0)
-        return exitCode;
-
-    QMainWindow window;
-    window.setWindowTitle(keys::AppName);
-    window.resize(800, 600);
-    window.show();
+    Program program;
+    program.start();
     return app.exec();
 }
 

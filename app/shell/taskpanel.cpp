@@ -16,7 +16,8 @@ QWidget *makeItem(const QString &caption, const QIcon &icon, bool link, QWidget 
         button->setObjectName(QStringLiteral("taskItemLink"));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setIconSize(QSize(16, 16));
+        button->setIconSize(QSize(14, 14));
+        button->setToolTip(caption);
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         return button;
     }
@@ -30,8 +31,8 @@ QWidget *makeItem(const QString &caption, const QIcon &icon, bool link, QWidget 
 TaskPanel::TaskPanel(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     setAttribute(Qt::WA_StyledBackground);
-    m_layout->setContentsMargins(8, 8, 8, 8);
-    m_layout->setSpacing(10);
+    m_layout->setContentsMargins(3, 6, 3, 6);
+    m_layout->setSpacing(8);
     m_layout->addStretch(1);
 }
 
@@ -54,7 +55,7 @@ int TaskPanel::addGroup(const QString &caption)
     group.caption->setObjectName(QStringLiteral("taskGroupCaption"));
     column->addWidget(group.caption);
     group.items = new QVBoxLayout;
-    group.items->setContentsMargins(6, 4, 6, 0);
+    group.items->setContentsMargins(2, 3, 1, 0);
     group.items->setSpacing(2);
     column->addLayout(group.items);
     m_layout->insertWidget(m_layout->count() - 1, group.frame); // keep the stretch last

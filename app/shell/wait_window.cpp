@@ -1,5 +1,7 @@
 #include "app/shell/wait_window.h"
 
+#include "app/shell/centring.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,6 +18,7 @@ frmWait::frmWait(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
     setFixedSize(300, 90);
+    centreOnScreen(*this);
 }
 
 } // namespace orv

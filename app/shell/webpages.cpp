@@ -1,7 +1,5 @@
 #include "app/shell/webpages.h"
 
-#include "common/net/codepage.h"
-
 namespace orv::webpages {
 
 namespace {
@@ -79,13 +77,6 @@ QString portabilityLookup(const Hosts &hosts, const Account &account, const QStr
     msisdn.remove(QLatin1Char('+'));
     return http(hosts.webHost, QStringLiteral("/sms/halberd_hlr.asp?userid=")) + account.username +
            QStringLiteral("&password=") + account.password + QStringLiteral("&msisdn=") + msisdn;
-}
-
-QString replyText(const QByteArray &reply)
-{
-    QByteArray bytes = reply;
-    bytes.replace('\0', QByteArray());
-    return codepage::fromWindows1253(bytes);
 }
 
 PortabilityAnswer portabilityAnswer(const QString &number, const QString &reply)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -40,8 +39,6 @@ QString accountRecoveryPage(const Hosts &hosts);
 
 // The portability lookup of one number: the "+" signs are left out of msisdn.
 QString portabilityLookup(const Hosts &hosts, const Account &account, const QString &number);
-// The reply as text: one Windows-1253 character per byte, zero bytes left out.
-QString replyText(const QByteArray &reply);
 
 // What the lookup shows for one reply.
 struct PortabilityAnswer

@@ -221,7 +221,6 @@ void TestShellRules::pageAddresses()
     QCOMPARE(webpages::accountRecoveryPage(hosts), QStringLiteral("http://web:82/sms/passwordretr.asp"));
     QCOMPARE(webpages::portabilityLookup(hosts, account, "+30697+1"),
              QStringLiteral("http://web:82/sms/halberd_hlr.asp?userid=demo&password=abc&msisdn=306971"));
-    QCOMPARE(webpages::replyText(QByteArray("a\0b\xe1", 4)), QStringLiteral("abα"));
 }
 
 void TestShellRules::portabilityAnswers_data()

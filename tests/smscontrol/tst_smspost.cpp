@@ -3,6 +3,7 @@
 #include "common/component/component.h"
 #include "common/net/codepage.h"
 #include "common/ui/scripteddialogs.h"
+#include "gateway-sim/gateway_sim.h"
 #include "recording_server.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void wrongArgumentTypesGiveFalse();
     void hostDrivesTheEngineMembers();
     void postCommandOfTheSurface();
+    void sendsReadsBalanceAndStatusAtTheSandboxGateway();
 
 private:
     template <typename T> T *child(const char *name) const { return m_control->findChild<T *>(QLatin1String(name)); }
@@ -382,6 +384,34 @@ void TestSMSPost::postCommandOfTheSurface()
     post->click();
     QCOMPARE(m_dialogs->messageTexts(), QStringList({"Failed to connect to server", "done"}));
     QCOMPARE(m_control->property("SMSResponse").toString(), QStringLiteral("posted"));
+}
+
+void TestSMSPost::sendsReadsBalanceAndStatusAtTheSandboxGateway()
+{
+    sim::GatewaySim gateway;
+    QVERIFY2(gateway.start(), qPrintable(gateway.errorString()));
+    qputenv("VELLAMO_SMS_HOST", gateway.host().toLatin1());
+    const double before = gateway.balance("demo");
+
+    m_control->setProperty("UserName", "demo");
+    m_control->setProperty("Password", "demo");
+    m_control->setProperty("From", "ORVANTA");
+    m_control->setProperty("sTo", "+306970000001");
+    m_control->setProperty("Message", "%C7%20%C1%D0%CF%D3%D4%CF%CB%C7%20%D4%C5%CB%C5%C9%D9%D3%C5");
+    call(m_control, "SendSMS");
+    const QString sent = m_control->property("SMSResponse").toString();
+    QVERIFY2(sent.startsWith(QStringLiteral("ID=")), qPrintable(sent));
+    QCOMPARE(gateway.messageCount(), 1);
+    QVERIFY(gateway.balance("demo") < before);
+
+    call(m_control, "GetBalance");
+    QCOMPARE(m_control->property("SMSResponse").toString(), QString::number(gateway.balance("demo"), 'f', 2));
+    QCOMPARE(gateway.messageCount(), 1); // the leftover send pairs do not send again
+
+    call(m_control, "ViewStatus(" + sent.mid(3) + ")");
+    QVERIFY2(QStringList({"Queued", "Sent", "Delivered"}).contains(m_control->property("SMSResponse").toString()),
+             qPrintable(m_control->property("SMSResponse").toString()));
+    QVERIFY(m_dialogs->shown().isEmpty());
 }
 
 QTEST_MAIN(TestSMSPost)

@@ -1,0 +1,198 @@
+#include "app/gateway/programstate.h"
+#include "app/shell/looks.h"
+#include "app/shell/main_window.h"
+#include "app/shell/signin_window.h"
+#include "app/shell/taskpanel.h"
+#include "app/storage/settings.h"
+#include "common/clock.h"
+#include "common/folders.h"
+#include "common/ui/desktop.h"
+#include "common/ui/scripteddialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace orv;
+
+// The main window's load, looks, layout and timer, and the sign-in window's own rules, with no
+// gateway to answer (an address nothing listens on).
+class TestShellWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadDoesTheStartWork();
+    void loadEndsOnADecimalPoint();
+    void looksCycleAndFallBack();
+    void resizingWidensOnlyTheBrowser();
+    void timerDoesNothingWithoutAUser();
+    void newUserNameTakesNoBlanks();
+    void passwordRecoveryOpensTheDefaultBrowser();
+
+private:
+    ScriptedDialogs *dialogs = nullptr;
+    RecordingDesktop *desktop = nullptr;
+};
+
+void TestShellWindows::initTestCase()
+{
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
+}
+
+void TestShellWindows::init()
+{
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    dialogs = ScriptedDialogs::install();
+    desktop = RecordingDesktop::install();
+    state::GatewayHost = QStringLiteral("127.0.0.1:9");
+    state::WebBase = QStringLiteral("http://127.0.0.1:9/sms");
+    state::Balance = 0;
+    SaveSetting(keys::StartUp, keys::WebHost, QStringLiteral("127.0.0.1:9"));
+    SaveSetting(keys::StartUp, keys::Username, QString());
+}
+
+void TestShellWindows::cleanup()
+{
+    QFile::remove(settings::filePath());
+    QFile::remove(folders::defaultDatabase());
+}
+
+void TestShellWindows::loadDoesTheStartWork()
+{
+    SaveSetting(keys::StartUp, keys::Skin, "9");
+    QFile numberCheck(folders::dataFile("hlr.txt"));
+    QVERIFY(numberCheck.open(QIODevice::WriteOnly));
+    numberCheck.close();
+
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    // No gateway: the update check reports the failed fetch, then its warning.
+    QCOMPARE(dialogs->shown().size(), 2);
+    QCOMPARE(dialogs->shown()[0].message.icon, Dialogs::Icon::None);
+    QCOMPARE(dialogs->shown()[1].message.icon, Dialogs::Icon::Warning);
+    QVERIFY(dialogs->shown()[1].message.text.startsWith("Η εφαρμογή δεν μπόρεσε να επικοινωνήσει"));
+
+    QVERIFY(!QFile::exists(numberCheck.fileName()));
+    QCOMPARE(GetSetting(keys::StartUp, keys::FirstTime), QStringLiteral("OK"));
+    QCOMPARE(GetSetting(keys::StartUp, keys::Skin), QStringLiteral("1"));
+    QVERIFY(QFile::exists(folders::defaultDatabase()));
+    QCOMPARE(window.panelText(1), QStringLiteral("Vellamo Software Orvanta"));
+    QCOMPARE(window.panelText(3), QStringLiteral("ver. " ORVANTA_VERSION));
+    QCOMPARE(window.panelText(4), QStringLiteral("Δεν υπάρχει σύνδεση"));
+    QCOMPARE(window.panelText(6), folders::defaultDatabase());
+
+    TaskPanel *panel = window.taskPanel();
+    QCOMPARE(panel->groupCount(), 5);
+    const QStringList groups{"Εργασίες", "Αποστολή", "Προβολές", "Διαχείριση", "Λεπτομέρειες"};
+    const QList<int> sizes{5, 2, 3, 2, 4};
+    for (int g = 1; g <= 5; ++g) {
+        QCOMPARE(panel->groupCaption(g), groups[g - 1]);
+        QCOMPARE(panel->itemCount(g), sizes[g - 1]);
+    }
+    QCOMPARE(panel->itemCaption(3, 3), QStringLiteral("Αλλαγή Skin"));
+    QCOMPARE(panel->itemCaption(5, 1), QStringLiteral("Υπόλοιπο : 0 €"));
+    QCOMPARE(panel->itemCaption(5, 4), QStringLiteral("Vodafone : 0 €"));
+    QVERIFY(!panel->isLink(5, 1));
+
+    QCOMPARE(window.findChild<QLabel *>("Label11")->text(), QStringLiteral("Δεκέμβριος,2026"));
+    QCOMPARE(window.findChild<QLabel *>("Label10")->text(), QStringLiteral("06"));
+    QCOMPARE(window.findChild<QLabel *>("Label8")->text(), QStringLiteral("Κυριακή"));
+    QVERIFY(window.findChild<QLabel *>("Label12")->text().startsWith("Νικόλαος"));
+
+    auto *browser = window.findChild<QWebEngineView *>("wb1");
+    QVERIFY(!browser->isHidden());
+    QCOMPARE(browser->url(), QUrl("http://127.0.0.1:9/sms/rss.asp"));
+    QVERIFY(browser->page()->profile()->isOffTheRecord());
+    QVERIFY(window.balanceTimer()->isActive());
+    QCOMPARE(window.balanceTimer()->interval(), 4000);
+}
+
+void TestShellWindows::loadEndsOnADecimalPoint()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    frmTaskPanel window;
+    QVERIFY(!window.Form_Load());
+    const Dialogs::Message &box = dialogs->last().message;
+    QCOMPARE(box.icon, Dialogs::Icon::Critical);
+    QCOMPARE(box.text, QStringLiteral("Αλλάξτε τις ρυθμίσεις των δεκαδικών σε κόμμα (,) και της ομαδοποίησης "
+                                      "χιλιάδων σε τελεία (.).\nΑνοίξτε τον Πίνακα Ελέγχου - Τοπικές Ρυθμίσεις - "
+                                      "Προσαρμογή και αλλάξτε τα στοιχεία."));
+    QCOMPARE(GetSetting(keys::StartUp, keys::Skin), QStringLiteral("1")); // the look ran before the check
+    QVERIFY(!QFile::exists(folders::defaultDatabase()));                  // the upgrade did not
+}
+
+void TestShellWindows::looksCycleAndFallBack()
+{
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    SaveSetting(keys::StartUp, keys::Skin, "6");
+    QTest::mouseClick(window.taskPanel()->itemWidget(3, 3), Qt::LeftButton);
+    QCOMPARE(GetSetting(keys::StartUp, keys::Skin), QStringLiteral("1"));
+    QCOMPARE(window.panelText(4), QStringLiteral("Theme Vista"));
+    QCOMPARE(qApp->styleSheet(), looks::styleSheet(looks::lookFor("1")));
+    window.changeLook();
+    QCOMPARE(window.panelText(4), QStringLiteral("Theme ITunes"));
+    QCOMPARE(qApp->styleSheet(), looks::styleSheet(looks::lookFor("2")));
+    QVERIFY(qApp->styleSheet() != looks::styleSheet(looks::lookFor("1")));
+}
+
+void TestShellWindows::resizingWidensOnlyTheBrowser()
+{
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    window.show();
+    auto *browser = window.findChild<QWebEngineView *>("wb1");
+    const QRect before = browser->geometry();
+    window.resize(1100, window.height());
+    QTRY_COMPARE(browser->width(), 1100 - 3100 / 15);
+    QCOMPARE(browser->pos(), before.topLeft());
+    QCOMPARE(browser->height(), before.height());
+    window.resize(150, window.height()); // narrower than the margin: no error, no negative width
+    QTRY_COMPARE(browser->width(), 0);
+}
+
+void TestShellWindows::timerDoesNothingWithoutAUser()
+{
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    dialogs->clear();
+    QVERIFY(window.balanceTimer()->isActive());
+    window.RefreshBalance();
+    QVERIFY(!window.balanceTimer()->isActive());
+    QVERIFY(dialogs->shown().isEmpty());
+    QCOMPARE(window.panelText(4), QStringLiteral("Δεν υπάρχει σύνδεση"));
+}
+
+void TestShellWindows::newUserNameTakesNoBlanks()
+{
+    codecheck window;
+    window.show();
+    auto *name = window.findChild<QLineEdit *>("Text7");
+    QTest::keyClicks(name, "new user");
+    QCOMPARE(name->text(), QStringLiteral("newuser"));
+    QVERIFY(!window.findChild<QPushButton *>("Command5")->isEnabled());
+    QCOMPARE(window.findChild<QLineEdit *>("Text6")->echoMode(), QLineEdit::Password);
+}
+
+void TestShellWindows::passwordRecoveryOpensTheDefaultBrowser()
+{
+    SaveSetting(keys::StartUp, keys::WebHost, "vendor.example");
+    codecheck window;
+    window.show();
+    QTest::mouseClick(window.findChild<QLabel *>("Label14"), Qt::LeftButton);
+    QCOMPARE(desktop->opened, QStringList{"http://vendor.example/sms/passwordretr.asp"});
+}
+
+QTEST_MAIN(TestShellWindows)
+#include "tst_shell_windows.moc"
