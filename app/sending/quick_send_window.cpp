@@ -440,6 +440,7 @@ void frmSMS::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    unload();
     QDialog::closeEvent(event);
 }
 
