@@ -114,6 +114,7 @@ frmGroups::frmGroups(QWidget *parent)
     connect(cmdNext, &QToolButton::clicked, this, &frmGroups::moveNext);
     connect(cmdLast, &QToolButton::clicked, this, &frmGroups::moveLast);
 
+    reportUnopened(*m_db, this);
     m_form->bind(txtGroupName, QStringLiteral("GroupName"));
     m_groups = std::make_unique<RecordSet>(*m_db, QStringLiteral("groups"));
     m_form->setRecordSet(m_groups.get());

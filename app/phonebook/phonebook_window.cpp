@@ -99,6 +99,7 @@ frmcust::frmcust(QWidget *parent)
     setFixedSize(sizeHint().expandedTo(QSize(560, 413)));
 
     m_db->open(phonebookfiles::phoneBookPath());
+    reportUnopened(*m_db, this);
     loadGroupList();
     openRecordSet(QStringLiteral("customers"), {});
     setState(State::Browsing);
