@@ -26,12 +26,18 @@ namespace {
 const std::map<QString, ReplyForm> &formsByName()
 {
     static const std::map<QString, ReplyForm> forms = {
-        {QStringLiteral("id"), ReplyForm::Id},           {QStringLiteral("ok"), ReplyForm::Ok},
-        {QStringLiteral("messageid"), ReplyForm::MessageId}, {QStringLiteral("success"), ReplyForm::Success},
-        {QStringLiteral("id32"), ReplyForm::Id32},       {QStringLiteral("lg"), ReplyForm::Lg},
-        {QStringLiteral("1701"), ReplyForm::Code1701},   {QStringLiteral("sw"), ReplyForm::Sw},
-        {QStringLiteral("dlvr"), ReplyForm::Dlvr},       {QStringLiteral("2xx"), ReplyForm::Status2xx},
-        {QStringLiteral("plain"), ReplyForm::Plain},     {QStringLiteral("empty"), ReplyForm::Empty},
+        {QStringLiteral("id"), ReplyForm::Id},
+        {QStringLiteral("ok"), ReplyForm::Ok},
+        {QStringLiteral("messageid"), ReplyForm::MessageId},
+        {QStringLiteral("success"), ReplyForm::Success},
+        {QStringLiteral("id32"), ReplyForm::Id32},
+        {QStringLiteral("lg"), ReplyForm::Lg},
+        {QStringLiteral("1701"), ReplyForm::Code1701},
+        {QStringLiteral("sw"), ReplyForm::Sw},
+        {QStringLiteral("dlvr"), ReplyForm::Dlvr},
+        {QStringLiteral("2xx"), ReplyForm::Status2xx},
+        {QStringLiteral("plain"), ReplyForm::Plain},
+        {QStringLiteral("empty"), ReplyForm::Empty},
         {QStringLiteral("html"), ReplyForm::Html},
     };
     return forms;
@@ -193,7 +199,8 @@ struct GatewaySim::Impl
         if (path == QLatin1String("/sms/checkmobile.asp"))
             return recordSet(res, store.contactRows(param(req, "mphone"), param(req, "email")));
         if (path == QLatin1String("/sms/data.asp"))
-            return recordSet(res, store.accountRows(param(req, "mUsername"), param(req, "mPassword"), Store::dataFields()));
+            return recordSet(res,
+                             store.accountRows(param(req, "mUsername"), param(req, "mPassword"), Store::dataFields()));
         if (path == QLatin1String("/sms/checkkinisis.asp"))
             return recordSet(res, store.activityRows(param(req, "mUsername")));
         if (path == QLatin1String("/sms/insertfromorvanta.asp"))
@@ -212,8 +219,8 @@ struct GatewaySim::Impl
         if (path == QLatin1String("/sms/smslogin.aspx"))
             return page(res, pages::liveReport(store.messagesOf(param(req, "mail"), param(req, "password"))));
         if (path == QLatin1String("/sms/profile.aspx"))
-            return page(res, pages::profile(store.profile(param(req, "username"),
-                                                          pages::unshiftPassword(param(req, "pwd")))));
+            return page(
+                res, pages::profile(store.profile(param(req, "username"), pages::unshiftPassword(param(req, "pwd")))));
         const QString fixed = pages::fixedPage(path);
         if (!fixed.isEmpty())
             return page(res, fixed);
@@ -308,11 +315,13 @@ struct GatewaySim::Impl
             return reply(res, QStringLiteral("ERR: Invalid username or password or no credit"));
         const Options o = snapshot();
         const QString home = network(number);
-        const QString country = number.startsWith(QLatin1String("30")) ? QStringLiteral("Greece") : QStringLiteral("Unknown");
+        const QString country =
+            number.startsWith(QLatin1String("30")) ? QStringLiteral("Greece") : QStringLiteral("Unknown");
         if (isUnknown(number, o))
             return reply(res, QStringLiteral("OK|Unknown Subscriber|%1||%2").arg(home, country));
         if (o.portedNumbers.contains(number) || number.endsWith(QLatin1String("9999"))) {
-            const QString now = home == QLatin1String("Vodafone") ? QStringLiteral("Cosmote") : QStringLiteral("Vodafone");
+            const QString now =
+                home == QLatin1String("Vodafone") ? QStringLiteral("Cosmote") : QStringLiteral("Vodafone");
             return reply(res, QStringLiteral("OK|YES|%1|%2|%3").arg(home, now, country));
         }
         reply(res, QStringLiteral("OK|NO|%1|%1|%2").arg(home, country));
@@ -340,9 +349,7 @@ struct GatewaySim::Impl
     }
 };
 
-GatewaySim::GatewaySim(Options options) : d(std::make_unique<Impl>(std::move(options)))
-{
-}
+GatewaySim::GatewaySim(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
 
 GatewaySim::~GatewaySim()
 {

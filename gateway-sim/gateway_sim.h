@@ -10,19 +10,19 @@ namespace orv::sim {
 
 // The reply forms the send script can answer a successful send with.
 enum class ReplyForm {
-    Id,          // "ID=" and the id (the default)
-    Ok,          // "OK <id> Credits <balance>"; "OK: ..." for a scheduled message
-    MessageId,   // "Sent MessageID=<12-character id>"
-    Success,     // "SUCCESS MsgId: <11-character id>"
-    Id32,        // "ID: <32-character id>"
-    Lg,          // "LG: <13-character id>"
-    Code1701,    // "1701:<13-character id>"
-    Sw,          // "SW:<id> queued"
-    Dlvr,        // "Dlvr <id>-ok<html>...</html>"
-    Status2xx,   // "200 accepted"
-    Plain,       // "Ok"
-    Empty,       // an empty body
-    Html,        // an HTML page without any token
+    Id,        // "ID=" and the id (the default)
+    Ok,        // "OK <id> Credits <balance>"; "OK: ..." for a scheduled message
+    MessageId, // "Sent MessageID=<12-character id>"
+    Success,   // "SUCCESS MsgId: <11-character id>"
+    Id32,      // "ID: <32-character id>"
+    Lg,        // "LG: <13-character id>"
+    Code1701,  // "1701:<13-character id>"
+    Sw,        // "SW:<id> queued"
+    Dlvr,      // "Dlvr <id>-ok<html>...</html>"
+    Status2xx, // "200 accepted"
+    Plain,     // "Ok"
+    Empty,     // an empty body
+    Html,      // an HTML page without any token
 };
 
 // Reply form by its command-line name ("id", "ok", "messageid", ...); false for an unknown name.
@@ -32,17 +32,17 @@ QStringList replyFormNames();
 struct Options
 {
     QString address = QStringLiteral("127.0.0.1");
-    int port = 0;                     // 0: any free port
-    QString statePath;                // SQLite file; empty: in memory
-    int latencyMs = 0;                // delay before every answer
-    double failRate = 0;              // share of script requests answered with an HTTP 500 page
-    bool hang = false;                // accept every request and never answer
+    int port = 0;        // 0: any free port
+    QString statePath;   // SQLite file; empty: in memory
+    int latencyMs = 0;   // delay before every answer
+    double failRate = 0; // share of script requests answered with an HTTP 500 page
+    bool hang = false;   // accept every request and never answer
     ReplyForm replyForm = ReplyForm::Id;
-    QString publishedVersion;         // curversion.txt; empty: the program's own version number
-    bool badSignature = false;        // publish a signature that does not match the installer
-    int deliverySeconds = 10;         // time from sending to the final delivery status
-    QStringList unknownNumbers;       // numbers (digits) the lookup reports as "Unknown Subscriber"
-    QStringList portedNumbers;        // numbers the lookup reports as ported
+    QString publishedVersion;                 // curversion.txt; empty: the program's own version number
+    bool badSignature = false;                // publish a signature that does not match the installer
+    int deliverySeconds = 10;                 // time from sending to the final delivery status
+    QStringList unknownNumbers;               // numbers (digits) the lookup reports as "Unknown Subscriber"
+    QStringList portedNumbers;                // numbers the lookup reports as ported
     std::function<void(const QString &)> log; // one line per request and console messages; null: stderr
 };
 

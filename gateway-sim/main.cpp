@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                   QStringLiteral("N"), QStringLiteral("8080"));
-    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("SQLite file of the state (default: in memory)."),
+    const QCommandLineOption state(QStringLiteral("state"),
+                                   QStringLiteral("SQLite file of the state (default: in memory)."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption latency(QStringLiteral("latency-ms"), QStringLiteral("Delay before every answer."),
                                      QStringLiteral("MS"), QStringLiteral("0"));
@@ -34,14 +35,15 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Share (0 to 1) of script requests answered with HTTP 500."),
                                       QStringLiteral("RATE"), QStringLiteral("0"));
     const QCommandLineOption hang(QStringLiteral("hang"), QStringLiteral("Accept every request and never answer."));
-    const QCommandLineOption replyForm(QStringLiteral("reply-form"),
-                                       QStringLiteral("Reply of a successful send: %1.")
-                                           .arg(orv::sim::replyFormNames().join(QStringLiteral(", "))),
-                                       QStringLiteral("FORM"), QStringLiteral("id"));
-    const QCommandLineOption version(QStringLiteral("publish-version"),
-                                     QStringLiteral("Published program version number (default: the program's own, %1).")
-                                         .arg(GatewaySim::programVersionNumber()),
-                                     QStringLiteral("X"));
+    const QCommandLineOption replyForm(
+        QStringLiteral("reply-form"),
+        QStringLiteral("Reply of a successful send: %1.").arg(orv::sim::replyFormNames().join(QStringLiteral(", "))),
+        QStringLiteral("FORM"), QStringLiteral("id"));
+    const QCommandLineOption version(
+        QStringLiteral("publish-version"),
+        QStringLiteral("Published program version number (default: the program's own, %1).")
+            .arg(GatewaySim::programVersionNumber()),
+        QStringLiteral("X"));
     const QCommandLineOption badSignature(QStringLiteral("bad-signature"),
                                           QStringLiteral("Publish an installer signature that does not match."));
     const QCommandLineOption delivery(QStringLiteral("delivery-seconds"),
@@ -57,8 +59,11 @@ int main(int argc, char *argv[])
                                     QStringLiteral("N"));
     const QCommandLineOption portFile(QStringLiteral("port-file"),
                                       QStringLiteral("Write the port to FILE once listening."), QStringLiteral("FILE"));
+    const QCommandLineOption keyFile(QStringLiteral("key-file"),
+                                     QStringLiteral("Write the installer's public signing key (hex) to FILE."),
+                                     QStringLiteral("FILE"));
     parser.addOptions({port, state, latency, failRate, hang, replyForm, version, badSignature, delivery, unknown,
-                       ported, portFile});
+                       ported, portFile, keyFile});
     parser.process(app);
 
     Options options;
@@ -106,11 +111,16 @@ int main(int argc, char *argv[])
     std::printf("orvanta-gateway: listening on http://%s (user demo, password demo)\n",
                 gateway.host().toLocal8Bit().constData());
     std::fflush(stdout);
-    if (parser.isSet(portFile)) {
-        QFile file(parser.value(portFile));
+    const auto writeFile = [&](const QCommandLineOption &option, const QByteArray &content) {
+        if (!parser.isSet(option))
+            return;
+        QFile file(parser.value(option));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QByteArray::number(gateway.port()) + '\n');
-    }
+            file.write(content + '\n');
+    };
+    // The key first: a script that waits for the port file finds both.
+    writeFile(keyFile, gateway.publicKeyHex().toLatin1());
+    writeFile(portFile, QByteArray::number(gateway.port()));
     int received = 0;
     sigwait(&stopSignals, &received);
     gateway.stop();

@@ -24,7 +24,8 @@ QString html(const QString &title, const QString &body)
 QString typeAttributes(const QString &type)
 {
     if (type == QLatin1String("currency"))
-        return QStringLiteral("dt:type='number' rs:dbtype='currency' dt:maxLength='8' rs:precision='19' rs:fixedlength='true'");
+        return QStringLiteral(
+            "dt:type='number' rs:dbtype='currency' dt:maxLength='8' rs:precision='19' rs:fixedlength='true'");
     if (type == QLatin1String("boolean"))
         return QStringLiteral("dt:type='boolean' dt:maxLength='2' rs:fixedlength='true'");
     if (type == QLatin1String("i4"))
@@ -57,13 +58,12 @@ QString unshiftPassword(const QString &shifted)
 
 QString recordSetXml(const Rows &rows)
 {
-    QString xml = QStringLiteral(
-        "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
-        "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
-        "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
-        "\txmlns:z='#RowsetSchema'>\n"
-        "<s:Schema id='RowsetSchema'>\n"
-        "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\n");
+    QString xml = QStringLiteral("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+                                 "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+                                 "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+                                 "\txmlns:z='#RowsetSchema'>\n"
+                                 "<s:Schema id='RowsetSchema'>\n"
+                                 "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\n");
     for (int i = 0; i < rows.columns.size(); ++i) {
         const Column &c = rows.columns[i];
         xml += QStringLiteral("\t\t<s:AttributeType name='%1' rs:number='%2' rs:nullable='true' rs:write='true'>\n"
@@ -77,7 +77,8 @@ QString recordSetXml(const Rows &rows)
         xml += QStringLiteral("\t<z:row");
         for (int i = 0; i < rows.columns.size() && i < row.size(); ++i) {
             if (!row[i].isNull())
-                xml += QStringLiteral(" %1='%2'").arg(rows.columns[i].name, escaped(valueText(row[i], rows.columns[i].type)));
+                xml += QStringLiteral(" %1='%2'")
+                           .arg(rows.columns[i].name, escaped(valueText(row[i], rows.columns[i].type)));
         }
         xml += QStringLiteral("/>\n");
     }
@@ -104,11 +105,12 @@ QString fixedPage(const QString &path)
                                    "<td>0,045 €</td></tr><tr><td>Q</td><td>0,050 €</td></tr></table>"
                                    "<p>Παραγγελία: 1.000 SMS 45 €, 10.000 SMS 400 €.</p>"));
     if (path == QLatin1String("/gateway/smsgatewayhalberd.html"))
-        return html(QStringLiteral("HTTP API / ActiveX"),
-                    QStringLiteral("<p>Αποστολή: POST στο <code>/sms/halberd.asp</code> με τα πεδία Userid, Password, "
-                                   "From, To, Message (κωδικοσελίδα Windows-1253). Απάντηση <code>ID=</code> και ο "
-                                   "κωδικός του μηνύματος, ή <code>ERR:</code> και η αιτία.</p><p>Υπόλοιπο: "
-                                   "<code>/sms/balance.asp</code>. Κατάσταση: <code>/sms/viewstatus.asp?msgid=</code>.</p>"));
+        return html(
+            QStringLiteral("HTTP API / ActiveX"),
+            QStringLiteral("<p>Αποστολή: POST στο <code>/sms/halberd.asp</code> με τα πεδία Userid, Password, "
+                           "From, To, Message (κωδικοσελίδα Windows-1253). Απάντηση <code>ID=</code> και ο "
+                           "κωδικός του μηνύματος, ή <code>ERR:</code> και η αιτία.</p><p>Υπόλοιπο: "
+                           "<code>/sms/balance.asp</code>. Κατάσταση: <code>/sms/viewstatus.asp?msgid=</code>.</p>"));
     if (path == QLatin1String("/sms/selectuser.aspx"))
         return html(QStringLiteral("Αγορά SMS με πιστωτική κάρτα"),
                     QStringLiteral("<p>Στο δοκιμαστικό περιβάλλον δεν γίνονται πληρωμές.</p>"));
@@ -116,11 +118,12 @@ QString fixedPage(const QString &path)
         return html(QStringLiteral("Αγορά SMS με PayPal"),
                     QStringLiteral("<p>Στο δοκιμαστικό περιβάλλον δεν γίνονται πληρωμές.</p>"));
     if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
-        return html(QStringLiteral("Αποστολή SMS χωρίς το πρόγραμμα"),
-                    QStringLiteral("<form method=\"post\" action=\"/sms/halberd.asp\"><p>Χρήστης: <input name=\"Userid\">"
-                                   "</p><p>Κωδικός: <input name=\"Password\" type=\"password\"></p><p>Αποστολέας: "
-                                   "<input name=\"From\"></p><p>Τηλέφωνο: <input name=\"To\"></p><p>Μήνυμα: <textarea "
-                                   "name=\"Message\"></textarea></p><p><button>Αποστολή</button></p></form>"));
+        return html(
+            QStringLiteral("Αποστολή SMS χωρίς το πρόγραμμα"),
+            QStringLiteral("<form method=\"post\" action=\"/sms/halberd.asp\"><p>Χρήστης: <input name=\"Userid\">"
+                           "</p><p>Κωδικός: <input name=\"Password\" type=\"password\"></p><p>Αποστολέας: "
+                           "<input name=\"From\"></p><p>Τηλέφωνο: <input name=\"To\"></p><p>Μήνυμα: <textarea "
+                           "name=\"Message\"></textarea></p><p><button>Αποστολή</button></p></form>"));
     return QString();
 }
 

@@ -47,8 +47,7 @@ public:
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
                               sqlite3_column_bytes(m_stmt, column));
-        default:
-            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)));
+        default: return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)));
         }
     }
     QString text(int column) const { return value(column).toString(); }
@@ -172,7 +171,8 @@ bool Store::checkLogin(const QString &user, const QString &password)
         return false;
     const QByteArray expected = query.value(1).toByteArray();
     const QByteArray actual = passwordHash(password, query.value(0).toByteArray());
-    return expected.size() == actual.size() && sodium_memcmp(expected.constData(), actual.constData(), size_t(actual.size())) == 0;
+    return expected.size() == actual.size() &&
+           sodium_memcmp(expected.constData(), actual.constData(), size_t(actual.size())) == 0;
 }
 
 void Store::addActivity(const QString &user, const QString &action)
@@ -183,9 +183,9 @@ void Store::addActivity(const QString &user, const QString &action)
 
 QStringList Store::dataFields()
 {
-    return {QStringLiteral("Amount"),     QStringLiteral("provider"),    QStringLiteral("Cosmote"),
-            QStringLiteral("Tim"),        QStringLiteral("Vodafone"),    QStringLiteral("q"),
-            QStringLiteral("visible"),    QStringLiteral("cosmote_gr"),  QStringLiteral("tim_gr"),
+    return {QStringLiteral("Amount"),      QStringLiteral("provider"),   QStringLiteral("Cosmote"),
+            QStringLiteral("Tim"),         QStringLiteral("Vodafone"),   QStringLiteral("q"),
+            QStringLiteral("visible"),     QStringLiteral("cosmote_gr"), QStringLiteral("tim_gr"),
             QStringLiteral("vodafone_gr"), QStringLiteral("q_gr")};
 }
 
@@ -239,7 +239,8 @@ Rows Store::contactRows(const QString &phone, const QString &email)
     std::lock_guard lock(m_mutex);
     Rows rows;
     rows.columns = {{QStringLiteral("username"), QStringLiteral("string")}};
-    Statement query(m_db, "SELECT username FROM accounts WHERE (phone = ? AND phone <> '') OR (email = ? AND email <> '')");
+    Statement query(m_db,
+                    "SELECT username FROM accounts WHERE (phone = ? AND phone <> '') OR (email = ? AND email <> '')");
     query.bind(phone.trimmed()).bind(email.trimmed());
     if (query.step())
         rows.rows.append({query.value(0)});
@@ -250,7 +251,8 @@ Rows Store::activityRows(const QString &user)
 {
     std::lock_guard lock(m_mutex);
     Rows rows;
-    rows.columns = {{QStringLiteral("When"), QStringLiteral("dateTime")}, {QStringLiteral("Action"), QStringLiteral("string")}};
+    rows.columns = {{QStringLiteral("When"), QStringLiteral("dateTime")},
+                    {QStringLiteral("Action"), QStringLiteral("string")}};
     Statement query(m_db, "SELECT at, action FROM activity WHERE username = ? ORDER BY rowid DESC LIMIT 20");
     query.bind(user);
     while (query.step())
@@ -276,7 +278,8 @@ Store::SendResult Store::send(const QString &user, const QString &password, cons
         return result;
     }
     const QString column = priceColumn(to);
-    Statement account(m_db, QByteArray("SELECT amount, " + column.toLatin1() + " FROM accounts WHERE username = ?").constData());
+    Statement account(
+        m_db, QByteArray("SELECT amount, " + column.toLatin1() + " FROM accounts WHERE username = ?").constData());
     account.bind(user);
     account.step();
     const double amount = account.value(0).toDouble();

@@ -146,8 +146,8 @@ bool FormRequestEngine::PostRequest(const QString &scriptName)
         Disconnect();
         return false;
     }
-    const bool sent = post ? m_request->send(QStringLiteral("application/x-www-form-urlencoded"), query)
-                           : m_request->send();
+    const bool sent =
+        post ? m_request->send(QStringLiteral("application/x-www-form-urlencoded"), query) : m_request->send();
     if (!sent) {
         m_lastFailure = m_request->failure();
         return false;

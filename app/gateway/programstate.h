@@ -12,9 +12,9 @@ enum class SendOrigin { None, SendWindowRun, QuickSingle, QuickList };
 namespace state {
 
 // Start-up and sign-in.
-inline QString GatewayHost;            // setting HalberdServer, or the built-in gateway host
-inline QString WebBase;                // "http://" + GatewayHost + "/sms"
-inline bool SignUpInProgress = false;  // the sign-up form is being posted
+inline QString GatewayHost;           // setting HalberdServer, or the built-in gateway host
+inline QString WebBase;               // "http://" + GatewayHost + "/sms"
+inline bool SignUpInProgress = false; // the sign-up form is being posted
 
 // Account data read with the balance.
 inline float Balance = 0;
@@ -22,16 +22,16 @@ inline float PriceCosmote = 0;
 inline float PriceWind = 0;
 inline float PriceVodafone = 0;
 inline float PriceQ = 0;
-inline QString AccountProvider;        // provider name, "REZ ADE" when the account has none
-inline QString CosmoteGr;              // "NAI" or "OXI"
+inline QString AccountProvider; // provider name, "REZ ADE" when the account has none
+inline QString CosmoteGr;       // "NAI" or "OXI"
 inline QString TimGr;
 inline QString VodafoneGr;
 inline QString QGr;
 
 // Send reply handling.
 inline orv::SendOrigin SendOrigin = orv::SendOrigin::None;
-inline QString QuickReplyId;           // id of the last single quick send
-inline QString ListReplyId;            // id of the last quick send to a list
+inline QString QuickReplyId; // id of the last single quick send
+inline QString ListReplyId;  // id of the last quick send to a list
 
 } // namespace state
 } // namespace orv

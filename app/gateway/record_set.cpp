@@ -87,7 +87,8 @@ RecordSet RecordSet::open(const QString &url)
 RecordSet RecordSet::parse(const QByteArray &xml)
 {
     const auto notARecordSet = [](const QString &detail) {
-        return failure({kNotARecordSet, QStringLiteral("Η απάντηση του server δεν είναι σύνολο εγγραφών (%1)").arg(detail)});
+        return failure(
+            {kNotARecordSet, QStringLiteral("Η απάντηση του server δεν είναι σύνολο εγγραφών (%1)").arg(detail)});
     };
     QXmlStreamReader reader;
     // A declared encoding other than UTF-8 is left to the reader; otherwise feed decoded text.
@@ -104,7 +105,8 @@ RecordSet RecordSet::parse(const QByteArray &xml)
     bool inRowType = false;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) {
-            if (reader.isEndElement() && reader.namespaceUri() == kSchemaNs && reader.name() == QLatin1String("ElementType"))
+            if (reader.isEndElement() && reader.namespaceUri() == kSchemaNs &&
+                reader.name() == QLatin1String("ElementType"))
                 inRowType = false;
             continue;
         }

@@ -83,8 +83,8 @@ SendPairs sendWindowPairs(const SendWindowRequest &request)
         {QStringLiteral("q_gr"), state::QGr},
         {QStringLiteral("validity"), QString::number(request.validityHours * 60)},
         {QStringLiteral("mGUI"), state::AccountProvider},
-        {QStringLiteral("SMSDriverDelivery"),
-         now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss")) + request.username.trimmed()},
+        {QStringLiteral("SMSDriverDelivery"), now.toString(QStringLiteral("yyyyMMdd")) +
+                                                  now.toString(QStringLiteral("HHmmss")) + request.username.trimmed()},
     };
 }
 
@@ -219,13 +219,9 @@ std::optional<SendRowUpdate> handleSendReply(const QString &reply)
         showMessage(reply, Dialogs::Icon::Information);
         state::QuickReplyId = replyIdOf(reply);
         return std::nullopt;
-    case SendOrigin::QuickList:
-        state::ListReplyId = replyIdOf(reply);
-        return std::nullopt;
-    case SendOrigin::SendWindowRun:
-        return sendWindowReplyUpdate(reply, state::TimGr);
-    case SendOrigin::None:
-        break;
+    case SendOrigin::QuickList: state::ListReplyId = replyIdOf(reply); return std::nullopt;
+    case SendOrigin::SendWindowRun: return sendWindowReplyUpdate(reply, state::TimGr);
+    case SendOrigin::None: break;
     }
     return std::nullopt;
 }

@@ -44,17 +44,14 @@ QString replyText(const QByteArray &body)
 AppError fetchError(const net::Reply &reply)
 {
     switch (reply.failure) {
-    case net::Failure::None:
-        break;
+    case net::Failure::None: break;
     case net::Failure::Unreachable:
         return {reply.networkError, QStringLiteral("Αδύνατη η σύνδεση με τον server (%1)").arg(reply.errorText)};
     case net::Failure::TimedOut:
         return {reply.networkError,
                 QStringLiteral("Ο server δεν απάντησε μέσα σε %1 δευτερόλεπτα").arg(httpTimeoutSeconds())};
-    case net::Failure::TooLarge:
-        return {reply.networkError, QStringLiteral("Η απάντηση του server είναι πολύ μεγάλη")};
-    case net::Failure::InvalidAddress:
-        return {reply.networkError, QStringLiteral("Μη έγκυρη διεύθυνση")};
+    case net::Failure::TooLarge: return {reply.networkError, QStringLiteral("Η απάντηση του server είναι πολύ μεγάλη")};
+    case net::Failure::InvalidAddress: return {reply.networkError, QStringLiteral("Μη έγκυρη διεύθυνση")};
     case net::Failure::Failed:
         return {reply.networkError, QStringLiteral("Σφάλμα επικοινωνίας με τον server (%1)").arg(reply.errorText)};
     }

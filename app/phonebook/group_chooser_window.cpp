@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -24,7 +25,8 @@ frmSelectGroup::frmSelectGroup(Database &db, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder-new")).pixmap(32, 32));
+    icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder))
+                        .pixmap(32, 32));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     optNew = new QRadioButton(QStringLiteral("Νέα Ομάδα"), this);

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -61,12 +62,13 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
     return created;
 }
 
-QToolButton *pictureButton(const QString &name, const QString &caption, const QString &icon, QWidget *parent)
+QToolButton *pictureButton(const QString &name, const QString &caption, const QString &icon,
+                           QStyle::StandardPixmap fallback, QWidget *parent)
 {
     auto *created = new QToolButton(parent);
     created->setObjectName(name);
     created->setText(caption);
-    created->setIcon(QIcon::fromTheme(icon));
+    created->setIcon(QIcon::fromTheme(icon, parent->style()->standardIcon(fallback)));
     created->setIconSize(QSize(32, 32));
     created->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     created->setMinimumWidth(84);
@@ -94,7 +96,7 @@ frmcust::frmcust(QWidget *parent)
     setWindowTitle(QStringLiteral("Βάση Δεδομένων Τηλεφώνων"));
     setModal(true);
     buildWindow();
-    setFixedSize(sizeHint().expandedTo(QSize(533, 413)));
+    setFixedSize(sizeHint().expandedTo(QSize(560, 413)));
 
     m_db->open(phonebookfiles::phoneBookPath());
     loadGroupList();
@@ -150,7 +152,8 @@ void frmcust::buildWindow()
 
     txtNote = new QPlainTextEdit(kNoteText, this);
     txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setFixedWidth(150);
+    txtNote->setFixedWidth(170);
+    txtNote->setLineWrapMode(QPlainTextEdit::NoWrap);
     body->addWidget(txtNote);
     layout->addLayout(body, 1);
     layout->addWidget(buildNavigator());
@@ -242,13 +245,13 @@ QWidget *frmcust::buildImportRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     Command6 = pictureButton(QStringLiteral("Command6"), QStringLiteral("Outlook Import"),
-                             QStringLiteral("x-office-address-book"), row);
+                             QStringLiteral("x-office-address-book"), QStyle::SP_DirHomeIcon, row);
     Command7 = pictureButton(QStringLiteral("Command7"), QStringLiteral("Text file Import"),
-                             QStringLiteral("text-x-generic"), row);
+                             QStringLiteral("text-x-generic"), QStyle::SP_FileIcon, row);
     Command13 = pictureButton(QStringLiteral("Command13"), QStringLiteral("Excel file Import"),
-                              QStringLiteral("x-office-spreadsheet"), row);
+                              QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileDialogContentsView, row);
     Command12 = pictureButton(QStringLiteral("Command12"), QStringLiteral("Εμφάνιση όλων"),
-                              QStringLiteral("view-list-details"), row);
+                              QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView, row);
     chameleonbutton1 = button(QStringLiteral("chameleonbutton1"), QStringLiteral("Δημιουργία πεδίων"), row);
     for (QToolButton *each : {Command6, Command7, Command13, Command12})
         layout->addWidget(each);

@@ -4,7 +4,6 @@
 #include "app/phonebook/phonebook_window.h"
 #include "app/phonebook/preset_list_window.h"
 #include "app/phonebook/recipient_tree_window.h"
-#include "app/storage/database_choice_window.h"
 #include "app/storage/settings.h"
 
 namespace orv::phonebook {
@@ -46,12 +45,9 @@ void openRecipientsFromSendWindow(QWidget *parent)
     openRecipients(selItem() > 6, parent);
 }
 
-std::optional<QString> openDatabaseChoice(QWidget *parent)
+Form1::Hooks databaseChoiceHooks()
 {
-    Form1 window({&openPhoneBook, &offerOldPhoneBookCopy}, parent);
-    if (window.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return window.databasePath();
+    return {&openPhoneBook, &offerOldPhoneBookCopy};
 }
 
 } // namespace orv::phonebook

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QString>
-
-#include <optional>
+#include "app/storage/database_choice_window.h"
 
 class QWidget;
 
@@ -20,9 +18,8 @@ void openRecipientsFromTaskPanel(QWidget *parent);
 // preset list otherwise. The caller reloads its queue afterwards.
 void openRecipientsFromSendWindow(QWidget *parent);
 
-// "Επιλογή Βάσης δεδομένων": the database choice window Form1, whose "Επεξεργασία" opens the
-// phone book and whose "Εύρεση" offers to copy an old Access phone book. The DatabasePath stored
-// by OK, or nothing when the window was closed otherwise.
-std::optional<QString> openDatabaseChoice(QWidget *parent);
+// What the database choice window Form1 reaches here: "Επεξεργασία" opens the phone book and a
+// file found with "Εύρεση" that is an old Access phone book is offered for copying.
+Form1::Hooks databaseChoiceHooks();
 
 } // namespace orv::phonebook

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -99,6 +100,9 @@ frmTREE::frmTREE(QWidget *parent)
     ListView1->setModel(m_members);
     ListView1->header()->setSectionsClickable(true);
     ListView1->header()->setStretchLastSection(false);
+    // Name and number share the list's width; the variables travel in hidden columns.
+    ListView1->header()->setSectionResizeMode(RecipientListModel::NameColumn, QHeaderView::Stretch);
+    ListView1->header()->setSectionResizeMode(RecipientListModel::MobileColumn, QHeaderView::Stretch);
     for (int column = RecipientListModel::Variable1Column; column < RecipientListModel::ColumnCount; ++column)
         ListView1->setColumnHidden(column, true);
     right->addWidget(ListView1, 1);
@@ -160,7 +164,7 @@ QMenu *frmTREE::buildMenu()
 // The root "Groups" and one node per group, keyed "<GroupID> ID", in the order of their names.
 void frmTREE::buildTree()
 {
-    const QIcon closed = QIcon::fromTheme(QStringLiteral("folder"));
+    const QIcon closed = QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirClosedIcon));
     m_root = new QTreeWidgetItem(TreeView1, {QStringLiteral("Groups")});
     m_root->setIcon(0, closed);
     AppError error;
@@ -234,9 +238,6 @@ void frmTREE::listMembers(std::optional<int> groupId, const std::optional<QStrin
     }
     m_countPanel->setText(QStringLiteral("Σύνολο εγγραφών : %1").arg(found->size()));
     m_members->setRecipients(std::move(*found));
-    const int half = ListView1->viewport()->width() / 2;
-    ListView1->setColumnWidth(RecipientListModel::NameColumn, half);
-    ListView1->setColumnWidth(RecipientListModel::MobileColumn, half);
 }
 
 void frmTREE::showTicked()

@@ -1,10 +1,10 @@
 #include "app/reports/grid_export.h"
 
-#include "app/reports/document_opener.h"
 #include "app/reports/xlsxwriter_library.h"
 #include "common/apperror.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
+#include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
 
 #include <QAbstractItemModel>
@@ -145,7 +145,7 @@ void exportTextReport(const GridSource &grid, QWidget *parent)
         showMessage(error.text(), Dialogs::Icon::Critical, QString(), parent);
         return;
     }
-    if (!DocumentOpener::instance().open(path))
+    if (!Desktop::instance().open(path))
         showMessage(QStringLiteral("Η λίστα γράφτηκε στο αρχείο %1").arg(QDir::toNativeSeparators(path)),
                     Dialogs::Icon::Information, QString(), parent);
 }
@@ -300,8 +300,8 @@ void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, 
                        const QString &WorkSheetName, QWidget *parent)
 {
     static const QString kXlsxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-    const DocumentOpener &opener = DocumentOpener::instance();
-    if (!opener.hasHandler(kXlsxMime)) {
+    Desktop &desktop = Desktop::instance();
+    if (!desktop.hasHandler(kXlsxMime)) {
         showMessage(QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"), Dialogs::Icon::Warning,
                     QStringLiteral("Εκτύπωση στο Excel"), parent);
         return;
@@ -322,7 +322,7 @@ void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, 
                     parent);
         return;
     }
-    opener.open(path);
+    desktop.open(path);
 }
 
 } // namespace orv::reports

@@ -78,7 +78,6 @@ std::optional<QList<StatusRecord>> ReportStore::statusRecords(const ListQuery &l
             *error = m_db.lastError();
         return std::nullopt;
     }
-    query.setForwardOnly(true);
     const QSqlRecord fields = query.record();
     const int key = fields.indexOf(QStringLiteral("MESSAGEID"));
     const int msgid = fields.indexOf(QStringLiteral("Msgid"));

@@ -4,7 +4,6 @@
 #include "app/reports/message_list_model.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
-#include "app/storage/settings.h"
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
@@ -50,9 +49,6 @@ public:
     ~BusyPointer() { QApplication::restoreOverrideCursor(); }
     Q_DISABLE_COPY_MOVE(BusyPointer)
 };
-
-// TEMP until the program state lands.
-QString gatewayHost() { return GetSetting(keys::StartUp, keys::HalberdServer); }
 
 void showError(const AppError &error, QWidget *parent)
 {
@@ -151,9 +147,11 @@ frmAnafores::~frmAnafores()
 // The window opens with the hourglass of its caller, which it drops once it is in front.
 void frmAnafores::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && QApplication::overrideCursor() &&
-        !m_busy)
-        QApplication::restoreOverrideCursor();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_callerCursorDropped) {
+        m_callerCursorDropped = true;
+        if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
     QDialog::changeEvent(event);
 }
 
@@ -200,8 +198,9 @@ void frmAnafores::Command1_Click()
     setSecondPanel(QStringLiteral("Εγγραφές :") + QString::number(total));
 
     if (records) {
+        BusyPointer busy;
         StatusCheckRun::Hooks hooks;
-        hooks.fetch = [](const QString &path, AppError *failure) { return fetchStatus(gatewayHost(), path, failure); };
+        hooks.fetch = fetchStatus;
         hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
             return m_store.saveStatus(id, status, failure);
         };
@@ -252,7 +251,11 @@ void frmAnafores::Command2_Click()
         setWindowTitle(QStringLiteral("Διαγραφή του ") + phone);
         QCoreApplication::processEvents();
     };
-    const std::optional<int> deleted = m_store.deleteCustomersByStatus(status, visiting, &error);
+    std::optional<int> deleted;
+    {
+        BusyPointer busy;
+        deleted = m_store.deleteCustomersByStatus(status, visiting, &error);
+    }
     m_busy = false;
     if (!deleted) {
         showError(error, this);
@@ -293,9 +296,8 @@ void frmAnafores::Label15_Click()
     }
     showMessage(QStringLiteral("Τα απεσταλμένα μηνύματα διαγράφτηκαν. Η εφαρμογή πρέπει να κλείσει για την ενημέρωση"),
                 Dialogs::Icon::Information, QString(), this);
-    Q_EMIT programEnding();
     reject();
-    QCoreApplication::exit(0);
+    Q_EMIT programEnding();
 }
 
 // Right button on the grid: the two exports.

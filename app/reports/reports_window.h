@@ -29,7 +29,7 @@ public:
     ~frmAnafores() override;
 
 Q_SIGNALS:
-    // The sent log was cleared; the program ends after this.
+    // The sent log was cleared and the window has closed: the program must end now.
     void programEnding();
 
 protected:
@@ -56,6 +56,7 @@ private:
     reports::ListQuery m_query;
     reports::MessageListModel *m_model;
     bool m_busy = false; // a check or deletion is running; further commands wait for it
+    bool m_callerCursorDropped = false;
 
     QPushButton *Label15;
     QProgressBar *ProgressBar1;

@@ -1,6 +1,5 @@
 #include "app/reports/status_check.h"
 
-#include "common/net/codepage.h"
 #include "common/net/formtext.h"
 
 namespace orv::reports {
@@ -68,13 +67,6 @@ QString statusRequestPath(StatusRequest request, const QString &msgid, const QSt
     if (request != StatusRequest::ById)
         path += QStringLiteral("&number=") + queryValue(phone);
     return path;
-}
-
-QString decodeStatusReply(const QByteArray &reply)
-{
-    QByteArray bytes = reply;
-    bytes.removeIf([](char c) { return c == '\0'; });
-    return codepage::fromWindows1253(bytes);
 }
 
 void StatusTally::add(const QString &status)

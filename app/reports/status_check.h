@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -23,10 +22,6 @@ StatusRequest statusRequestFor(const QVariant &status);
 // '#', '%', '?', blank, non-ASCII) are percent-encoded, so the script reads the same values.
 // A '+' of a phone number goes out as it is; line breaks are left to the URL layer.
 QString statusRequestPath(StatusRequest request, const QString &msgid, const QString &phone);
-
-// The text written into Status from the script's reply: every byte one Windows-1253
-// character, NUL characters dropped.
-QString decodeStatusReply(const QByteArray &reply);
 
 // The final tally of a check: rows whose status is exactly "Success" or "Delivered", and all others.
 struct StatusTally

@@ -1,8 +1,8 @@
 #include "app/reports/status_run.h"
 
 #include "app/reports/status_check.h"
-#include "app/storage/settings.h"
-#include "common/net/http.h"
+#include "app/gateway/programstate.h"
+#include "app/gateway/web_fetch.h"
 
 namespace orv::reports {
 
@@ -44,7 +44,7 @@ void StatusCheckRun::run(const QList<StatusRecord> &records)
             m_hooks.failed(error);
             continue;
         }
-        lastReply = decodeStatusReply(*reply);
+        lastReply = replyText(*reply);
         if (!m_hooks.save(record.messageId, lastReply, &error))
             m_hooks.failed(error);
         m_hooks.yield();
@@ -52,20 +52,14 @@ void StatusCheckRun::run(const QList<StatusRecord> &records)
     m_hooks.progress(int(records.size()), QString());
 }
 
-std::optional<QByteArray> fetchStatus(const QString &host, const QString &path, AppError *error)
+std::optional<QByteArray> fetchStatus(const QString &path, AppError *error)
 {
-    net::RequestOptions options;
-    const int seconds = settingNumber(GetSetting(keys::StartUp, keys::HttpTimeout));
-    options.timeoutMs = (seconds > 0 ? seconds : net::kDefaultTimeoutSeconds) * 1000;
-    const net::Reply reply = net::get(QStringLiteral("http://") + host + path, options);
-    if (reply.ok() && reply.status >= 200 && reply.status < 300)
+    const net::Reply reply = fetchUrl(QStringLiteral("http://") + state::GatewayHost + path);
+    const AppError failure = fetchError(reply);
+    if (failure.number == 0 && reply.ok())
         return reply.body;
-    if (error) {
-        if (!reply.ok() || reply.networkError != 0)
-            *error = AppError{reply.networkError, reply.errorText};
-        else
-            *error = AppError{reply.status, QStringLiteral("HTTP %1").arg(reply.status)};
-    }
+    if (error)
+        *error = failure;
     return std::nullopt;
 }
 

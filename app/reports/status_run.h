@@ -42,8 +42,8 @@ private:
     Hooks m_hooks;
 };
 
-// One GET of a status path on `host` ("host" or "host:port"). A reply that did not arrive, or
-// came with an error status instead of an answer, is a failure.
-std::optional<QByteArray> fetchStatus(const QString &host, const QString &path, AppError *error);
+// One GET of a status path on the gateway host in use (GatewayHost, which follows the server
+// setting). A reply that did not arrive, or came with an HTTP error status, is a failure.
+std::optional<QByteArray> fetchStatus(const QString &path, AppError *error);
 
 } // namespace orv::reports

@@ -3,6 +3,8 @@
 #include "app/gateway/programstate.h"
 #include "app/gateway/record_set.h"
 #include "app/gateway/web_fetch.h"
+#include "app/phonebook/phonebook_windows.h"
+#include "app/reports/reports_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/centring.h"
 #include "app/shell/linklabel.h"
@@ -433,7 +435,7 @@ void frmTaskPanel::openProfile()
 
 void frmTaskPanel::openDatabaseChoice()
 {
-    Form1 window({}, this);
+    Form1 window(phonebook::databaseChoiceHooks(), this);
     window.exec();
     m_selItem = window.selItem();
     if (!window.databasePath().isEmpty())
@@ -441,13 +443,23 @@ void frmTaskPanel::openDatabaseChoice()
     setPanelText(6, m_databasePath);
 }
 
-void frmTaskPanel::openRecipientChooser() {}
+void frmTaskPanel::openRecipientChooser()
+{
+    phonebook::openRecipientsFromTaskPanel(this);
+}
 
 void frmTaskPanel::openSendWindow() {}
 
 void frmTaskPanel::openQuickSend() {}
 
-void frmTaskPanel::openReports() {}
+void frmTaskPanel::openReports()
+{
+    // The hourglass stays until the reports window is in front; that window drops it.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frmAnafores window(this);
+    connect(&window, &frmAnafores::programEnding, this, &frmTaskPanel::programEnded);
+    window.exec();
+}
 
 void frmTaskPanel::openOrderPage()
 {
@@ -462,7 +474,10 @@ void frmTaskPanel::changeLook()
     setPanelText(4, look.displayName);
 }
 
-void frmTaskPanel::openPhoneBook() {}
+void frmTaskPanel::openPhoneBook()
+{
+    phonebook::openPhoneBook(this);
+}
 
 void frmTaskPanel::createNewAccount()
 {

@@ -43,9 +43,7 @@ QString DownloadErrorText(quint32 status)
     }
 }
 
-Download::Download(QObject *parent) : QObject(parent), m_timeoutMs(kDefaultTimeoutSeconds * 1000)
-{
-}
+Download::Download(QObject *parent) : QObject(parent), m_timeoutMs(kDefaultTimeoutSeconds * 1000) {}
 
 Download::~Download()
 {
@@ -94,10 +92,8 @@ void Download::StartDownload(const QString &source, const QString &destination, 
             Q_EMIT DownloadProgress(clamp(received), clamp(total));
         }
     });
-    connect(&sharedManager(), &QNetworkAccessManager::authenticationRequired, m_reply, [this](QNetworkReply *reply,
-                                                                                          QAuthenticator *auth) {
-        onAuthentication(reply, auth);
-    });
+    connect(&sharedManager(), &QNetworkAccessManager::authenticationRequired, m_reply,
+            [this](QNetworkReply *reply, QAuthenticator *auth) { onAuthentication(reply, auth); });
     if (!fileOk)
         m_reply->abort();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QSaveFile>
 #include <QString>
 
 #include <memory>

@@ -16,17 +16,22 @@ static void appendEscaped(QString &out, unsigned char byte)
 QString encodeFormText(QStringView text)
 {
     const QByteArray bytes = codepage::toWindows1253(text);
-    QString out;
-    out.reserve(bytes.size() * 3);
+    // One pass into a buffer sized for the worst case, trimmed at the end.
+    QString out(bytes.size() * 3, Qt::Uninitialized);
+    QChar *p = out.data();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
-            out += QLatin1Char(c);
-        else if (b == ' ')
-            out += QLatin1Char('+');
-        else
-            appendEscaped(out, b);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
+            *p++ = QLatin1Char(c);
+        } else if (b == ' ') {
+            *p++ = QLatin1Char('+');
+        } else {
+            *p++ = QLatin1Char('%');
+            *p++ = QChar(kHex[b >> 4]);
+            *p++ = QChar(kHex[b & 0xF]);
+        }
     }
+    out.truncate(p - out.constData());
     return out;
 }
 

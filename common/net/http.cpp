@@ -69,10 +69,8 @@ static bool isUnreachable(QNetworkReply::NetworkError error)
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return true;
-    default:
-        return false;
+    case QNetworkReply::ProxyTimeoutError: return true;
+    default: return false;
     }
 }
 
@@ -116,7 +114,8 @@ Reply waitForReply(QNetworkReply *reply, int timeoutMs, qint64 maxBytes)
         if (result.status == 0) {
             if (isUnreachable(error))
                 result.failure = Failure::Unreachable;
-            else if (error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolInvalidOperationError)
+            else if (error == QNetworkReply::ProtocolUnknownError ||
+                     error == QNetworkReply::ProtocolInvalidOperationError)
                 result.failure = Failure::InvalidAddress;
             else
                 result.failure = Failure::Failed;
@@ -151,8 +150,7 @@ Reply get(const QString &url, const RequestOptions &options)
         result.errorText = QStringLiteral("Invalid URL");
         return result;
     }
-    return waitForReply(sharedManager().get(makeRequest(target, options.agent)), options.timeoutMs,
-                        options.maxBytes);
+    return waitForReply(sharedManager().get(makeRequest(target, options.agent)), options.timeoutMs, options.maxBytes);
 }
 
 // ---------------------------------------------------------------------------------------------

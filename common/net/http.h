@@ -48,8 +48,8 @@ struct Reply
 
 struct RequestOptions
 {
-    QString agent;                                    // User-Agent; empty: Qt's default
-    int timeoutMs = kDefaultTimeoutSeconds * 1000;    // <= 0: the default
+    QString agent;                                 // User-Agent; empty: Qt's default
+    int timeoutMs = kDefaultTimeoutSeconds * 1000; // <= 0: the default
     qint64 maxBytes = kDefaultMaxReplyBytes;
 };
 

@@ -49,6 +49,16 @@ bool SystemDesktop::startProgram(const QString &program, const QStringList &argu
     return QProcess::startDetached(program, arguments);
 }
 
+bool SystemDesktop::hasHandler(const QString &mimeType)
+{
+    // xdg-mime answers with the .desktop file of the default program, or nothing.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 RecordingDesktop *RecordingDesktop::install()
 {
     auto desktop = std::make_unique<RecordingDesktop>();
@@ -67,6 +77,11 @@ bool RecordingDesktop::startProgram(const QString &program, const QStringList &a
 {
     started.append(arguments.isEmpty() ? program : program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
     return true;
+}
+
+bool RecordingDesktop::hasHandler(const QString &)
+{
+    return handlersAvailable;
 }
 
 } // namespace orv

@@ -16,6 +16,8 @@ public:
     // An address ("http://…") or a local file; false when the desktop has no handler.
     virtual bool open(const QString &target) = 0;
     virtual bool startProgram(const QString &program, const QStringList &arguments = {}) = 0;
+    // True when the desktop names a default program for files of this MIME type.
+    virtual bool hasHandler(const QString &mimeType) = 0;
 
     static Desktop &instance();
     // nullptr restores the real desktop.
@@ -36,6 +38,7 @@ class SystemDesktop final : public Desktop
 public:
     bool open(const QString &target) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
+    bool hasHandler(const QString &mimeType) override;
 };
 
 // Test double: records what would have been opened or started.
@@ -47,9 +50,11 @@ public:
 
     bool open(const QString &target) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
+    bool hasHandler(const QString &mimeType) override;
 
     QStringList opened;
     QStringList started;
+    bool handlersAvailable = true; // what hasHandler() answers
 };
 
 } // namespace orv

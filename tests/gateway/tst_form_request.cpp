@@ -52,7 +52,8 @@ void TestFormRequest::init()
     m_server->server.Get("/big", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(std::string(5000, '\xE1'), "text/plain"); // 5000 × "α"
     });
-    m_server->server.Get("/empty", [](const httplib::Request &, httplib::Response &res) { res.set_content("", "text/plain"); });
+    m_server->server.Get("/empty",
+                         [](const httplib::Request &, httplib::Response &res) { res.set_content("", "text/plain"); });
     m_server->server.Get(".*", echo);
     m_server->start();
     state::GatewayHost = m_server->host();
@@ -102,10 +103,18 @@ void TestFormRequest::enablingRulesFollowServerScriptAndPairs_data()
     QTest::addColumn<QString>("value0");
     QTest::addColumn<bool>("connect");
     QTest::addColumn<bool>("method");
-    QTest::newRow("all set") << "host" << "/s.asp" << "v" << true << true;
-    QTest::newRow("no counting pair") << "host" << "/s.asp" << "  " << true << false;
-    QTest::newRow("blank server") << "   " << "/s.asp" << "v" << false << false;
-    QTest::newRow("blank script") << "host" << " " << "v" << false << false;
+    QTest::newRow("all set") << "host"
+                             << "/s.asp"
+                             << "v" << true << true;
+    QTest::newRow("no counting pair") << "host"
+                                      << "/s.asp"
+                                      << "  " << true << false;
+    QTest::newRow("blank server") << "   "
+                                  << "/s.asp"
+                                  << "v" << false << false;
+    QTest::newRow("blank script") << "host"
+                                  << " "
+                                  << "v" << false << false;
 }
 
 void TestFormRequest::enablingRulesFollowServerScriptAndPairs()
@@ -141,7 +150,8 @@ void TestFormRequest::postSendsCountingPairsInIndexOrderUnencoded()
     engine.clickConnect();
     QVERIFY(engine.lastReply());
     const QString body = QStringLiteral("mailtext=κείμενο&b= a&b=c%20 &last=z");
-    QCOMPARE(*engine.lastReply(), QStringLiteral("POST /echo\napplication/x-www-form-urlencoded\ntst_form_request\n") + body);
+    QCOMPARE(*engine.lastReply(),
+             QStringLiteral("POST /echo\napplication/x-www-form-urlencoded\ntst_form_request\n") + body);
     QCOMPARE(engine.pairList().size(), 3);
     QVERIFY(m_dialogs->shown().isEmpty());
 }
@@ -190,7 +200,8 @@ void TestFormRequest::unreachableServerShowsOneMessage()
     engine.setTxtValue(0, QStringLiteral("x"));
     engine.clickConnect();
     QCOMPARE(m_dialogs->shown().size(), 1);
-    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Αδύνατη η σύνδεση με τον κεντρικό Υπολογιστή στο Internet"));
+    QCOMPARE(m_dialogs->last().message.text,
+             QStringLiteral("Αδύνατη η σύνδεση με τον κεντρικό Υπολογιστή στο Internet"));
     QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Αποτυχία"));
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
     QVERIFY(!engine.lastReply());
@@ -240,8 +251,10 @@ void TestFormRequest::signUpInstancePostsToItsScript()
     QVERIFY(sandbox.started);
     unloadFrmConnect();
     FormRequestEngine &engine = frmConnect();
-    const QStringList names = {"Username", "customername", "address", "city", "phone", "email", "afm", "doy", "job", "device"};
-    const QStringList values = {"nikos", "Νίκος%20Π.", "Οδός%201", "Πάτρα", "+306970001234", "n@example.gr", "", "", "", "Orvanta"};
+    const QStringList names = {"Username", "customername", "address", "city", "phone",
+                               "email",    "afm",          "doy",     "job",  "device"};
+    const QStringList values = {"nikos",        "Νίκος%20Π.", "Οδός%201", "Πάτρα", "+306970001234",
+                                "n@example.gr", "",           "",         "",      "Orvanta"};
     for (int i = 0; i < names.size(); ++i) {
         engine.setTxtName(i, names[i]);
         engine.setTxtValue(i, values[i]);

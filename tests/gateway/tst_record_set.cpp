@@ -73,7 +73,8 @@ void TestRecordSet::badRepliesAreErrors_data()
     QTest::addColumn<QByteArray>("body");
     const QByteArray sample(kSample);
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("html error page") << QByteArray("<html><head><title>500 - Internal server error.</title></head></html>");
+    QTest::newRow("html error page") << QByteArray(
+        "<html><head><title>500 - Internal server error.</title></head></html>");
     QTest::newRow("plain text") << QByteArray("ERR: no such user");
     QTest::newRow("binary") << QByteArray("\x00\x01\xFF\xFE<xml>\x00", 10);
     QTest::newRow("cut off") << sample.left(sample.size() / 2);
@@ -150,7 +151,8 @@ void TestRecordSet::escapedQueryValuesReachTheScriptIntact()
     const QString base = sandbox.url("/sms/checkfromorvanta.asp?mUsername=");
     // Inserted as typed, "&", "=" and "#" cut the query apart and the account is not found.
     QVERIFY(RecordSet::open(base + user + "&mPassword=" + password).atEnd());
-    const RecordSet set = RecordSet::open(base + net::escapeQueryValue(user) + "&mPassword=" + net::escapeQueryValue(password));
+    const RecordSet set =
+        RecordSet::open(base + net::escapeQueryValue(user) + "&mPassword=" + net::escapeQueryValue(password));
     QVERIFY(!set.atEnd());
     QCOMPARE(set.field("Amount").toDouble(), 7.0);
 }

@@ -87,7 +87,8 @@ void TestSandbox::lookupAnswers_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("plain") << "userid=demo&password=demo&msisdn=306971234567" << "OK|NO|Cosmote|Cosmote|Greece";
+    QTest::newRow("plain") << "userid=demo&password=demo&msisdn=306971234567"
+                           << "OK|NO|Cosmote|Cosmote|Greece";
     QTest::newRow("configured unknown") << "userid=demo&password=demo&msisdn=306941112223"
                                         << "OK|Unknown Subscriber|Vodafone||Greece";
     QTest::newRow("ending in 0000") << "userid=demo&password=demo&msisdn=306930000000"
@@ -151,17 +152,28 @@ void TestSandbox::pagesAreGreekHtml_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("news") << "/sms/rss.asp" << "Νέα";
-    QTest::newRow("password recovery") << "/sms/passwordretr.asp" << "Ανάκτηση κωδικού";
-    QTest::newRow("prices") << "/sms/registervel.asp" << "0,045 €";
-    QTest::newRow("api") << "/Gateway/smsgatewayhalberd.html" << "HTTP API";
-    QTest::newRow("credit card") << "/sms/selectuser.aspx" << "πιστωτική";
-    QTest::newRow("paypal") << "/sms/paypal_buy_sms.htm" << "PayPal";
-    QTest::newRow("web sending") << "/" << "χωρίς το πρόγραμμα";
-    QTest::newRow("live report") << "/sms/smslogin.aspx?mail=demo&password=demo" << "Live αναφορά";
-    QTest::newRow("live report refused") << "/sms/smslogin.aspx?mail=demo&password=x" << "Λάθος στοιχεία";
-    QTest::newRow("profile, shifted password") << "/sms/profile.aspx?username=demo&pwd=ghpr" << "Κατάστημα Δοκιμών";
-    QTest::newRow("profile, clear password") << "/sms/profile.aspx?username=demo&pwd=demo" << "Λάθος στοιχεία";
+    QTest::newRow("news") << "/sms/rss.asp"
+                          << "Νέα";
+    QTest::newRow("password recovery") << "/sms/passwordretr.asp"
+                                       << "Ανάκτηση κωδικού";
+    QTest::newRow("prices") << "/sms/registervel.asp"
+                            << "0,045 €";
+    QTest::newRow("api") << "/Gateway/smsgatewayhalberd.html"
+                         << "HTTP API";
+    QTest::newRow("credit card") << "/sms/selectuser.aspx"
+                                 << "πιστωτική";
+    QTest::newRow("paypal") << "/sms/paypal_buy_sms.htm"
+                            << "PayPal";
+    QTest::newRow("web sending") << "/"
+                                 << "χωρίς το πρόγραμμα";
+    QTest::newRow("live report") << "/sms/smslogin.aspx?mail=demo&password=demo"
+                                 << "Live αναφορά";
+    QTest::newRow("live report refused") << "/sms/smslogin.aspx?mail=demo&password=x"
+                                         << "Λάθος στοιχεία";
+    QTest::newRow("profile, shifted password") << "/sms/profile.aspx?username=demo&pwd=ghpr"
+                                               << "Κατάστημα Δοκιμών";
+    QTest::newRow("profile, clear password") << "/sms/profile.aspx?username=demo&pwd=demo"
+                                             << "Λάθος στοιχεία";
 }
 
 void TestSandbox::pagesAreGreekHtml()

@@ -52,31 +52,72 @@ void TestSendProtocol::replyTable_data()
     QTest::addColumn<QString>("msgid");
     QTest::addColumn<QString>("status");
     const QString html = QStringLiteral("<html><body>Server Error</body></html>");
-    QTest::newRow("short: ok") << "Ok" << "OXI" << true << "0" << "Success";
-    QTest::newRow("short: html without ok") << html << "OXI" << true << "0" << "Πρόβλημα";
-    QTest::newRow("err and ok") << "ERR OK wrong" << "NAI" << false << " OK wrong" << "ERR OK wrong";
-    QTest::newRow("err without ok") << "ERR: Invalid login" << "NAI" << false << "" << "ERR: Invalid login";
-    QTest::newRow("err too long") << QStringLiteral("ERR ") + QString(252, 'x') << "NAI" << false << "" << "Πρόβλημα";
+    QTest::newRow("short: ok") << "Ok"
+                               << "OXI" << true << "0"
+                               << "Success";
+    QTest::newRow("short: html without ok") << html << "OXI" << true << "0"
+                                            << "Πρόβλημα";
+    QTest::newRow("err and ok") << "ERR OK wrong"
+                                << "NAI" << false << " OK wrong"
+                                << "ERR OK wrong";
+    QTest::newRow("err without ok") << "ERR: Invalid login"
+                                    << "NAI" << false << ""
+                                    << "ERR: Invalid login";
+    QTest::newRow("err too long") << QStringLiteral("ERR ") + QString(252, 'x') << "NAI" << false << ""
+                                  << "Πρόβλημα";
     QTest::newRow("err exactly 255") << QStringLiteral("ERR ") + QString(251, 'x') << "NAI" << false << ""
                                      << QStringLiteral("ERR ") + QString(251, 'x');
-    QTest::newRow("OK: scheduled") << "OK: 12345 Credits 49.9" << "NAI" << true << "OK: 12345 " << "Scheduled";
-    QTest::newRow("OK plain") << "OK 777 Credits 3" << "NAI" << true << "OK 777 " << "Undefined";
-    QTest::newRow("OK without credits") << "ok 777" << "NAI" << true << "ok 777" << "Undefined";
-    QTest::newRow("ID=") << "ID=5000001" << "NAI" << true << "5000001" << "Sent";
-    QTest::newRow("MessageID") << "Sent MessageID=000005000001 queued" << "NAI" << true << "000005000001" << "Queued";
-    QTest::newRow("SUCCESS") << "SUCCESS MsgId: 00005000001" << "NAI" << true << "00005000001" << "Αναμονή";
-    QTest::newRow("ID anywhere") << "ID: 0123456789abcdef0123456789abcdefXYZ" << "NAI" << true
-                                 << "0123456789abcdef0123456789abcdef" << "Άγνωστο";
-    QTest::newRow("id inside a word") << "valid answer" << "" << true << "d answer" << "Άγνωστο";
-    QTest::newRow("LG") << "LG: 1234567890123456" << "NAI" << true << "1234567890123" << "Success";
-    QTest::newRow("1701") << "1701:1234567890123" << "NAI" << true << "1234567890123" << "Success";
-    QTest::newRow("SW") << "SW:98765 queued" << "NAI" << true << "98765" << "Unknown";
-    QTest::newRow("SW without number") << "SW:queued" << "NAI" << true << "0" << "Unknown";
-    QTest::newRow("Dlvr") << "Dlvr 5000001 -ok<html>x-y</html>" << "NAI" << true << "Dlvr5000001" << "Unknown";
-    QTest::newRow("starts with 2") << "200 accepted" << "NAI" << true << "" << "Undefined";
-    QTest::newRow("no token") << "Server busy" << "NAI" << false << " " << "Πρόβλημα";
-    QTest::newRow("empty reply") << "" << "NAI" << false << " " << "Πρόβλημα";
-    QTest::newRow("flag never read") << "ID=42" << "" << true << "42" << "Sent";
+    QTest::newRow("OK: scheduled") << "OK: 12345 Credits 49.9"
+                                   << "NAI" << true << "OK: 12345 "
+                                   << "Scheduled";
+    QTest::newRow("OK plain") << "OK 777 Credits 3"
+                              << "NAI" << true << "OK 777 "
+                              << "Undefined";
+    QTest::newRow("OK without credits") << "ok 777"
+                                        << "NAI" << true << "ok 777"
+                                        << "Undefined";
+    QTest::newRow("ID=") << "ID=5000001"
+                         << "NAI" << true << "5000001"
+                         << "Sent";
+    QTest::newRow("MessageID") << "Sent MessageID=000005000001 queued"
+                               << "NAI" << true << "000005000001"
+                               << "Queued";
+    QTest::newRow("SUCCESS") << "SUCCESS MsgId: 00005000001"
+                             << "NAI" << true << "00005000001"
+                             << "Αναμονή";
+    QTest::newRow("ID anywhere") << "ID: 0123456789abcdef0123456789abcdefXYZ"
+                                 << "NAI" << true << "0123456789abcdef0123456789abcdef"
+                                 << "Άγνωστο";
+    QTest::newRow("id inside a word") << "valid answer"
+                                      << "" << true << "d answer"
+                                      << "Άγνωστο";
+    QTest::newRow("LG") << "LG: 1234567890123456"
+                        << "NAI" << true << "1234567890123"
+                        << "Success";
+    QTest::newRow("1701") << "1701:1234567890123"
+                          << "NAI" << true << "1234567890123"
+                          << "Success";
+    QTest::newRow("SW") << "SW:98765 queued"
+                        << "NAI" << true << "98765"
+                        << "Unknown";
+    QTest::newRow("SW without number") << "SW:queued"
+                                       << "NAI" << true << "0"
+                                       << "Unknown";
+    QTest::newRow("Dlvr") << "Dlvr 5000001 -ok<html>x-y</html>"
+                          << "NAI" << true << "Dlvr5000001"
+                          << "Unknown";
+    QTest::newRow("starts with 2") << "200 accepted"
+                                   << "NAI" << true << ""
+                                   << "Undefined";
+    QTest::newRow("no token") << "Server busy"
+                              << "NAI" << false << " "
+                              << "Πρόβλημα";
+    QTest::newRow("empty reply") << ""
+                                 << "NAI" << false << " "
+                                 << "Πρόβλημα";
+    QTest::newRow("flag never read") << "ID=42"
+                                     << "" << true << "42"
+                                     << "Sent";
 }
 
 void TestSendProtocol::replyTable()
@@ -135,13 +176,20 @@ void TestSendProtocol::sendWindowRequestHasFourteenPairsInOrder()
     request.validityHours = 12;
     const SendPairs pairs = sendWindowPairs(request);
     const SendPairs expected = {
-        {"Userid", " demo "},       {"Password", "pw"},
-        {"From", "Shop"},           {"To", "306971234567"},
-        {"Message", "Hello%20there"}, {"route", "7"},
-        {"rid", " demo "},          {"DelayUntil", "5/3/2012%2009:05:00"},
-        {"cosmote_gr", "NAI"},      {"vodafone_gr", "NAI"},
-        {"q_gr", "OXI"},            {"validity", "720"},
-        {"mGUI", "REZ ADE"},        {"SMSDriverDelivery", "20120305083015demo"},
+        {"Userid", " demo "},
+        {"Password", "pw"},
+        {"From", "Shop"},
+        {"To", "306971234567"},
+        {"Message", "Hello%20there"},
+        {"route", "7"},
+        {"rid", " demo "},
+        {"DelayUntil", "5/3/2012%2009:05:00"},
+        {"cosmote_gr", "NAI"},
+        {"vodafone_gr", "NAI"},
+        {"q_gr", "OXI"},
+        {"validity", "720"},
+        {"mGUI", "REZ ADE"},
+        {"SMSDriverDelivery", "20120305083015demo"},
     };
     QCOMPARE(pairs, expected);
 
@@ -175,8 +223,8 @@ void TestSendProtocol::quickSendRequestAndDelayForms()
     QCOMPARE(single, QStringLiteral("05/03/2012%2009:05:0"));
     QCOMPARE(quickDelayUntil(QDate(2012, 3, 5), "09", "05", false), QStringLiteral("05/03/2012%2009:05"));
     const SendPairs pairs = quickSendPairs({"demo", "pw", "Shop", "+306971234567", "Hi", single});
-    const SendPairs expected = {{"Userid", "demo"}, {"Password", "pw"},  {"From", "Shop"},
-                                {"To", "+306971234567"}, {"Message", "Hi"}, {"DelayUntil", single}};
+    const SendPairs expected = {{"Userid", "demo"},      {"Password", "pw"}, {"From", "Shop"},
+                                {"To", "+306971234567"}, {"Message", "Hi"},  {"DelayUntil", single}};
     QCOMPARE(pairs, expected);
 }
 
@@ -198,34 +246,43 @@ void TestSendProtocol::quickRepliesSetTheirIds()
 void TestSendProtocol::sandboxReplyFormsReachEveryBranch_data()
 {
     QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("timGr");
+    QTest::addColumn<bool>("scheduled");
     QTest::addColumn<bool>("sented");
     QTest::addColumn<QString>("msgid");
     QTest::addColumn<QString>("status");
-    QTest::newRow("id") << "id" << true << "5000001" << "Sent";
-    QTest::newRow("ok") << "ok" << true << "OK 5000001 " << "Undefined";
-    QTest::newRow("messageid") << "messageid" << true << "000005000001" << "Queued";
-    QTest::newRow("success") << "success" << true << "00005000001" << "Αναμονή";
-    QTest::newRow("id32") << "id32" << true << QString(25, '0') + "5000001" << "Άγνωστο";
-    QTest::newRow("lg") << "lg" << true << "0000005000001" << "Success";
-    QTest::newRow("1701") << "1701" << true << "0000005000001" << "Success";
-    QTest::newRow("sw") << "sw" << true << "5000001" << "Unknown";
-    QTest::newRow("dlvr") << "dlvr" << true << "Dlvr5000001" << "Unknown";
-    QTest::newRow("2xx") << "2xx" << true << "" << "Undefined";
-    QTest::newRow("html") << "html" << false << " " << "Πρόβλημα";
-    QTest::newRow("empty") << "empty" << false << " " << "Πρόβλημα";
+    QTest::newRow("id") << "id" << "NAI" << false << true << "5000001" << "Sent";
+    QTest::newRow("ok") << "ok" << "NAI" << false << true << "OK 5000001 " << "Undefined";
+    QTest::newRow("ok, scheduled") << "ok" << "NAI" << true << true << "OK: 5000001 " << "Scheduled";
+    QTest::newRow("messageid") << "messageid" << "NAI" << false << true << "000005000001" << "Queued";
+    QTest::newRow("success") << "success" << "NAI" << false << true << "00005000001" << "Αναμονή";
+    QTest::newRow("id32") << "id32" << "NAI" << false << true << QString(25, '0') + "5000001" << "Άγνωστο";
+    QTest::newRow("lg") << "lg" << "NAI" << false << true << "0000005000001" << "Success";
+    QTest::newRow("1701") << "1701" << "NAI" << false << true << "0000005000001" << "Success";
+    QTest::newRow("sw") << "sw" << "NAI" << false << true << "5000001" << "Unknown";
+    QTest::newRow("dlvr") << "dlvr" << "NAI" << false << true << "Dlvr5000001" << "Unknown";
+    QTest::newRow("2xx") << "2xx" << "NAI" << false << true << "" << "Undefined";
+    QTest::newRow("html") << "html" << "NAI" << false << false << " " << "Πρόβλημα";
+    QTest::newRow("empty") << "empty" << "NAI" << false << false << " " << "Πρόβλημα";
+    QTest::newRow("short handling, ok") << "plain" << "OXI" << false << true << "0" << "Success";
+    QTest::newRow("short handling, html") << "html" << "OXI" << false << true << "0" << "Πρόβλημα";
 }
 
 void TestSendProtocol::sandboxReplyFormsReachEveryBranch()
 {
     QFETCH(QString, form);
+    QFETCH(QString, timGr);
+    QFETCH(bool, scheduled);
     Sandbox sandbox;
     QVERIFY(sandbox.started);
     sim::ReplyForm replyForm;
     QVERIFY(sim::replyFormFromName(form, &replyForm));
     sandbox.gateway->setReplyForm(replyForm);
     state::SendOrigin = SendOrigin::SendWindowRun;
-    state::TimGr = QStringLiteral("NAI");
-    SendWindowRequest request{"demo", "demo", "Shop", "+306971234567", "Test", false, {}, {}, {}, 12};
+    state::TimGr = timGr;
+    // The clock stands at 5 March 2012 08:30:15; 09:05 that day lies ahead.
+    SendWindowRequest request{"demo", "demo", "Shop", "+306971234567", "Test", scheduled, QDate(2012, 3, 5), "09",
+                              "05", 12};
     fillEngine(frmRequest(), sendWindowPairs(request));
     frmRequest().clickConnect();
     QVERIFY(frmRequest().rowUpdate());

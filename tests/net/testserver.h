@@ -2,8 +2,8 @@
 
 #include "common/net/http.h"
 
-#include <httplib.h>
 #include <QNetworkAccessManager>
+#include <httplib.h>
 
 #include <thread>
 
@@ -11,10 +11,7 @@
 class TestServer
 {
 public:
-    TestServer()
-    {
-        server.set_tcp_nodelay(true);
-    }
+    TestServer() { server.set_tcp_nodelay(true); }
     ~TestServer() { stop(); }
 
     void start()

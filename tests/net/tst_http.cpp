@@ -103,7 +103,8 @@ void TestHttp::connectionParsesHostAndPort()
     const auto connection = HttpConnection::open(client, server);
     QCOMPARE(connection != nullptr, valid);
     if (connection) {
-        QCOMPARE(connection->host(), QTest::currentDataTag() == QByteArray("plain host") ? "gateway.example.gr" : "127.0.0.1");
+        QCOMPARE(connection->host(),
+                 QTest::currentDataTag() == QByteArray("plain host") ? "gateway.example.gr" : "127.0.0.1");
         QTEST(int(connection->port()), "port");
     }
 }
@@ -252,14 +253,22 @@ void TestHttp::encodeFormText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoded");
-    QTest::newRow("blank and ampersand") << "a b&c" << "a+b%26c";
-    QTest::newRow("equals") << "x=1" << "x%3D1";
-    QTest::newRow("tab") << "\t" << "%09";
-    QTest::newRow("percent") << "%0A" << "%250A";
-    QTest::newRow("greek") << "Γειά σου!" << "%C3%E5%E9%DC+%F3%EF%F5%21";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("unmappable") << "Ж" << "%3F";
-    QTest::newRow("latin accent") << "é" << "%3F";
+    QTest::newRow("blank and ampersand") << "a b&c"
+                                         << "a+b%26c";
+    QTest::newRow("equals") << "x=1"
+                            << "x%3D1";
+    QTest::newRow("tab") << "\t"
+                         << "%09";
+    QTest::newRow("percent") << "%0A"
+                             << "%250A";
+    QTest::newRow("greek") << "Γειά σου!"
+                           << "%C3%E5%E9%DC+%F3%EF%F5%21";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("unmappable") << "Ж"
+                                << "%3F";
+    QTest::newRow("latin accent") << "é"
+                                  << "%3F";
 }
 
 void TestHttp::encodeFormText()
@@ -272,11 +281,16 @@ void TestHttp::escapeQueryValue_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("plain value unchanged") << "demo_user-1.x@mail.gr" << "demo_user-1.x@mail.gr";
-    QTest::newRow("plus of a number") << "+306971234567" << "%2B306971234567";
-    QTest::newRow("parameter characters") << "a&b=c#d%e?f g" << "a%26b%3Dc%23d%25e%3Ff%20g";
-    QTest::newRow("greek") << "Ωμέγα" << "%D9%EC%DD%E3%E1";
-    QTest::newRow("unmappable") << "Ж" << "%3F";
+    QTest::newRow("plain value unchanged") << "demo_user-1.x@mail.gr"
+                                           << "demo_user-1.x@mail.gr";
+    QTest::newRow("plus of a number") << "+306971234567"
+                                      << "%2B306971234567";
+    QTest::newRow("parameter characters") << "a&b=c#d%e?f g"
+                                          << "a%26b%3Dc%23d%25e%3Ff%20g";
+    QTest::newRow("greek") << "Ωμέγα"
+                           << "%D9%EC%DD%E3%E1";
+    QTest::newRow("unmappable") << "Ж"
+                                << "%3F";
 }
 
 void TestHttp::escapeQueryValue()

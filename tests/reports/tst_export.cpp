@@ -1,6 +1,6 @@
-#include "app/reports/document_opener.h"
 #include "app/reports/grid_export.h"
 #include "common/folders.h"
+#include "common/ui/desktop.h"
 #include "common/ui/scripteddialogs.h"
 
 #include <QBuffer>
@@ -15,23 +15,6 @@ using namespace orv;
 using namespace orv::reports;
 
 namespace {
-
-// Remembers what would have been opened instead of starting a program.
-class RecordingOpener final : public DocumentOpener
-{
-public:
-    explicit RecordingOpener(bool handler, QStringList *opened) : m_handler(handler), m_opened(opened) {}
-    bool hasHandler(const QString &) const override { return m_handler; }
-    bool open(const QString &path) const override
-    {
-        m_opened->append(path);
-        return true;
-    }
-
-private:
-    bool m_handler;
-    QStringList *m_opened;
-};
 
 // A message-list shaped model: 13 fields, the phone in field 4, Msgid in 7, Status in 8.
 std::unique_ptr<QStandardItemModel> messageModel(const QList<QStringList> &phoneMsgidStatus)
@@ -102,20 +85,19 @@ private Q_SLOTS:
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
-    QStringList m_opened;
+    RecordingDesktop *m_desktop = nullptr;
     const QLocale m_greek{QLocale::Greek, QLocale::Greece};
 };
 
 void TestExport::init()
 {
     m_dialogs = ScriptedDialogs::install();
-    m_opened.clear();
-    DocumentOpener::install(std::make_unique<RecordingOpener>(true, &m_opened));
+    m_desktop = RecordingDesktop::install();
 }
 
 void TestExport::cleanup()
 {
-    DocumentOpener::install(nullptr);
+    Desktop::install(nullptr);
     QFile::remove(folders::dataFile(QStringLiteral("report.txt")));
     QDir(folders::dataFile(QStringLiteral("report.txt"))).removeRecursively();
 }
@@ -170,7 +152,7 @@ void TestExport::textReportThatCannotBeWrittenKeepsOldFile()
     exportTextReport(ModelGridSource(model.get()));
     QCOMPARE(m_dialogs->shown().size(), 1);
     QVERIFY(m_dialogs->last().message.text.startsWith(QStringLiteral("75 - Δεν ήταν δυνατό να γραφτεί το αρχείο")));
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_desktop->opened.isEmpty());
     QVERIFY(QFileInfo(path).isDir());
     QVERIFY(QFile::exists(path + "/keep"));
 }
@@ -180,7 +162,7 @@ void TestExport::textReportWrittenAndOpened()
     auto model = messageModel({{"+306971234567", "1", "Sent"}});
     exportTextReport(ModelGridSource(model.get()));
     const QString path = folders::dataFile(QStringLiteral("report.txt"));
-    QCOMPARE(m_opened, QStringList{path});
+    QCOMPARE(m_desktop->opened, QStringList{path});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().endsWith("Sent\r\n"));
@@ -270,7 +252,7 @@ void TestExport::workbookTableCoversMoreThan26Columns()
 
 void TestExport::workbookWithoutSpreadsheetProgramShowsMessage()
 {
-    DocumentOpener::install(std::make_unique<RecordingOpener>(false, &m_opened));
+    m_desktop->handlersAvailable = false;
     auto model = messageModel({{"1", "2", "3"}});
     const ModelGridSource grid(model.get());
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
@@ -278,14 +260,14 @@ void TestExport::workbookWithoutSpreadsheetProgramShowsMessage()
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"));
     QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Εκτύπωση στο Excel"));
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Warning);
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_desktop->opened.isEmpty());
 
-    DocumentOpener::install(std::make_unique<RecordingOpener>(true, &m_opened));
+    m_desktop->handlersAvailable = true;
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
-    QCOMPARE(m_opened.size(), 1);
-    QVERIFY(m_opened[0].endsWith(".xlsx"));
-    QCOMPARE(sheetCells(m_opened[0]).value("F2").second, QStringLiteral("1"));
-    QFile::remove(m_opened[0]);
+    QCOMPARE(m_desktop->opened.size(), 1);
+    QVERIFY(m_desktop->opened[0].endsWith(".xlsx"));
+    QCOMPARE(sheetCells(m_desktop->opened[0]).value("F2").second, QStringLiteral("1"));
+    QFile::remove(m_desktop->opened[0]);
 }
 
 QTEST_MAIN(TestExport)

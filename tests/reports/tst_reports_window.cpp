@@ -2,11 +2,14 @@
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "common/folders.h"
+#include "common/net/http.h"
+#include "gateway/sandbox.h"
 #include "common/ui/scripteddialogs.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -86,6 +89,25 @@ void click(frmAnafores &window, const char *name)
     window.findChild<QPushButton *>(QString::fromLatin1(name))->click();
 }
 
+// Sends one message through the sandbox and returns the id it answered with ("ID=<id>").
+QString sendThrough(const Sandbox &sandbox, const QString &digits)
+{
+    const net::Reply reply =
+        net::get(sandbox.url("/sms/halberd.asp?Userid=demo&Password=demo&From=Shop&Message=Hi&To=" + digits));
+    return reply.body.startsWith("ID=") ? QString::fromLatin1(reply.body.mid(3)) : QString();
+}
+
+int statusRequests(const Sandbox &sandbox)
+{
+    return int(sandbox.log().filter("/sms/viewstatus.asp").size());
+}
+
+// The status the sandbox gives a delivered message: one in seven of its ids fails.
+QString finalStatus(const QString &id)
+{
+    return id.toLongLong() % 7 == 0 ? QStringLiteral("Failed") : QStringLiteral("Delivered");
+}
+
 constexpr int kPhone = 4;
 constexpr int kStatus = 8;
 
@@ -103,6 +125,10 @@ private Q_SLOTS:
     void deleteByStatusReportsCustomersDeleted();
     void deleteByStatusStopsOnNo();
     void clearingLogKeepsQueuedRowsAndEndsProgram();
+    void statusCheckWritesRepliesAndCounts();
+    void statusCheckKeepsStatusWhenRequestFails();
+    void statusCheckOfEmptyListShowsOnlyFinalMessage();
+    void statusCheckRunTwiceAsksAgain();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -234,6 +260,99 @@ void TestReportsWindow::clearingLogKeepsQueuedRowsAndEndsProgram()
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM MESSAGES"), 1);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE"), 1);
     QCOMPARE(ending.count(), 1);
+}
+
+void TestReportsWindow::statusCheckWritesRepliesAndCounts()
+{
+    sim::Options options;
+    options.deliverySeconds = 0;
+    Sandbox sandbox(options);
+    QVERIFY(sandbox.started);
+    QStringList ids;
+    for (const char *digits : {"306971111111", "306972222222", "306973333333", "306974444444"})
+        ids << sendThrough(sandbox, QString::fromLatin1(digits));
+    QVERIFY(!ids.contains(QString()));
+
+    Fixture db;
+    db.addMessage({"+306971111111", true, ids[0], "Sent", "Shop"});              // by id
+    db.addMessage({"+306972222222", true, " " + ids[1] + "\r\n", "Undefined", "Shop"}); // by cleaned id
+    db.addMessage({"+306973333333", true, ids[2], "Άγνωστο", "Shop"});            // by id and number
+    db.addMessage({"+306974444444", true, ids[3], "Unknown", "Shop"});            // by id and number
+    db.addMessage({"+306975555555", true, "1", "Success", "Shop"});               // final
+    db.addMessage({"+306976666666", true, "2", QVariant(), "Shop"});              // no status
+    frmAnafores window;
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    click(window, "Command1");
+
+    const Dialogs::Message question = m_dialogs->shown()[0].message;
+    QCOMPARE(question.icon, Dialogs::Icon::Information);
+    QCOMPARE(question.defaultAnswer, Dialogs::Answer::No);
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(m_dialogs->last().message.text,
+             QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των μηνυμάτων"));
+    QCOMPARE(statusRequests(sandbox), 4);
+    const QStringList expected{finalStatus(ids[0]), finalStatus(ids[1]), finalStatus(ids[2]), finalStatus(ids[3]),
+                               "Success", ""};
+    QCOMPARE(column(window, kStatus), expected);
+    const int delivered = int(expected.count("Delivered")) + 1;
+    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 6 | Επιτυχία : %1 | Άγνωστα : %2").arg(delivered).arg(6 - delivered));
+    QVERIFY(!window.findChild<QProgressBar *>("ProgressBar1")->isVisible());
+}
+
+void TestReportsWindow::statusCheckKeepsStatusWhenRequestFails()
+{
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    const QString id = sendThrough(sandbox, "306971111111");
+    sandbox.gateway->setFailRate(1.0);
+    Fixture db;
+    db.addMessage({"+306971111111", true, id, "Queued", "Shop"});
+    db.addMessage({"+306972222222", true, id, "Sent", "Shop"});
+    frmAnafores window;
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    click(window, "Command1");
+
+    QCOMPARE(m_dialogs->shown().size(), 4); // question, one error per record, the final message
+    for (int box : {1, 2}) {
+        QCOMPARE(m_dialogs->shown()[box].message.icon, Dialogs::Icon::Question);
+        QVERIFY(m_dialogs->shown()[box].message.text.startsWith("500 - "));
+    }
+    QCOMPARE(column(window, kStatus), QStringList({"Queued", "Sent"}));
+    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 2 | Επιτυχία : 0 | Άγνωστα : 2"));
+}
+
+void TestReportsWindow::statusCheckOfEmptyListShowsOnlyFinalMessage()
+{
+    Sandbox sandbox;
+    Fixture db;
+    frmAnafores window;
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    click(window, "Command1");
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(statusRequests(sandbox), 0);
+    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 0 | Επιτυχία : 0 | Άγνωστα : 0"));
+
+    m_dialogs->clear();
+    click(window, "Command1"); // No, the default answer, stops before anything happens
+    QCOMPARE(m_dialogs->shown().size(), 1);
+}
+
+void TestReportsWindow::statusCheckRunTwiceAsksAgain()
+{
+    sim::Options options;
+    options.deliverySeconds = 3600;
+    Sandbox sandbox(options);
+    QVERIFY(sandbox.started);
+    const QString id = sendThrough(sandbox, "306971111111");
+    Fixture db;
+    db.addMessage({"+306971111111", true, id, "Sent", "Shop"});
+    frmAnafores window;
+    for (int run = 1; run <= 2; ++run) {
+        m_dialogs->answer(Dialogs::Answer::Yes);
+        click(window, "Command1");
+        QCOMPARE(statusRequests(sandbox), run);
+        QCOMPARE(column(window, kStatus), QStringList{"Queued"});
+    }
 }
 
 QTEST_MAIN(TestReportsWindow)

@@ -15,8 +15,6 @@ private Q_SLOTS:
     void requestFollowsStatus();
     void requestPaths_data();
     void requestPaths();
-    void replyDecoding_data();
-    void replyDecoding();
     void tallyCountsExactSuccessOnly();
 };
 
@@ -74,25 +72,6 @@ void TestStatusCheck::requestPaths()
     QFETCH(QString, phone);
     QFETCH(QString, path);
     QCOMPARE(statusRequestPath(request, msgid, phone), path);
-}
-
-void TestStatusCheck::replyDecoding_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("status");
-    QTest::newRow("plain") << QByteArray("Delivered") << "Delivered";
-    QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("NUL bytes dropped") << QByteArray("De\0liv\0ered\0", 12) << "Delivered";
-    QTest::newRow("Greek code page") << QByteArray("\xC1\xED\xE1\xEC\xEF\xED\xDE") << "Αναμονή";
-    QTest::newRow("line breaks kept") << QByteArray("Sent\r\nok") << "Sent\r\nok";
-    QTest::newRow("html kept whole") << QByteArray("<html><body>500</body></html>") << "<html><body>500</body></html>";
-}
-
-void TestStatusCheck::replyDecoding()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(QString, status);
-    QCOMPARE(decodeStatusReply(reply), status);
 }
 
 void TestStatusCheck::tallyCountsExactSuccessOnly()
