@@ -2,11 +2,9 @@
 
 #include "app/phonebook/phonebook_database.h"
 #include "app/storage/database.h"
-#include "common/ui/dialogs.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -37,9 +35,9 @@ frmAll::frmAll(QWidget *parent)
     StatusBar1->addWidget(panel, 1);
     layout->addWidget(StatusBar1);
 
-    m_model->setQuery(m_db->query(QStringLiteral("select customername, mobile,groupid from customers order by mobile")));
-    if (m_model->lastError().isValid() || !m_db->isOpen())
-        showMessage(m_db->lastError().text(QStringLiteral("-")), Dialogs::Icon::Critical, QString(), this);
+    if (reportUnopened(*m_db, this))
+        m_model->setQuery(
+            m_db->query(QStringLiteral("select customername, mobile,groupid from customers order by mobile")));
     DBGrid1->setModel(m_model.get());
     DBGrid1->setColumnWidth(0, 220);
     DBGrid1->setColumnWidth(1, 160);

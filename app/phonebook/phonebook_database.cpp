@@ -3,6 +3,7 @@
 #include "app/storage/database.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
+#include "common/ui/dialogs.h"
 
 #include <QSqlQuery>
 
@@ -41,6 +42,14 @@ QString treePath()
 }
 
 } // namespace phonebookfiles
+
+bool reportUnopened(const Database &db, QWidget *parent)
+{
+    if (db.isOpen())
+        return true;
+    showMessage(db.lastError().text(QStringLiteral("-")), Dialogs::Icon::Critical, QString(), parent);
+    return false;
+}
 
 QString containsPattern(const QString &text)
 {

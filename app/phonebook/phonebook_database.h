@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace orv {
 
 class Database;
@@ -21,6 +23,10 @@ QString chooserPath();
 // The recipient tree: the file the setting Database names (the default database when it is empty).
 QString treePath();
 } // namespace phonebookfiles
+
+// Tells the user (critical icon, "number-description") when a window's database did not open;
+// the window then stays empty. True when the database is open.
+bool reportUnopened(const Database &db, QWidget *parent);
 
 // An Access LIKE pattern that finds `text` anywhere, every character of it taken literally
 // ("*" + text + "*", with the pattern characters of the text put in brackets).

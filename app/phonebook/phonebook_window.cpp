@@ -2,8 +2,8 @@
 
 #include "app/phonebook/all_entries_window.h"
 #include "app/phonebook/bound_form.h"
-#include "app/phonebook/groups_window.h"
 #include "app/phonebook/group_rules.h"
+#include "app/phonebook/groups_window.h"
 #include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/phonebook_importers.h"
 #include "app/phonebook/search_results_window.h"
@@ -32,26 +32,28 @@ namespace orv {
 
 namespace {
 
-const QString kNoteText = QStringList{
-    QStringLiteral("Οι μεταβητές μπορούν να"),
-    QStringLiteral("χρησιμοποιηθούν για την"),
-    QStringLiteral("προσωποποίηση του"),
-    QStringLiteral("απεσταλμένου"),
-    QStringLiteral("μηνύματος."),
-    QString(),
-    QStringLiteral("Π.χ να πείτε"),
-    QStringLiteral("Αγαπητ(έ) ή (ή)"),
-    QString(),
-    QStringLiteral(" ή ακόμη"),
-    QStringLiteral(" "),
-    QStringLiteral("(Κύριε) ή (Κυρία) κλπ."),
-    QString(),
-    QStringLiteral("Έχετε την δυνατότητα"),
-    QStringLiteral("να επιλέξτε εκτός απο"),
-    QStringLiteral("την μεταβλητή του"),
-    QStringLiteral("ονόματος και 3 επιπλέον"),
-    QStringLiteral("μεταβλητές"),
-}.join(QLatin1Char('\n'));
+const QString kNoteText =
+    QStringList{
+        QStringLiteral("Οι μεταβητές μπορούν να"),
+        QStringLiteral("χρησιμοποιηθούν για την"),
+        QStringLiteral("προσωποποίηση του"),
+        QStringLiteral("απεσταλμένου"),
+        QStringLiteral("μηνύματος."),
+        QString(),
+        QStringLiteral("Π.χ να πείτε"),
+        QStringLiteral("Αγαπητ(έ) ή (ή)"),
+        QString(),
+        QStringLiteral(" ή ακόμη"),
+        QStringLiteral(" "),
+        QStringLiteral("(Κύριε) ή (Κυρία) κλπ."),
+        QString(),
+        QStringLiteral("Έχετε την δυνατότητα"),
+        QStringLiteral("να επιλέξτε εκτός απο"),
+        QStringLiteral("την μεταβλητή του"),
+        QStringLiteral("ονόματος και 3 επιπλέον"),
+        QStringLiteral("μεταβλητές"),
+    }
+        .join(QLatin1Char('\n'));
 
 const QString kDeleteQuestion = QStringLiteral("Είστε σίγουροι οτι θέλετε να διαγραφεί;");
 
@@ -99,6 +101,7 @@ frmcust::frmcust(QWidget *parent)
     setFixedSize(sizeHint().expandedTo(QSize(560, 413)));
 
     m_db->open(phonebookfiles::phoneBookPath());
+    reportUnopened(*m_db, this);
     loadGroupList();
     openRecordSet(QStringLiteral("customers"), {});
     setState(State::Browsing);
@@ -439,7 +442,6 @@ void frmcust::showCurrent()
 
 void frmcust::setState(State state)
 {
-    m_state = state;
     const bool browsing = state == State::Browsing;
     Command1->setEnabled(browsing);
     Command2->setEnabled(!browsing);

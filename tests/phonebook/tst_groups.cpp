@@ -1,11 +1,11 @@
 #include "phonebook_fixture.h"
 
 #include "app/phonebook/access_source.h"
+#include "app/phonebook/all_entries_window.h"
 #include "app/phonebook/group_chooser_window.h"
 #include "app/phonebook/group_rules.h"
 #include "app/phonebook/group_target_window.h"
 #include "app/phonebook/groups_window.h"
-#include "app/phonebook/all_entries_window.h"
 #include "app/phonebook/old_phonebook_copy.h"
 
 #include <QComboBox>
@@ -140,9 +140,9 @@ void TestGroups::copyAndMove()
     QCOMPARE(outcome.copied, 2);
     QCOMPARE(names(m_work), QStringList({"Γιάννης", "Άννα", "Βασίλης"}));
     QCOMPARE(names(m_friends), move ? QStringList() : QStringList({"Άννα", "Βασίλης"}));
-    QCOMPARE(m_db->scalar("select variable1 from customers where groupid=? and customername=?", {m_work, "Άννα"})
-                 .toString(),
-             QStringLiteral("Κυρία"));
+    QCOMPARE(
+        m_db->scalar("select variable1 from customers where groupid=? and customername=?", {m_work, "Άννα"}).toString(),
+        QStringLiteral("Κυρία"));
     const int empty = fixture::addGroup(*m_db, "Κενή");
     QCOMPARE(transferMembers(*m_db, empty, m_work, move).copied, 0);
 }

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void resultClickNarrowsAndEnterMoves();
     void resultsWindowListsAndCounts();
     void otherDatabaseIsUsedOnlyForSelItem8();
+    void emptyAndMissingDatabasesOpenEmpty();
 
 private:
     static QString caption(frmcust &window) { return window.findChild<QLabel *>("Data1")->text(); }
@@ -220,6 +221,32 @@ void TestPhoneBook::otherDatabaseIsUsedOnlyForSelItem8()
     QCOMPARE(phonebookfiles::treePath(), QStringLiteral("/elsewhere/other.mdb"));
     SaveSetting(keys::StartUp, keys::Database, "");
     QCOMPARE(phonebookfiles::treePath(), folders::defaultDatabase());
+}
+
+void TestPhoneBook::emptyAndMissingDatabasesOpenEmpty()
+{
+    m_db->execute("delete * from customers");
+    {
+        frmcust window;
+        QCOMPARE(caption(window), QStringLiteral("Πελάτες"));
+        m_dialogs->answer(Dialogs::Answer::Yes);
+        click(window, "Command3"); // nothing to delete
+        click(window, "Data1Next");
+        click(window, "Command1");
+        fixture::type(window.findChild<QLineEdit *>("Text3"), "Πρώτος");
+        click(window, "Command2");
+        QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 1"));
+    }
+    SaveSetting(keys::StartUp, keys::SelItem, "8");
+    SaveSetting(keys::StartUp, keys::Database, "/nowhere/phones.mdb");
+    m_dialogs->clear();
+    frmcust missing;
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
+    click(missing, "Command4");
+    click(missing, "Data1Last");
+    click(missing, "Command1");
+    QCOMPARE(caption(missing), QStringLiteral("Πελάτες"));
 }
 
 QTEST_MAIN(TestPhoneBook)

@@ -179,8 +179,10 @@ private:
     QString m_sharedStringsPart;
     QString m_stylesPart;
     bool m_date1904 = false;
-    bool m_sharedLoaded = false;
-    QStringList m_sharedStrings;
+    // Loaded for each sheet read and let go afterwards, so an open workbook holds only the sheet
+    // shown. One row, a column per item: compact for tens of thousands of names.
+    SheetTable m_sharedStrings;
+    int m_sharedCount = 0;
     std::vector<bool> m_dateStyles; // by cell style index
 };
 
@@ -303,10 +305,12 @@ void XlsxWorkbook::loadSharedStrings()
         return;
     ZipEntryDevice device(m_zip);
     QXmlStreamReader xml(&device);
+    m_sharedStrings.beginRow();
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            m_sharedStrings << stringItem(xml);
+            m_sharedStrings.addCell(m_sharedCount++, stringItem(xml));
     }
+    m_sharedStrings.finish();
     closePart(device, xml);
 }
 
@@ -342,9 +346,9 @@ QString XlsxWorkbook::cellText(QStringView type, int style, const QString &value
     if (type == QLatin1String("s")) {
         bool ok = false;
         const int index = value.toInt(&ok);
-        if (!ok || index < 0 || index >= m_sharedStrings.size())
+        if (!ok || index < 0 || index >= m_sharedCount)
             throw ReadFailure{WorkbookError::NotAWorkbook};
-        return m_sharedStrings[index];
+        return m_sharedStrings.text(0, index);
     }
     if (type == QLatin1String("inlineStr"))
         return inlineText;
@@ -408,27 +412,26 @@ void XlsxWorkbook::parseSheet(QXmlStreamReader &xml, SheetTable &table)
 bool XlsxWorkbook::readSheet(int index, SheetTable &table, AppError &error)
 {
     table = SheetTable();
+    bool read = true;
     try {
-        if (!m_sharedLoaded) {
-            m_sharedStrings.clear();
-            m_dateStyles.clear();
-            loadSharedStrings();
-            loadStyles();
-            m_sharedLoaded = true;
-        }
+        loadSharedStrings();
+        loadStyles();
         if (index < 0 || index >= m_sheetParts.size() || !openPart(m_sheetParts[index]))
             throw ReadFailure{WorkbookError::NoSuchSheet};
         ZipEntryDevice device(m_zip);
         QXmlStreamReader xml(&device);
         parseSheet(xml, table);
         closePart(device, xml);
+        table.finish();
     } catch (const ReadFailure &failure) {
         table = SheetTable();
         error = workbookError(failure.number, m_fileName);
-        return false;
+        read = false;
     }
-    table.finish();
-    return true;
+    m_sharedStrings = SheetTable();
+    m_sharedCount = 0;
+    m_dateStyles.clear();
+    return read;
 }
 
 } // namespace

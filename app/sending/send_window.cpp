@@ -1,0 +1,572 @@
+#include "app/sending/send_window.h"
+
+#include "app/gateway/programstate.h"
+#include "app/sending/notification.h"
+#include "app/sending/insert_numbers_window.h"
+#include "app/sending/message_history.h"
+#include "app/sending/message_text.h"
+#include "app/sending/message_text_edit.h"
+#include "app/sending/send_queue.h"
+#include "app/storage/database.h"
+#include "app/storage/settings.h"
+#include "common/clock.h"
+#include "common/component/component.h"
+#include "common/folders.h"
+#include "common/ui/dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMovie>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+const QString SmsPostClass = QStringLiteral("Vellamo_SMS_Halberd.SMSPost");
+const QString TrayTip = QStringLiteral("Vellamo Software Orvanta");
+
+QPushButton *pictureButton(QWidget *parent, const char *name, const QString &iconName, QStyle::StandardPixmap fallback,
+                           const QString &tooltip)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon::fromTheme(iconName, parent->style()->standardIcon(fallback)));
+    button->setIconSize(QSize(32, 32));
+    button->setToolTip(tooltip);
+    return button;
+}
+
+QPushButton *textButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QComboBox *listBox(QWidget *parent, const char *name, const QStringList &entries, bool editable)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->addItems(entries);
+    box->setEditable(editable);
+    return box;
+}
+
+QStringList hourEntries()
+{
+    QStringList hours;
+    for (int h = 1; h <= 23; ++h)
+        hours.append(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
+    hours.append(QStringLiteral("00"));
+    return hours;
+}
+} // namespace
+
+SendWindowHooks &SendWindowHooks::instance()
+{
+    static SendWindowHooks hooks;
+    return hooks;
+}
+
+Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Αποστολή μηνύματος"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_queueDb = std::make_unique<Database>(sendqueue::databasePath());
+    m_run = new SendRun(*m_queueDb, this);
+    m_run->setDialogParent(this);
+    buildControls();
+    load();
+}
+
+Form2::~Form2()
+{
+    delete m_queueModel;
+}
+
+void Form2::showModal(QWidget *parent)
+{
+    QPointer<Form2> window = new Form2(parent);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    QEventLoop loop;
+    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Form2::buildControls()
+{
+    Command8 = pictureButton(this, "Command8", QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder,
+                             QStringLiteral("Προσθήκη τηλεφώνου στην λίστα αποστολής"));
+    Command11 = textButton(this, "Command11", QStringLiteral("Έλεγχος για αριθμούς που δεν υπάρχουν (HLR)"));
+    Command7 = pictureButton(this, "Command7", QStringLiteral("document-open"), QStyle::SP_DialogOpenButton,
+                             QStringLiteral("Επιλογή απεσταλμένων μηνυμάτων"));
+    Command5 = pictureButton(this, "Command5", QStringLiteral("system-users"), QStyle::SP_DirHomeIcon,
+                             QStringLiteral("Επιλογή παραληπτών"));
+    Command2 = textButton(this, "Command2", QStringLiteral("-"));
+    Command2->setToolTip(QStringLiteral("Ελαχιστοποίηση στην Γραμμή Εργασιών"));
+    Command2->setFixedWidth(32);
+    Command9 = pictureButton(this, "Command9", QStringLiteral("document-save"), QStyle::SP_DialogSaveButton,
+                             QStringLiteral("Αποθήκευση μηνύματος"));
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setMaxLength(messagetext::MaxSenderLength);
+    Command3 = pictureButton(this, "Command3", QStringLiteral("mail-send"), QStyle::SP_ArrowForward,
+                             QStringLiteral("Αποστολή"));
+    Command3->setIconSize(QSize(48, 48));
+
+    auto *messageFrame = new QGroupBox(this);
+    Combo5 = listBox(messageFrame, "Combo5", messagetext::Tokens, false);
+    Label19 = new QLabel(messageFrame);
+    Label19->setObjectName(QStringLiteral("Label19"));
+    Label19->setToolTip(QStringLiteral("Υπολείπονται"));
+    Text2 = new MessageTextEdit(messageFrame);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Label21 = new QLabel(messagetext::InitialCounterCaption, messageFrame);
+    Label21->setObjectName(QStringLiteral("Label21"));
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label13 = new QLabel(this);
+    Label13->setObjectName(QStringLiteral("Label13"));
+    MSFlexGrid1 = new QTableView(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFlexGrid1->verticalHeader()->setFixedWidth(sendqueue::twipsToPixels(sendqueue::FixedColumnWidth) + 20);
+    MSFlexGrid1->verticalHeader()->setDefaultSectionSize(20);
+
+    Option11 = new QRadioButton(QStringLiteral("Αποστολή τώρα"), this);
+    Option11->setObjectName(QStringLiteral("Option11"));
+    Option11->setChecked(true);
+    Option12 = new QRadioButton(QStringLiteral("Αποστολή την"), this);
+    Option12->setObjectName(QStringLiteral("Option12"));
+    DTPicker2 = new QDateEdit(this);
+    DTPicker2->setObjectName(QStringLiteral("DTPicker2"));
+    DTPicker2->setCalendarPopup(true);
+    DTPicker2->setDisplayFormat(QStringLiteral("d/M/yyyy"));
+    Combo1 = listBox(this, "Combo1", hourEntries(), true);
+    Combo2 = listBox(this, "Combo2",
+                     {"05", "10", "15", "20", "25", "30", "35", "40", "45", "50", "55", "59"}, true);
+    Combo4 = listBox(this, "Combo4", {"1", "2", "4", "5", "6", "8", "10", "12", "15", "20", "24"}, true);
+    Combo4->setCurrentText(QStringLiteral("12"));
+
+    Command6 = textButton(this, "Command6", QStringLiteral("Αφαίρεση διπλοτύπων"));
+    Command1 = textButton(this, "Command1", QStringLiteral("Διαγραφή επιλεγμένου"));
+    Command1->setEnabled(false);
+
+    anmAVI = new QLabel(this);
+    anmAVI->setObjectName(QStringLiteral("anmAVI"));
+    anmAVI->setAlignment(Qt::AlignCenter);
+    anmAVI->setFixedHeight(40);
+    anmAVI->setVisible(false);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setVisible(false);
+    ProgressBar->setTextVisible(false);
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label16 = new QLabel(this);
+    Label16->setObjectName(QStringLiteral("Label16"));
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+
+    mnuChoices = new QMenu(QStringLiteral("Ρυθμίσεις"), this);
+    mnuChoices->setObjectName(QStringLiteral("mnuChoices"));
+    mnuView = mnuChoices->addAction(QStringLiteral("Εμφάνιση"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+
+    // Layout, from the top of the window down.
+    auto *tools = new QHBoxLayout;
+    for (QPushButton *button : {Command8, Command11, Command7, Command5, Command9})
+        tools->addWidget(button);
+    tools->addStretch();
+    tools->addWidget(Command2);
+
+    auto *senderRow = new QHBoxLayout;
+    senderRow->addWidget(new QLabel(QStringLiteral("Αποστολέας :"), this));
+    senderRow->addWidget(Text1);
+    senderRow->addStretch();
+    senderRow->addWidget(Command3);
+
+    auto *messageLayout = new QGridLayout(messageFrame);
+    messageLayout->addWidget(new QLabel(QStringLiteral("Eισαγωγή μεταβλητών"), messageFrame), 0, 0);
+    messageLayout->addWidget(Combo5, 0, 1);
+    messageLayout->addWidget(Label19, 0, 3, Qt::AlignRight);
+    messageLayout->addWidget(Text2, 1, 0, 1, 4);
+    messageLayout->addWidget(Label21, 2, 3, Qt::AlignRight);
+    messageLayout->setColumnStretch(2, 1);
+    Text2->setFixedHeight(90);
+
+    auto *band = new QFrame(this);
+    band->setFrameShape(QFrame::StyledPanel);
+    band->setAutoFillBackground(true);
+    band->setBackgroundRole(QPalette::Mid);
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(6, 2, 6, 2);
+    bandLayout->addWidget(Label2);
+    bandLayout->addStretch();
+    bandLayout->addWidget(Label13);
+
+    auto *moment = new QHBoxLayout;
+    moment->addWidget(Option11);
+    moment->addWidget(Option12);
+    moment->addWidget(new QLabel(QStringLiteral("Ημ."), this));
+    moment->addWidget(DTPicker2);
+    moment->addWidget(new QLabel(QStringLiteral("Ωρα"), this));
+    moment->addWidget(Combo1);
+    moment->addWidget(Combo2);
+    moment->addStretch();
+    moment->addWidget(new QLabel(QStringLiteral("Ισχύει για"), this));
+    moment->addWidget(Combo4);
+    moment->addWidget(new QLabel(QStringLiteral("ώρες"), this));
+
+    auto *queueButtons = new QHBoxLayout;
+    queueButtons->addWidget(Command6);
+    queueButtons->addWidget(Command1);
+    queueButtons->addStretch();
+
+    auto *status = new QHBoxLayout;
+    status->addWidget(ProgressBar, 1);
+    status->addWidget(Label4, 2);
+    status->addWidget(Label16);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addLayout(senderRow);
+    layout->addWidget(messageFrame);
+    layout->addWidget(band);
+    layout->addWidget(MSFlexGrid1, 1);
+    layout->addLayout(moment);
+    layout->addLayout(queueButtons);
+    layout->addWidget(anmAVI);
+    layout->addLayout(status);
+    resize(640, 700);
+
+    const SendWindowHooks &hooks = SendWindowHooks::instance();
+    Command5->setEnabled(bool(hooks.chooseRecipients));
+    Command11->setEnabled(bool(hooks.checkNumbers));
+    Command7->setEnabled(bool(hooks.pickSavedMessage));
+    Command9->setEnabled(bool(hooks.saveMessage));
+
+    connect(Command8, &QPushButton::clicked, this, &Form2::addNumbers);
+    connect(Command11, &QPushButton::clicked, this, &Form2::checkNumbers);
+    connect(Command7, &QPushButton::clicked, this, &Form2::pickSavedMessage);
+    connect(Command5, &QPushButton::clicked, this, &Form2::chooseRecipients);
+    connect(Command2, &QPushButton::clicked, this, &Form2::hideToTray);
+    connect(Command9, &QPushButton::clicked, this, &Form2::saveMessage);
+    connect(Command3, &QPushButton::clicked, this, &Form2::send);
+    connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
+    connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
+    connect(Text2, &QPlainTextEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
+    connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
+    connect(Option11, &QRadioButton::toggled, this, &Form2::chooseSendMoment);
+    connect(Command6, &QPushButton::clicked, this, &Form2::removeDuplicates);
+    connect(Command1, &QPushButton::clicked, this, &Form2::deleteSelected);
+    connect(Timer2, &QTimer::timeout, this, &Form2::tickClock);
+    connect(mnuView, &QAction::triggered, this, &Form2::showAgain);
+
+    connect(m_run, &SendRun::animationShown, this, [this](bool shown) {
+        anmAVI->setVisible(shown);
+        if (m_animation)
+            shown ? m_animation->start() : m_animation->stop();
+    });
+    connect(m_run, &SendRun::sendEnabled, Command3, &QPushButton::setEnabled);
+    connect(m_run, &SendRun::queueEditingEnabled, this, [this](bool enabled) {
+        for (QPushButton *button : {Command8, Command5, Command6, Command1, Command11})
+            button->setEnabled(enabled);
+        if (enabled) {
+            const SendWindowHooks &hooks = SendWindowHooks::instance();
+            Command5->setEnabled(bool(hooks.chooseRecipients));
+            Command11->setEnabled(bool(hooks.checkNumbers));
+            Command1->setEnabled(false);
+        }
+    });
+    connect(m_run, &SendRun::progressStarted, this, [this](int maximum, int value) {
+        ProgressBar->setMaximum(maximum);
+        ProgressBar->setValue(value);
+        ProgressBar->setVisible(true);
+    });
+    connect(m_run, &SendRun::progressed, ProgressBar, &QProgressBar::setValue);
+    connect(m_run, &SendRun::phoneColumnWidthChanged, this, &Form2::layOutGrid);
+    connect(m_run, &SendRun::statusChanged, Label4, &QLabel::setText);
+    connect(m_run, &SendRun::trayTipChanged, this, [this](const QString &tip) {
+        if (trayIcon)
+            trayIcon->setToolTip(tip);
+    });
+    connect(m_run, &SendRun::captionChanged, this, &QWidget::setWindowTitle);
+    connect(m_run, &SendRun::queueChanged, this, &Form2::showQueue);
+    connect(m_run, &SendRun::rowsLeft, this, [this](int rows) { Label13->setText(QString::number(rows)); });
+}
+
+void Form2::showStepError(const AppError &error)
+{
+    showMessage(error.text(QStringLiteral("-")), Dialogs::Icon::Critical, QString(), this);
+}
+
+// Each step of the start is independent; a failing one is reported and the next one runs.
+void Form2::load()
+{
+    m_animation = new QMovie(folders::resourceFile(QStringLiteral("PROGRESS.gif")), QByteArray(), this);
+    if (m_animation->isValid())
+        anmAVI->setMovie(m_animation);
+    else
+        showStepError({ErrorNumber::FileNotFound, QStringLiteral("Δεν βρέθηκε το αρχείο PROGRESS")});
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayIcon = new QSystemTrayIcon(windowIcon().isNull() ? QApplication::windowIcon() : windowIcon(), this);
+        trayIcon->setObjectName(QStringLiteral("trayIcon"));
+        trayIcon->setToolTip(TrayTip);
+        trayIcon->setContextMenu(mnuChoices);
+        connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick)
+                showAgain();
+        });
+        trayIcon->show();
+    }
+
+    AppError componentError;
+    SMSPost1 = createComponent(SmsPostClass, this, &componentError);
+    if (SMSPost1) {
+        SMSPost1->setObjectName(QStringLiteral("SMSPost1"));
+        SMSPost1->setVisible(false);
+        m_run->setNotifier(SMSPost1);
+    } else {
+        showStepError(componentError);
+    }
+
+    if (!m_queueDb->isOpen())
+        showStepError(m_queueDb->lastError());
+    m_queueModel = new QSqlQueryModel;
+    showQueue();
+    Label2->setText(sendqueue::costCaption(0));
+
+    Text1->setText(GetSetting(keys::StartUp, keys::Originator));
+    Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
+    recount();
+
+    const QDateTime now = Clock::currentDateTime();
+    DTPicker2->setDate(now.date());
+    Combo1->setEditText(now.toString(QStringLiteral("hh")));
+    Combo2->setEditText(now.toString(QStringLiteral("mm")));
+    chooseSendMoment();
+
+    Label13->setText(sendqueue::openingCountCaption(sendqueue::count(*m_queueDb)));
+    Text2->moveCaretToEnd();
+
+    tickClock();
+    Timer2->start();
+}
+
+void Form2::showQueue()
+{
+    if (m_queueDb->isOpen()) {
+        m_queueModel->setQuery(m_queueDb->query(sendqueue::QueueQuery));
+        if (m_queueModel->lastError().isValid())
+            showMessage(m_queueDb->lastError().text(), Dialogs::Icon::Critical, QString(), this);
+    }
+    MSFlexGrid1->setModel(m_queueModel);
+    m_queueModel->setHeaderData(sendqueue::NameColumn, Qt::Horizontal, sendqueue::NameHeader);
+    m_queueModel->setHeaderData(sendqueue::PhoneColumn, Qt::Horizontal, sendqueue::PhoneHeader);
+    layOutGrid(m_run->isRunning() ? sendqueue::PhoneWidthDuringRun : sendqueue::columnWidth(sendqueue::PhoneColumn));
+}
+
+void Form2::layOutGrid(int phoneWidthTwips)
+{
+    for (int column = 0; column < sendqueue::ColumnCount; ++column) {
+        const int twips = column == sendqueue::PhoneColumn ? phoneWidthTwips : sendqueue::columnWidth(column);
+        MSFlexGrid1->setColumnHidden(column, twips == 0);
+        if (twips > 0)
+            MSFlexGrid1->setColumnWidth(column, sendqueue::twipsToPixels(twips));
+    }
+}
+
+void Form2::addNumbers()
+{
+    frmInsertOther window(*m_queueDb, this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    showQueue();
+    Label13->setText(sendqueue::changedCountCaption(sendqueue::count(*m_queueDb)));
+}
+
+void Form2::checkNumbers()
+{
+    SendWindowHooks::instance().checkNumbers(this);
+    showQueue();
+    Label13->setText(sendqueue::changedCountCaption(sendqueue::count(*m_queueDb)));
+}
+
+void Form2::pickSavedMessage()
+{
+    const auto chosen = SendWindowHooks::instance().pickSavedMessage(this);
+    if (!chosen)
+        return;
+    Text1->setText(chosen->first);
+    Text2->setText(chosen->second);
+}
+
+void Form2::chooseRecipients()
+{
+    SendWindowHooks::instance().chooseRecipients(this);
+    showQueue();
+}
+
+void Form2::hideToTray()
+{
+    // Without a notification area the window would be lost when hidden, so it is minimised.
+    if (trayIcon)
+        hide();
+    else
+        showMinimized();
+}
+
+void Form2::saveMessage()
+{
+    SendWindowHooks::instance().saveMessage(this, Text1->text(), Text2->text());
+}
+
+void Form2::send()
+{
+    SendRun::Inputs inputs;
+    inputs.sender = Text1->text();
+    inputs.message = Text2->text();
+    inputs.sendNow = Option11->isChecked();
+    inputs.date = DTPicker2->date();
+    inputs.hour = Combo1->currentText();
+    inputs.minute = Combo2->currentText();
+    inputs.validityHours = Combo4->currentText();
+    m_run->run(inputs);
+}
+
+void Form2::insertPlaceholder(int index)
+{
+    const messagetext::Insertion done =
+        messagetext::insertPlaceholder(Text2->text(), Text2->caretPosition(), Combo5->itemText(index));
+    Text2->setText(done.text);
+    Text2->select(done.selectionStart, done.selectionLength);
+    Text2->setFocus();
+}
+
+void Form2::recount()
+{
+    const messagetext::Count count = messagetext::count(Text2->text());
+    Label19->setText(messagetext::sendWindowCharactersCaption(count));
+    Label21->setText(messagetext::sendWindowMessagesCaption(count));
+}
+
+void Form2::chooseSendMoment()
+{
+    const bool scheduled = Option12->isChecked();
+    DTPicker2->setEnabled(scheduled);
+    Combo1->setEnabled(scheduled);
+    Combo2->setEnabled(scheduled);
+}
+
+void Form2::removeDuplicates()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const sendqueue::Outcome removed = sendqueue::removeDuplicates(*m_queueDb);
+    if (!removed) {
+        QApplication::restoreOverrideCursor();
+        showMessage(removed.error->text(), Dialogs::Icon::Critical, QString(), this);
+        return;
+    }
+    showQueue();
+    showMessage(QStringLiteral("Ο έλεγχος για διπλοεγγραφές τελείωσε"), Dialogs::Icon::Information, QString(), this);
+    Label13->setText(sendqueue::changedCountCaption(sendqueue::count(*m_queueDb)));
+    QApplication::restoreOverrideCursor();
+}
+
+void Form2::deleteSelected()
+{
+    const QModelIndex current = MSFlexGrid1->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString name = m_queueModel->index(current.row(), sendqueue::NameColumn).data().toString();
+    const sendqueue::Outcome deleted = sendqueue::deleteByName(*m_queueDb, name);
+    if (!deleted)
+        showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
+    showQueue();
+    Label2->setText(sendqueue::recipientsCaption(sendqueue::count(*m_queueDb)));
+
+    const double cost = sendqueue::estimateCost(
+        *m_queueDb, {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ});
+    Label2->setText(sendqueue::costCaption(cost));
+    Command3->setEnabled(cost <= state::Balance);
+}
+
+void Form2::tickClock()
+{
+    Label16->setText(Clock::currentDateTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void Form2::showAgain()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void Form2::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_run->isRunning()) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+    QWidget::changeEvent(event);
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    // A run serves window events between rows; closing then would pull the window from under it.
+    if (m_run->isRunning()) {
+        event->ignore();
+        return;
+    }
+    saveOnClose();
+    QWidget::closeEvent(event);
+}
+
+// Each step of the close is independent; failures are passed over.
+void Form2::saveOnClose()
+{
+    const QString sender = Text1->text();
+    const QString text = Text2->text();
+    if (sender != GetSetting(keys::StartUp, keys::Originator) || text != GetSetting(keys::StartUp, keys::MessageText))
+        messagehistory::addAutomatic(sender, text);
+    SaveSetting(keys::StartUp, keys::Originator, sender);
+    SaveSetting(keys::StartUp, keys::MessageText, text);
+    if (trayIcon)
+        trayIcon->hide();
+}
+
+} // namespace orv

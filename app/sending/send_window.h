@@ -1,0 +1,128 @@
+#pragma once
+
+#include "app/sending/send_run.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMovie;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSqlQueryModel;
+class QSystemTrayIcon;
+class QTableView;
+class QTimer;
+
+namespace orv {
+
+class Database;
+class MessageTextEdit;
+
+// Windows that the send window opens but that live elsewhere; a button whose window is not
+// installed stays disabled.
+struct SendWindowHooks
+{
+    // Command5: the recipient tree for SelItem above 6, else the preset list; both append rows
+    // to the queue, which the window reads again afterwards.
+    std::function<void(QWidget *parent)> chooseRecipients;
+    // Command11: the number check of the queued numbers.
+    std::function<void(QWidget *parent)> checkNumbers;
+    // Command7: a saved message; returns the chosen sender and text, or nothing.
+    std::function<std::optional<std::pair<QString, QString>>(QWidget *parent)> pickSavedMessage;
+    // Command9: saves the text with a title.
+    std::function<void(QWidget *parent, const QString &sender, const QString &text)> saveMessage;
+
+    static SendWindowHooks &instance();
+};
+
+// "Αποστολή μηνύματος": composes a message, shows the send queue and sends it.
+class Form2 final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Form2)
+
+public:
+    explicit Form2(QWidget *parent = nullptr);
+    ~Form2() override;
+
+    // Opens the window modally and returns when it has closed; hiding it keeps it open.
+    static void showModal(QWidget *parent);
+
+    SendRun *run() const { return m_run; }
+    // Re-reads the queue into the grid and rewrites the two header cells.
+    void showQueue();
+
+    QPushButton *Command8 = nullptr;
+    QPushButton *Command11 = nullptr;
+    QPushButton *Command7 = nullptr;
+    QPushButton *Command5 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command9 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QComboBox *Combo5 = nullptr;
+    QLabel *Label19 = nullptr;
+    MessageTextEdit *Text2 = nullptr;
+    QLabel *Label21 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label13 = nullptr;
+    QTableView *MSFlexGrid1 = nullptr;
+    QRadioButton *Option11 = nullptr;
+    QRadioButton *Option12 = nullptr;
+    QDateEdit *DTPicker2 = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QComboBox *Combo2 = nullptr;
+    QComboBox *Combo4 = nullptr;
+    QPushButton *Command6 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QLabel *anmAVI = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label16 = nullptr;
+    QWidget *SMSPost1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    QMenu *mnuChoices = nullptr;
+    QAction *mnuView = nullptr;
+    QSystemTrayIcon *trayIcon = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void load();
+    void addNumbers();
+    void checkNumbers();
+    void pickSavedMessage();
+    void chooseRecipients();
+    void hideToTray();
+    void saveMessage();
+    void send();
+    void insertPlaceholder(int index);
+    void recount();
+    void chooseSendMoment();
+    void removeDuplicates();
+    void deleteSelected();
+    void tickClock();
+    void showAgain();
+    void saveOnClose();
+    void layOutGrid(int phoneWidthTwips);
+    void showStepError(const AppError &error);
+
+    std::unique_ptr<Database> m_queueDb;
+    QSqlQueryModel *m_queueModel = nullptr;
+    QMovie *m_animation = nullptr;
+    SendRun *m_run = nullptr;
+};
+
+} // namespace orv

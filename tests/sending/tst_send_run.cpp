@@ -1,0 +1,465 @@
+#include "app/gateway/programstate.h"
+#include "app/sending/notification.h"
+#include "app/sending/send_queue.h"
+#include "app/sending/send_run.h"
+#include "app/storage/settings.h"
+#include "common/clock.h"
+#include "common/component/component.h"
+#include "common/folders.h"
+#include "common/net/codepage.h"
+#include "common/net/http.h"
+#include "common/ui/scripteddialogs.h"
+#include "gateway/sandbox.h"
+#include "queue_fixture.h"
+#include "smscontrol/recording_server.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+#include <QtTest>
+
+using namespace orv;
+using namespace orv::testing;
+
+namespace {
+const QString Finished = QStringLiteral("Η αποστολή τελείωσε");
+const QString RowsLeft = QStringLiteral("Υπάρχουν μηνύματα που δεν στάλθηκαν");
+const QString Scheduled =
+    QStringLiteral("Κατά την αποστολή μεταχρονολογημένων SMS υπάρχουν επιπλέον χρεώσεις. Θέλετε να συνεχίσετε;");
+const QString TestOffer = QStringLiteral("Προτείνεται όταν κάνετε μια μεγάλη αποστολή να στέλνετε ένα δοκιμαστικό "
+                                         "μήνυμα στον εαυτό σας για να ελέγξετε την εγκυρότητα του μηνύματος. Θέλετε "
+                                         "να γίνει τώρα αυτό;");
+const QString NoCredits = QStringLiteral("Δεν εχετε τόσα διαθέσιμα Credits για να πραγματοποιήσετε την αποστολή");
+
+// The pairs of a posted body, by name.
+QMap<QString, QString> pairsOf(const QByteArray &body)
+{
+    QMap<QString, QString> pairs;
+    for (const QString &pair : codepage::fromWindows1253(body).split(u'&')) {
+        const qsizetype eq = pair.indexOf(u'=');
+        pairs.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    return pairs;
+}
+
+QStringList namesOf(const QByteArray &body)
+{
+    QStringList names;
+    for (const QString &pair : codepage::fromWindows1253(body).split(u'&'))
+        names.append(pair.section(u'=', 0, 0));
+    return names;
+}
+// Declared after a recording server: lets go of the program's kept-alive connections before the
+// server stops, which would otherwise hold its workers until they time out.
+struct ReleaseConnections
+{
+    ~ReleaseConnections() { net::sharedManager().clearConnectionCache(); }
+};
+} // namespace
+
+class TestSendRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void checksEndTheRunBeforeAnythingIsSent_data();
+    void checksEndTheRunBeforeAnythingIsSent();
+    void requestCarriesPersonalisedTextRouteAndSchedule();
+    void pastOrInvalidScheduleGoesOutAtOnce_data();
+    void pastOrInvalidScheduleGoesOutAtOnce();
+    void runAgainstSandboxMarksEveryRowAsItGoes();
+    void replyWithoutTokenLeavesRowQueued();
+    void unreachableGatewayLeavesRowsQueued();
+    void balanceStopLeavesTheRestQueued();
+    void testMessageOfferedForTwentyRowsSentNow_data();
+    void testMessageOfferedForTwentyRowsSentNow();
+    void declinedTestMessageEndsTheRun();
+    void notificationOfferedOnceAboveFiveHundredRows();
+    void chosenNotificationGoesThroughTheControl();
+    void rateCaptionGivesRateAndMinutesLeft();
+
+private:
+    SendRun::Inputs inputs(const QString &message = QStringLiteral("Γεια σου |ΟΝΟΜΑ|")) const;
+    void queueNumbers(int count, const QString &prefix = QStringLiteral("+30697"));
+
+    ScriptedDialogs *m_dialogs = nullptr;
+    QString m_path;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<SendRun> m_run;
+};
+
+void TestSendRun::init()
+{
+    m_dialogs = ScriptedDialogs::install();
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
+    m_path = folders::dataDir() + QStringLiteral("/run.mdb");
+    createQueueDatabase(m_path);
+    m_db = std::make_unique<Database>(m_path);
+    m_run = std::make_unique<SendRun>(*m_db);
+    m_run->setNotificationChooser([] { state::NotifyAsked = true; });
+    installTestMessageWindow({});
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    state::Balance = 50;
+    state::PriceCosmote = 0.03f;
+    state::PriceWind = 0.04f;
+    state::PriceVodafone = 0.05f;
+    state::PriceQ = 0.06f;
+    state::TimGr = "NAI";
+    state::CosmoteGr = "NAI";
+    state::VodafoneGr = "OXI";
+    state::QGr = "OXI";
+    state::AccountProvider = "REZ ADE";
+    state::NotifyAsked = false;
+    state::NotifySender.clear();
+}
+
+void TestSendRun::cleanup()
+{
+    m_run.reset();
+    m_db.reset();
+    QFile::remove(m_path);
+    Clock::install(nullptr);
+}
+
+SendRun::Inputs TestSendRun::inputs(const QString &message) const
+{
+    SendRun::Inputs in;
+    in.sender = QStringLiteral("My Shop");
+    in.message = message;
+    in.date = QDate(2026, 3, 5);
+    in.hour = QStringLiteral("09");
+    in.minute = QStringLiteral("00");
+    return in;
+}
+
+void TestSendRun::queueNumbers(int count, const QString &prefix)
+{
+    QList<QueuedRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QDate(2026, 3, 1), 0, QStringLiteral("Πελάτης %1").arg(i), prefix + QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'))});
+    queue(*m_db, rows);
+}
+
+void TestSendRun::checksEndTheRunBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("sendNow");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("no recipients") << 0 << "Shop" << "x" << true
+                                   << "Δεν έχετε επιλέξει παραλήπτες. Μεταφερθείτε στην καρτέλα Επιλογή παραληπτών και "
+                                      "συνεχίστε";
+    QTest::newRow("no sender") << 1 << "" << "x" << true << "Συμπληρώστε τον αποστολέα";
+    QTest::newRow("no text") << 1 << "Shop" << "" << true << "Συμπληρώστε το κείμενο μηνύματος";
+    QTest::newRow("scheduled declined") << 1 << "Shop" << "x" << false << Scheduled;
+    QTest::newRow("161 characters declined")
+        << 1 << "Shop" << QString(161, u'a') << true
+        << "Το μήνυμα ξεπερνά τους 160 χαρακτήρες και θα σταλεί με περισσότερα του ενός SMS. Θέλετε να συνεχίσετε;";
+}
+
+void TestSendRun::checksEndTheRunBeforeAnythingIsSent()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, shown);
+    Sandbox sandbox;
+    queueNumbers(rows);
+    SendRun::Inputs in = inputs();
+    QFETCH(QString, sender);
+    QFETCH(QString, message);
+    QFETCH(bool, sendNow);
+    in.sender = sender;
+    in.message = message;
+    in.sendNow = sendNow;
+    m_dialogs->answer(Dialogs::Answer::No);
+    QSignalSpy started(m_run.get(), &SendRun::progressStarted);
+
+    m_run->run(in);
+
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({shown}));
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(sandbox.gateway->messageCount(), 0);
+    QCOMPARE(sendqueue::count(*m_db), rows);
+    QVERIFY(!m_run->rateTimer()->isActive());
+    QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QString());
+}
+
+void TestSendRun::requestCarriesPersonalisedTextRouteAndSchedule()
+{
+    RecordingServer server;
+    const ReleaseConnections release;
+    server.setReply("ID=abc123");
+    state::GatewayHost = server.address();
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Μαρία", "+30 697 1234567", false, "  50%  "},
+                  {QDate(2026, 3, 2), 0, "Γιώργος", "+306931234567"}});
+    SendRun::Inputs in = inputs(QStringLiteral("Γεια |ΟΝΟΜΑ| -|ΜΕΤΑΒΛΗΤΗ1| & +\r\nΤέλος"));
+    in.sendNow = false;
+    in.hour = QStringLiteral("14 ");
+    in.minute = QStringLiteral("05");
+    in.date = QDate(2026, 3, 6);
+    in.validityHours = QStringLiteral("4");
+
+    m_run->run(in);
+
+    const QList<RecordingServer::Request> requests = server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).path, QStringLiteral("/sms/halberd.asp"));
+    QCOMPARE(namesOf(requests.at(0).body),
+             QStringList({"Userid", "Password", "From", "To", "Message", "route", "rid", "DelayUntil", "cosmote_gr",
+                          "vodafone_gr", "q_gr", "validity", "mGUI", "SMSDriverDelivery"}));
+    const QMap<QString, QString> first = pairsOf(requests.at(0).body);
+    QCOMPARE(first.value("From"), QStringLiteral("My%20Shop"));
+    QCOMPARE(first.value("To"), QStringLiteral("306971234567"));
+    QCOMPARE(first.value("Message"), QStringLiteral("Γεια%20Μαρία%20-50%25%20~%20|\r%0AΤέλος"));
+    QCOMPARE(first.value("route"), QStringLiteral("7"));
+    QCOMPARE(first.value("DelayUntil"), QStringLiteral("6/3/2026%2014:05:00"));
+    QCOMPARE(first.value("validity"), QStringLiteral("240"));
+    QCOMPARE(first.value("SMSDriverDelivery"), QStringLiteral("20260305090000demo"));
+    const QMap<QString, QString> second = pairsOf(requests.at(1).body);
+    QCOMPARE(second.value("Message"), QStringLiteral("Γεια%20Γιώργος%20-%20~%20|\r%0AΤέλος"));
+    QCOMPARE(second.value("route"), QStringLiteral("11"));
+    QVERIFY(m_dialogs->messageTexts().contains(Scheduled));
+}
+
+void TestSendRun::pastOrInvalidScheduleGoesOutAtOnce_data()
+{
+    QTest::addColumn<QString>("hour");
+    QTest::addColumn<QString>("minute");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("past") << "08" << "59" << QStringList({Scheduled, Finished});
+    QTest::newRow("now") << "09" << "00" << QStringList({Scheduled, Finished});
+    QTest::newRow("hour 25")
+        << "25" << "00"
+        << QStringList({Scheduled, "13 - Η ώρα και τα λεπτά δεν σχηματίζουν έγκυρη ημερομηνία", Finished});
+    QTest::newRow("minute text")
+        << "10" << "xx"
+        << QStringList({Scheduled, "13 - Η ώρα και τα λεπτά δεν σχηματίζουν έγκυρη ημερομηνία", Finished});
+}
+
+void TestSendRun::pastOrInvalidScheduleGoesOutAtOnce()
+{
+    QFETCH(QString, hour);
+    QFETCH(QString, minute);
+    RecordingServer server;
+    const ReleaseConnections release;
+    server.setReply("ID=1");
+    state::GatewayHost = server.address();
+    queueNumbers(1);
+    SendRun::Inputs in = inputs();
+    in.sendNow = false;
+    in.hour = hour;
+    in.minute = minute;
+
+    m_run->run(in);
+
+    QTEST(m_dialogs->messageTexts(), "shown");
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY(!namesOf(server.requests().at(0).body).contains("DelayUntil"));
+}
+
+void TestSendRun::runAgainstSandboxMarksEveryRowAsItGoes()
+{
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    queueNumbers(2, "+30697");
+    queueNumbers(1, "+30694");
+    queueNumbers(1, "+30210");
+    QSignalSpy status(m_run.get(), &SendRun::statusChanged);
+    QSignalSpy tips(m_run.get(), &SendRun::trayTipChanged);
+    QSignalSpy progress(m_run.get(), &SendRun::progressed);
+    QSignalSpy started(m_run.get(), &SendRun::progressStarted);
+
+    // Before each post, every earlier row is already committed: a second connection sees it.
+    Database observer(m_path);
+    QList<int> sentBefore;
+    connect(m_run.get(), &SendRun::trayTipChanged, this, [&] {
+        sentBefore.append(observer.scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=TRUE").toInt());
+    });
+
+    m_run->run(inputs());
+
+    QCOMPARE(sentBefore, QList<int>({0, 1, 2, 3}));
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({Finished}));
+    QCOMPARE(sandbox.gateway->messageCount(), 4);
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QSqlQuery rows = m_db->query("SELECT MESSAGE, SMSFrom, Status, Msgid FROM MESSAGES ORDER BY MESSAGEID");
+    while (rows.next()) {
+        QCOMPARE(rows.value(0).toString(), QStringLiteral("Γεια σου |ΟΝΟΜΑ|"));
+        QCOMPARE(rows.value(1).toString(), QStringLiteral("My Shop"));
+        QCOMPARE(rows.value(2).toString(), QStringLiteral("Sent"));
+        QVERIFY(!rows.value(3).toString().isEmpty());
+    }
+    QCOMPARE(started.first(), QVariantList({5, 1}));
+    QCOMPARE(progress.last().first().toInt(), 5);
+    QCOMPARE(status.first().first().toString(), QStringLiteral("Στέλνω στο : +306970000000 - υπολείπονται 1/3"));
+    QCOMPARE(status.last().first().toString(), QString());
+    QCOMPARE(tips.last().first().toString(), QStringLiteral("Orvanta - Yπολείπονται 0"));
+    // Two Cosmote, one Vodafone; the number without an operator costs the previous price again.
+    QCOMPARE(state::Balance, 50 - 0.03f - 0.03f - 0.05f - 0.05f);
+    QCOMPARE(m_run->unitPrice(), 0.05f);
+    QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("My Shop"));
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια σου |ΟΝΟΜΑ|"));
+    QVERIFY(!m_run->rateTimer()->isActive());
+}
+
+void TestSendRun::replyWithoutTokenLeavesRowQueued()
+{
+    sim::Options options;
+    options.replyForm = sim::ReplyForm::Html;
+    Sandbox sandbox(options);
+    queueNumbers(1);
+    QSignalSpy left(m_run.get(), &SendRun::rowsLeft);
+
+    m_run->run(inputs());
+
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({Finished, RowsLeft}));
+    QCOMPARE(left.first().first().toInt(), 1);
+    QCOMPARE(m_db->scalar("SELECT Status FROM MESSAGES WHERE SENTED=FALSE").toString(), QStringLiteral("Πρόβλημα"));
+}
+
+void TestSendRun::unreachableGatewayLeavesRowsQueued()
+{
+    state::GatewayHost = closedAddress();
+    queueNumbers(2);
+    QSignalSpy enabled(m_run.get(), &SendRun::sendEnabled);
+
+    m_run->run(inputs());
+
+    const QString cannotConnect = QStringLiteral("Αδύνατη η σύνδεση με τον κεντρικό Υπολογιστή στο Internet");
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({cannotConnect, cannotConnect, Finished, RowsLeft}));
+    QCOMPARE(sendqueue::count(*m_db), 2);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status IS NOT NULL").toInt(), 0);
+    QCOMPARE(enabled.last().first().toBool(), true);
+}
+
+void TestSendRun::balanceStopLeavesTheRestQueued()
+{
+    Sandbox sandbox;
+    state::Balance = 0.05f;
+    queueNumbers(4);
+
+    m_run->run(inputs());
+
+    QCOMPARE(sandbox.gateway->messageCount(), 2);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({NoCredits, Finished, RowsLeft}));
+    QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::testMessageOfferedForTwentyRowsSentNow_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("sendNow");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("20 now") << 20 << true << true;
+    QTest::newRow("19 now") << 19 << true << false;
+    QTest::newRow("20 scheduled") << 20 << false << false;
+}
+
+void TestSendRun::testMessageOfferedForTwentyRowsSentNow()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, sendNow);
+    Sandbox sandbox;
+    queueNumbers(rows);
+    SendRun::Inputs in = inputs();
+    in.sendNow = sendNow;
+    in.hour = "10";
+
+    m_run->run(in);
+
+    QTEST(m_dialogs->messageTexts().contains(TestOffer), "offered");
+    QCOMPARE(sendqueue::count(*m_db), 0);
+}
+
+void TestSendRun::declinedTestMessageEndsTheRun()
+{
+    Sandbox sandbox;
+    queueNumbers(20);
+    QStringList testTexts;
+    installTestMessageWindow([&](QWidget *) {
+        testTexts << GetSetting(keys::StartUp, keys::Originator) << GetSetting(keys::StartUp, keys::MessageText);
+    });
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    m_dialogs->answer(Dialogs::Answer::No);
+
+    m_run->run(inputs());
+
+    QCOMPARE(testTexts, QStringList({"My Shop", "Γεια σου |ΟΝΟΜΑ|"}));
+    QCOMPARE(m_dialogs->messageTexts().last(),
+             QStringLiteral("Το μήνυμά σας ήρθε σωστά και έτσι όπως το περιμένατε; Να συνεχιστεί η αποστολή;"));
+    QCOMPARE(sandbox.gateway->messageCount(), 0);
+    QCOMPARE(sendqueue::count(*m_db), 20);
+    QVERIFY(!m_run->rateTimer()->isActive());
+}
+
+void TestSendRun::notificationOfferedOnceAboveFiveHundredRows()
+{
+    Sandbox sandbox;
+    int offered = 0;
+    m_run->setNotificationChooser([&] {
+        ++offered;
+        state::NotifyAsked = true;
+    });
+    queueNumbers(501);
+    m_run->run(inputs());
+    QCOMPARE(offered, 1);
+    QCOMPARE(sandbox.gateway->messageCount(), 501);
+
+    queueNumbers(501);
+    m_run->run(inputs());
+    QCOMPARE(offered, 1);
+}
+
+void TestSendRun::chosenNotificationGoesThroughTheControl()
+{
+    Sandbox sandbox;
+    RecordingServer control;
+    const ReleaseConnections release;
+    control.setReply("OK");
+    qputenv("VELLAMO_SMS_HOST", control.address().toLatin1());
+    QVERIFY(components::registerClass({"Vellamo_SMS_Halberd.SMSPost", VELLAMOSMS_LIBRARY, "Vellamo_SMS_Halberd",
+                                       {"_SMSPost"}}));
+    QWidget host;
+    AppError error;
+    QWidget *smsPost = createComponent("Vellamo_SMS_Halberd.SMSPost", &host, &error);
+    QVERIFY2(smsPost, qPrintable(error.text()));
+    m_run->setNotifier(smsPost);
+    state::NotifyAsked = true;
+    state::NotifySender = "ORVANTA";
+    state::NotifyText = "Η ΑΠΟΣΤΟΛΗ ΤΕΛΕΙΩΣΕ\r\n";
+    state::NotifyPhone = "+306971234567";
+    queueNumbers(1);
+
+    m_run->run(inputs());
+
+    QCOMPARE(control.requests().size(), 1);
+    const QMap<QString, QString> pairs = pairsOf(control.requests().at(0).body);
+    QCOMPARE(pairs.value("from"), QStringLiteral("ORVANTA"));
+    QCOMPARE(pairs.value("to"), QStringLiteral("+306971234567"));
+    QCOMPARE(pairs.value("userid"), QStringLiteral("demo"));
+    QCOMPARE(pairs.value("message"), QStringLiteral("Η%20ΑΠΟΣΤΟΛΗ%20ΤΕΛΕΙΩΣΕ\r\n"));
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({Finished}));
+}
+
+void TestSendRun::rateCaptionGivesRateAndMinutesLeft()
+{
+    QCOMPARE(SendRun::rateCaption(40, 2), QStringLiteral("Αποστολή 40 SMS το λεπτό, απομένουν 2 λεπτά περίπου"));
+
+    Sandbox sandbox;
+    queueNumbers(3);
+    QSignalSpy captions(m_run.get(), &SendRun::captionChanged);
+    m_run->run(inputs());
+    m_run->updateRate();
+    m_run->updateRate();
+    QCOMPARE(captions.at(0).first().toString(), QStringLiteral("Αποστολή 3 SMS το λεπτό, απομένουν 0 λεπτά περίπου"));
+    QCOMPARE(captions.at(1).first().toString(), QStringLiteral("Αποστολή 0 SMS το λεπτό, απομένουν  λεπτά περίπου"));
+    QCOMPARE(m_run->sentInRun(), 3);
+}
+
+QTEST_MAIN(TestSendRun)
+#include "tst_send_run.moc"
