@@ -1,7 +1,7 @@
 // A phone book of 100,000 customers in 200 groups (one of them holding 50,000): opening the phone
-// book, the groups window and the recipient tree, listing every member in the tree, a search, and "Επιλογή όλων" + "Προσθήκη" of
-// 50,000 members. Each against the same reads or writes done with plain Qt Sql on a connection of
-// its own, and checked against the target time.
+// book, the groups window and the recipient tree, listing every member in the tree, a search, and "Επιλογή όλων" +
+// "Προσθήκη" of 50,000 members. Each against the same reads or writes done with plain Qt Sql on a connection of its
+// own, and checked against the target time.
 
 #include "app/phonebook/groups_window.h"
 #include "app/phonebook/phonebook_database.h"
@@ -46,15 +46,17 @@ bool fill(Database &db)
 {
     Transaction work(db);
     for (int g = 1; g <= kGroups; ++g) {
-        if (!db.execute(QStringLiteral("INSERT INTO groups (GroupName) VALUES (?)"), {QStringLiteral("Ομάδα %1").arg(g)}))
+        if (!db.execute(QStringLiteral("INSERT INTO groups (GroupName) VALUES (?)"),
+                        {QStringLiteral("Ομάδα %1").arg(g)}))
             return false;
     }
     for (int i = 0; i < kCustomers; ++i) {
         const int group = i < kBigGroup ? 1 : 2 + (i % (kGroups - 1));
         if (!db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, Variable1) "
                                        "VALUES (?, ?, ?, ?)"),
-                        {QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("+3069%1").arg(70000000 + i, 8, 10, QLatin1Char('0')),
-                         group, QStringLiteral("Κύριε")}))
+                        {QStringLiteral("Πελάτης %1").arg(i),
+                         QStringLiteral("+3069%1").arg(70000000 + i, 8, 10, QLatin1Char('0')), group,
+                         QStringLiteral("Κύριε")}))
             return false;
     }
     return work.commit();
@@ -129,8 +131,9 @@ int main(int argc, char *argv[])
     Database db(folders::defaultDatabase());
     const double search = seconds([&] { searchCustomers(db, QStringLiteral("99"), nullptr); });
     const double searchBase = seconds([&] {
-        readAll(plain, QStringLiteral("SELECT c.CustomerID, c.CUSTOMERNAME, c.mobile, g.GroupName FROM customers c "
-                                      "JOIN groups g ON c.groupID = g.GroupID WHERE c.mobile LIKE ? OR c.CUSTOMERNAME LIKE ?"),
+        readAll(plain,
+                QStringLiteral("SELECT c.CustomerID, c.CUSTOMERNAME, c.mobile, g.GroupName FROM customers c "
+                               "JOIN groups g ON c.groupID = g.GroupID WHERE c.mobile LIKE ? OR c.CUSTOMERNAME LIKE ?"),
                 {QStringLiteral("%99%"), QStringLiteral("%99%")});
     });
     report("phone book search 100k", search, searchBase, 0.2);
@@ -157,8 +160,9 @@ int main(int argc, char *argv[])
     const double addBase = seconds([&] {
         plain.transaction();
         QSqlQuery insert(plain);
-        insert.prepare(QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED, Variable1, "
-                                      "Variable2, Variable3) VALUES (?, 0, ?, ?, 0, ?, ?, ?)"));
+        insert.prepare(
+            QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED, Variable1, "
+                           "Variable2, Variable3) VALUES (?, 0, ?, ?, 0, ?, ?, ?)"));
         for (int i = 0; i < kBigGroup; ++i) {
             insert.addBindValue(QStringLiteral("2026-12-20"));
             insert.addBindValue(QStringLiteral("Πελάτης %1").arg(i));

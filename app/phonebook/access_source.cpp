@@ -104,7 +104,8 @@ struct MdbRowSource::Handle
 MdbRowSource::MdbRowSource(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
-        m_openError = {AccessError::FileNotFound, QStringLiteral("Δεν ήταν δυνατή η εύρεση του αρχείου '%1'.").arg(path)};
+        m_openError = {AccessError::FileNotFound,
+                       QStringLiteral("Δεν ήταν δυνατή η εύρεση του αρχείου '%1'.").arg(path)};
         return;
     }
     const AppError notAccess{AccessError::UnrecognisedFormat,

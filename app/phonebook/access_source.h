@@ -14,8 +14,8 @@ namespace orv {
 
 // Error numbers of the Access engine that reading a file can give.
 namespace AccessError {
-constexpr int FileNotFound = 3024;      // could not find the file
-constexpr int InputTableMissing = 3078; // no such table or query
+constexpr int FileNotFound = 3024;       // could not find the file
+constexpr int InputTableMissing = 3078;  // no such table or query
 constexpr int UnrecognisedFormat = 3343; // not an Access database
 } // namespace AccessError
 

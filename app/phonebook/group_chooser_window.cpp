@@ -25,8 +25,9 @@ frmSelectGroup::frmSelectGroup(Database &db, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder))
-                        .pixmap(32, 32));
+    icon->setPixmap(
+        QIcon::fromTheme(QStringLiteral("folder-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder))
+            .pixmap(32, 32));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     optNew = new QRadioButton(QStringLiteral("Νέα Ομάδα"), this);

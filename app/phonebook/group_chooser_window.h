@@ -48,10 +48,10 @@ private:
 };
 
 // Texts the importers pass as the prompt for a new group's name.
-inline const QString kImportCategoryPrompt = QStringLiteral(
-    "Δώστε ένα όνομα κατηγορίας για αυτά τα τηλέφωνα που εισάγετε ώστε να τα βρίσκετε έυκολα αργότερα.");
-inline const QString kImportGroupPrompt = QStringLiteral(
-    "Δώστε ένα όνομα ομάδας για αυτά τα τηλέφωνα που εισάγετε ώστε να τα βρίσκετε έυκολα αργότερα.");
+inline const QString kImportCategoryPrompt =
+    QStringLiteral("Δώστε ένα όνομα κατηγορίας για αυτά τα τηλέφωνα που εισάγετε ώστε να τα βρίσκετε έυκολα αργότερα.");
+inline const QString kImportGroupPrompt =
+    QStringLiteral("Δώστε ένα όνομα ομάδας για αυτά τα τηλέφωνα που εισάγετε ώστε να τα βρίσκετε έυκολα αργότερα.");
 // Shown (question icon) whenever the choice ends the import.
 inline const QString kImportCancelled = QStringLiteral("Η εισαγωγή ακυρώθηκε");
 

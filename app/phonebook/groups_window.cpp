@@ -42,8 +42,8 @@ bool askCritical(const QString &text, QWidget *parent)
 
 frmGroups::frmGroups(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_db(std::make_unique<Database>(phonebookfiles::phoneBookPath())),
-      m_members(std::make_unique<QSqlQueryModel>()), m_form(new BoundForm(this))
+      m_db(std::make_unique<Database>(phonebookfiles::phoneBookPath())), m_members(std::make_unique<QSqlQueryModel>()),
+      m_form(new BoundForm(this))
 {
     setWindowTitle(QStringLiteral("Ομάδες"));
     setModal(true);
@@ -87,7 +87,8 @@ frmGroups::frmGroups(QWidget *parent)
     layout->addWidget(DBGrid1, 1);
 
     auto *bar = new QHBoxLayout;
-    cmdFirst = navigatorButton(QStringLiteral("cmdFirst"), QStringLiteral("|<<"), QStringLiteral("Πρώτη εγγραφή"), this);
+    cmdFirst =
+        navigatorButton(QStringLiteral("cmdFirst"), QStringLiteral("|<<"), QStringLiteral("Πρώτη εγγραφή"), this);
     cmdPrevious = navigatorButton(QStringLiteral("cmdPrevious"), QStringLiteral("<"),
                                   QStringLiteral("Προηγούμενη εγγραφή"), this);
     lblCount = new QLabel(QStringLiteral("-"), this);
@@ -98,7 +99,8 @@ frmGroups::frmGroups(QWidget *parent)
     lblCount->setFont(big);
     lblCount->setAlignment(Qt::AlignCenter);
     cmdNext = navigatorButton(QStringLiteral("cmdNext"), QStringLiteral(">"), QStringLiteral("Επόμενη εγγραφή"), this);
-    cmdLast = navigatorButton(QStringLiteral("cmdLast"), QStringLiteral(">>|"), QStringLiteral("Τελευταία εγγραφή"), this);
+    cmdLast =
+        navigatorButton(QStringLiteral("cmdLast"), QStringLiteral(">>|"), QStringLiteral("Τελευταία εγγραφή"), this);
     bar->addWidget(cmdFirst);
     bar->addWidget(cmdPrevious);
     bar->addWidget(lblCount, 1);
@@ -222,9 +224,9 @@ void frmGroups::showCurrent()
 // The members of the current group in the grid, and their number in the label.
 void frmGroups::showMembers()
 {
-    m_members->setQuery(m_db->query(
-        QStringLiteral("select customername as Όνομα, mobile as Τηλέφωνο from customers where groupid=?"),
-        {m_groups->value(QStringLiteral("GroupID"))}));
+    m_members->setQuery(
+        m_db->query(QStringLiteral("select customername as Όνομα, mobile as Τηλέφωνο from customers where groupid=?"),
+                    {m_groups->value(QStringLiteral("GroupID"))}));
     while (m_members->canFetchMore())
         m_members->fetchMore();
     DBGrid1->setColumnWidth(0, 220);

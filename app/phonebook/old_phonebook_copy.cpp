@@ -14,8 +14,7 @@ namespace {
 const QString kOfferText = QStringLiteral(
     "Το αρχείο είναι τηλεφωνικός κατάλογος Access του παλαιότερου προγράμματος και δεν μπορεί να αλλάξει "
     "εδώ.\nΘέλετε να αντιγραφούν οι πελάτες και οι ομάδες του στην προεπιλεγμένη βάση δεδομένων;");
-const QString kSummaryText =
-    QStringLiteral("Αντιγράφηκαν %1 ομάδες και %2 πελάτες στην προεπιλεγμένη βάση δεδομένων.");
+const QString kSummaryText = QStringLiteral("Αντιγράφηκαν %1 ομάδες και %2 πελάτες στην προεπιλεγμένη βάση δεδομένων.");
 
 // Inserts a row with its own number when that number is free, else with a new one; the row's number.
 std::optional<qint64> insertKeepingId(Database &db, const QString &table, const QString &idField,
@@ -62,7 +61,8 @@ std::optional<PhoneBookCopy> copyOldPhoneBook(const RowSource &source, Database 
 
     const QStringList targetFields = target.fieldNames(QStringLiteral("customers"));
     QStringList customerFields = {QStringLiteral("CUSTOMERNAME"), QStringLiteral("mobile"), QStringLiteral("groupID")};
-    for (const QString &variable : {QStringLiteral("Variable1"), QStringLiteral("Variable2"), QStringLiteral("Variable3")}) {
+    for (const QString &variable :
+         {QStringLiteral("Variable1"), QStringLiteral("Variable2"), QStringLiteral("Variable3")}) {
         if (customers->field(variable) >= 0 && targetFields.contains(variable, Qt::CaseInsensitive))
             customerFields.append(variable);
     }
@@ -72,9 +72,9 @@ std::optional<PhoneBookCopy> copyOldPhoneBook(const RowSource &source, Database 
     Transaction work(target);
     for (const QStringList &row : groups->rows) {
         const QString oldId = groups->value(row, QStringLiteral("GroupID"));
-        const auto id = insertKeepingId(target, QStringLiteral("groups"), QStringLiteral("GroupID"),
-                                        {QStringLiteral("GroupName")},
-                                        {textOrNull(groups->value(row, QStringLiteral("GroupName")))}, oldId);
+        const auto id =
+            insertKeepingId(target, QStringLiteral("groups"), QStringLiteral("GroupID"), {QStringLiteral("GroupName")},
+                            {textOrNull(groups->value(row, QStringLiteral("GroupName")))}, oldId);
         if (!id)
             return fail(target.lastError());
         groupNumber.insert(oldId, *id);

@@ -2,8 +2,8 @@
 
 #include "app/phonebook/all_entries_window.h"
 #include "app/phonebook/bound_form.h"
-#include "app/phonebook/groups_window.h"
 #include "app/phonebook/group_rules.h"
+#include "app/phonebook/groups_window.h"
 #include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/phonebook_importers.h"
 #include "app/phonebook/search_results_window.h"
@@ -32,26 +32,28 @@ namespace orv {
 
 namespace {
 
-const QString kNoteText = QStringList{
-    QStringLiteral("Οι μεταβητές μπορούν να"),
-    QStringLiteral("χρησιμοποιηθούν για την"),
-    QStringLiteral("προσωποποίηση του"),
-    QStringLiteral("απεσταλμένου"),
-    QStringLiteral("μηνύματος."),
-    QString(),
-    QStringLiteral("Π.χ να πείτε"),
-    QStringLiteral("Αγαπητ(έ) ή (ή)"),
-    QString(),
-    QStringLiteral(" ή ακόμη"),
-    QStringLiteral(" "),
-    QStringLiteral("(Κύριε) ή (Κυρία) κλπ."),
-    QString(),
-    QStringLiteral("Έχετε την δυνατότητα"),
-    QStringLiteral("να επιλέξτε εκτός απο"),
-    QStringLiteral("την μεταβλητή του"),
-    QStringLiteral("ονόματος και 3 επιπλέον"),
-    QStringLiteral("μεταβλητές"),
-}.join(QLatin1Char('\n'));
+const QString kNoteText =
+    QStringList{
+        QStringLiteral("Οι μεταβητές μπορούν να"),
+        QStringLiteral("χρησιμοποιηθούν για την"),
+        QStringLiteral("προσωποποίηση του"),
+        QStringLiteral("απεσταλμένου"),
+        QStringLiteral("μηνύματος."),
+        QString(),
+        QStringLiteral("Π.χ να πείτε"),
+        QStringLiteral("Αγαπητ(έ) ή (ή)"),
+        QString(),
+        QStringLiteral(" ή ακόμη"),
+        QStringLiteral(" "),
+        QStringLiteral("(Κύριε) ή (Κυρία) κλπ."),
+        QString(),
+        QStringLiteral("Έχετε την δυνατότητα"),
+        QStringLiteral("να επιλέξτε εκτός απο"),
+        QStringLiteral("την μεταβλητή του"),
+        QStringLiteral("ονόματος και 3 επιπλέον"),
+        QStringLiteral("μεταβλητές"),
+    }
+        .join(QLatin1Char('\n'));
 
 const QString kDeleteQuestion = QStringLiteral("Είστε σίγουροι οτι θέλετε να διαγραφεί;");
 
@@ -164,18 +166,9 @@ void frmcust::buildWindow()
     connect(Command3, &QPushButton::clicked, this, &frmcust::Command3_Click);
     connect(Command5, &QPushButton::clicked, this, &frmcust::Command5_Click);
     connect(Command4, &QPushButton::clicked, this, &frmcust::Command4_Click);
-    connect(Command6, &QToolButton::clicked, this, [this] {
-        runOutlookImport(*this);
-        refresh();
-    });
-    connect(Command7, &QToolButton::clicked, this, [this] {
-        runTextFileImport(*this);
-        refresh();
-    });
-    connect(Command13, &QToolButton::clicked, this, [this] {
-        runExcelImport(*this);
-        refresh();
-    });
+    connect(Command6, &QToolButton::clicked, this, [this] { runImport(&runOutlookImport); });
+    connect(Command7, &QToolButton::clicked, this, [this] { runImport(&runTextFileImport); });
+    connect(Command13, &QToolButton::clicked, this, [this] { runImport(&runExcelImport); });
     connect(Command12, &QToolButton::clicked, this, &frmcust::Command12_Click);
     connect(chameleonbutton1, &QPushButton::clicked, this, &frmcust::chameleonbutton1_Click);
 }
@@ -416,6 +409,14 @@ void frmcust::chameleonbutton1_Click()
     showMessage(QStringLiteral("Τα πεδία δημιουργήθηκαν"), Dialogs::Icon::Information, QString(), this);
 }
 
+// An importer appends through the window's record set; what was typed here is stored first.
+void frmcust::runImport(void (*importer)(frmcust &))
+{
+    m_form->storeOrDiscard();
+    importer(*this);
+    refresh();
+}
+
 void frmcust::moveBy(bool (RecordSet::*move)())
 {
     m_form->storeOrDiscard();
@@ -440,7 +441,6 @@ void frmcust::showCurrent()
 
 void frmcust::setState(State state)
 {
-    m_state = state;
     const bool browsing = state == State::Browsing;
     Command1->setEnabled(browsing);
     Command2->setEnabled(!browsing);

@@ -56,14 +56,15 @@ private:
     void loadGroupList();
     void openRecordSet(const QString &source, const QVariantList &params);
 
-    void Command1_Click(); // Προσθήκη
-    void Command2_Click(); // Αποθήκευση
-    void Command3_Click(); // Διαγραφή
-    void Command5_Click(); // Προβολή - Επεξεργασία ομάδων
-    void Command4_Click(); // Εύρεση
-    void Command12_Click(); // Εμφάνιση όλων
+    void Command1_Click();         // Προσθήκη
+    void Command2_Click();         // Αποθήκευση
+    void Command3_Click();         // Διαγραφή
+    void Command5_Click();         // Προβολή - Επεξεργασία ομάδων
+    void Command4_Click();         // Εύρεση
+    void Command12_Click();        // Εμφάνιση όλων
     void chameleonbutton1_Click(); // Δημιουργία πεδίων
 
+    void runImport(void (*importer)(frmcust &));
     void moveBy(bool (RecordSet::*move)());
     // Bound-form rule: what was typed into the current (or new) record is written before a move.
     void showCurrent();
@@ -72,7 +73,6 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<RecordSet> m_customers;
     BoundForm *m_form;
-    State m_state = State::Browsing;
 
     QLineEdit *Text2;
     QLabel *lblCode;

@@ -246,8 +246,8 @@ void Form3::Command1_Click()
             rows.append({recipient.customerId, recipient.name, recipient.phone, std::nullopt});
     }
     AppError error;
-    const bool queued = rows.isEmpty() && !deleteUnsent ? true
-                                                        : recipientqueue::queueRecipients(queue, rows, deleteUnsent, &error);
+    const bool queued =
+        rows.isEmpty() && !deleteUnsent ? true : recipientqueue::queueRecipients(queue, rows, deleteUnsent, &error);
     QApplication::restoreOverrideCursor();
     // A queue that could not be written is said so, rather than closing as if it had been.
     if (!queued) {

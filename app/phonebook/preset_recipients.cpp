@@ -39,7 +39,8 @@ std::optional<PresetQuery> presetQuery(int selItem, PresetList list)
             return PresetQuery{QStringLiteral("ATHLETS"), QStringLiteral("name"), PhoneRule::SportelloAthlete};
         return PresetQuery{customers, QStringLiteral("name"), PhoneRule::SportelloMember};
     case 3: return PresetQuery{customers, customerName, PhoneRule::Reelbox};
-    case 4: return PresetQuery{QStringLiteral("english_students"), QStringLiteral("studentname"), PhoneRule::AnyPhoneField};
+    case 4:
+        return PresetQuery{QStringLiteral("english_students"), QStringLiteral("studentname"), PhoneRule::AnyPhoneField};
     case 5: return PresetQuery{customers, customerName, PhoneRule::AnyPhoneField};
     default: return std::nullopt;
     }
@@ -142,8 +143,7 @@ std::optional<PresetListing> listPreset(const RowSource &source, int selItem, Pr
     return entriesOf(*table, *rows, query->rule);
 }
 
-std::optional<PresetListing> searchPreset(const RowSource &source, int selItem, const QString &text,
-                                          AppError *error)
+std::optional<PresetListing> searchPreset(const RowSource &source, int selItem, const QString &text, AppError *error)
 {
     const QString nameField = QStringLiteral("customername");
     std::optional<SourceTable> table = source.table(QStringLiteral("customers"), error);

@@ -55,7 +55,6 @@ std::optional<PresetListing> listPreset(const RowSource &source, int selItem, Pr
 
 // The name search: the `customers` rows whose `customername` contains `text` (any letter case,
 // the text taken literally), ordered by `customername`, with the preset's phone rule.
-std::optional<PresetListing> searchPreset(const RowSource &source, int selItem, const QString &text,
-                                          AppError *error);
+std::optional<PresetListing> searchPreset(const RowSource &source, int selItem, const QString &text, AppError *error);
 
 } // namespace orv::presets

@@ -32,8 +32,8 @@ bool queueRecipients(Database &db, const QList<QueueRow> &rows, bool deleteUnsen
     };
     const QDate today = Clock::currentDate();
     const bool withVariables = hasVariableFields(db);
-    const QString plain =
-        QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED) VALUES (?, ?, ?, ?, FALSE)");
+    const QString plain = QStringLiteral(
+        "INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED) VALUES (?, ?, ?, ?, FALSE)");
     const QString personal = QStringLiteral(
         "INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED, Variable1, Variable2, Variable3) "
         "VALUES (?, ?, ?, ?, FALSE, ?, ?, ?)");

@@ -71,8 +71,8 @@ frmTREE::frmTREE(QWidget *parent)
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
-    Combo1->addItems({kAllRows, QStringLiteral("100"), QStringLiteral("1000"), QStringLiteral("2000"),
-                      QStringLiteral("5000")});
+    Combo1->addItems(
+        {kAllRows, QStringLiteral("100"), QStringLiteral("1000"), QStringLiteral("2000"), QStringLiteral("5000")});
     Combo1->setCurrentIndex(0);
     chameleonbutton1 = new QPushButton(QStringLiteral("Επιλογή όλων"), this);
     chameleonbutton1->setObjectName(QStringLiteral("chameleonbutton1"));

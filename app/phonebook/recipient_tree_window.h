@@ -36,8 +36,9 @@ public:
     // The group id of a node ("12 ID" gives 12); nothing for the root.
     static std::optional<int> groupIdOf(const QTreeWidgetItem *node);
 
-    inline static const QString AddedText = QStringLiteral(
-        "Τα τηλέφωνα προστέθηκαν, μπορείτε να συνεχίσετε να επιλέγετε και όταν τελειώσετε μεταφερθείτε στο Αποστολή SMS");
+    inline static const QString AddedText =
+        QStringLiteral("Τα τηλέφωνα προστέθηκαν, μπορείτε να συνεχίσετε να επιλέγετε και όταν τελειώσετε μεταφερθείτε "
+                       "στο Αποστολή SMS");
     inline static const QString ChooseGroupFirstText =
         QStringLiteral("Επιλέξτε πρώτα κατηγορία και έπειτα κάντε αναζήτηση");
 
@@ -49,10 +50,10 @@ private:
     QMenu *buildMenu();
 
     void TreeView1_NodeClick(QTreeWidgetItem *node);
-    void Command1_Click();          // Προβολή όλων
-    void Text1_Change();            // search
-    void chameleonbutton1_Click();  // Επιλογή όλων
-    void chameleonButton2_Click();  // Προσθήκη
+    void Command1_Click();         // Προβολή όλων
+    void Text1_Change();           // search
+    void chameleonbutton1_Click(); // Επιλογή όλων
+    void chameleonButton2_Click(); // Προσθήκη
     void deleteGroup();
     void transferGroup(bool move);
     void exportGroup();

@@ -25,8 +25,8 @@ SearchResults::SearchResults(const QList<CustomerMatch> &matches, QWidget *paren
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
-    ListView1->setHeaderLabels({QStringLiteral("Κωδικός"), QStringLiteral("Όνομα"), QStringLiteral("Τηλέφωνο"),
-                                QStringLiteral("Ομάδα")});
+    ListView1->setHeaderLabels(
+        {QStringLiteral("Κωδικός"), QStringLiteral("Όνομα"), QStringLiteral("Τηλέφωνο"), QStringLiteral("Ομάδα")});
     ListView1->header()->setSectionsClickable(true);
     ListView1->header()->setSortIndicatorShown(false);
     ListView1->installEventFilter(this);
@@ -39,9 +39,8 @@ SearchResults::SearchResults(const QList<CustomerMatch> &matches, QWidget *paren
     m_countPanel->setObjectName(QStringLiteral("Panel1"));
     StatusBar1->addWidget(m_countPanel, 1);
 
-    connect(ListView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        Q_EMIT customerClicked(item->text(0));
-    });
+    connect(ListView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { Q_EMIT customerClicked(item->text(0)); });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { ListView1->sortItems(column, Qt::AscendingOrder); });
     fill(matches);

@@ -40,8 +40,9 @@ QString resolveWindowsPath(const QString &path)
         return path;
     const QChar drive = path.at(0).toLower();
     const QDir prefix(prefixDir());
-    QString current = drive == QLatin1Char('c') ? prefix.filePath(QStringLiteral("drive_c"))
-                                                : prefix.filePath(QStringLiteral("dosdevices/") + drive + QLatin1Char(':'));
+    QString current = drive == QLatin1Char('c')
+                          ? prefix.filePath(QStringLiteral("drive_c"))
+                          : prefix.filePath(QStringLiteral("dosdevices/") + drive + QLatin1Char(':'));
     static const QRegularExpression separators(QStringLiteral("[\\\\/]+"));
     const QStringList parts = path.mid(3).split(separators, Qt::SkipEmptyParts);
     for (const QString &part : parts) {

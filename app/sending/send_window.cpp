@@ -436,7 +436,7 @@ void Form2::pickSavedMessage()
 
 void Form2::chooseRecipients()
 {
-    SendWindowHooks::instance().chooseRecipients(this, settingNumber(GetSetting(keys::StartUp, keys::SelItem)));
+    SendWindowHooks::instance().chooseRecipients(this);
     showQueue();
 }
 

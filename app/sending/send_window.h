@@ -31,8 +31,9 @@ class MessageTextEdit;
 // installed stays disabled.
 struct SendWindowHooks
 {
-    // Command5: the recipient tree for SelItem above 6, else the preset list; both append rows.
-    std::function<void(QWidget *parent, int selItem)> chooseRecipients;
+    // Command5: the recipient tree for SelItem above 6, else the preset list; both append rows
+    // to the queue, which the window reads again afterwards.
+    std::function<void(QWidget *parent)> chooseRecipients;
     // Command11: the number check of the queued numbers.
     std::function<void(QWidget *parent)> checkNumbers;
     // Command7: a saved message; returns the chosen sender and text, or nothing.

@@ -5,6 +5,8 @@
 #include "app/gateway/web_fetch.h"
 #include "app/phonebook/phonebook_windows.h"
 #include "app/reports/reports_window.h"
+#include "app/sending/quick_send_window.h"
+#include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/centring.h"
 #include "app/shell/linklabel.h"
@@ -448,9 +450,24 @@ void frmTaskPanel::openRecipientChooser()
     phonebook::openRecipientsFromTaskPanel(this);
 }
 
-void frmTaskPanel::openSendWindow() {}
+void frmTaskPanel::openSendWindow()
+{
+    SendWindowHooks &hooks = SendWindowHooks::instance();
+    if (!hooks.chooseRecipients)
+        hooks.chooseRecipients = &phonebook::openRecipientsFromSendWindow;
+    Form2::showModal(this);
+    // The balance is read again a moment after the send window closes.
+    Timer1->start();
+}
 
-void frmTaskPanel::openQuickSend() {}
+void frmTaskPanel::openQuickSend()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frmSMS window(this);
+    QApplication::restoreOverrideCursor();
+    window.exec();
+    Timer1->start();
+}
 
 void frmTaskPanel::openReports()
 {

@@ -45,8 +45,8 @@ Form1::Form1(Hooks hooks, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
     auto *picture = new QLabel(this);
-    picture->setPixmap(
-        QIcon::fromTheme(QStringLiteral("drive-harddisk"), style()->standardIcon(QStyle::SP_DriveHDIcon)).pixmap(32, 32));
+    picture->setPixmap(QIcon::fromTheme(QStringLiteral("drive-harddisk"), style()->standardIcon(QStyle::SP_DriveHDIcon))
+                           .pixmap(32, 32));
     auto *title = new QLabel(QStringLiteral("Orvanta"), this);
     QFont bold = title->font();
     bold.setBold(true);

@@ -56,11 +56,26 @@ void TestDatabaseChoice::openingShowsStoredChoice_data()
     QTest::addColumn<QString>("pathBox");
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("editEnabled");
-    QTest::newRow("preset 2") << "2" << "Option2" << "c:\\program files\\sportello\\sport-ello.mdb" << "" << false;
-    QTest::newRow("preset 9") << "9" << "Option9" << "c:\\program files\\tillmark\\tillmark.mdb" << "" << false;
-    QTest::newRow("default keeps empty box") << "7" << "Option7" << "" << "" << true;
-    QTest::newRow("other shows stored file") << "8" << "Option8" << "" << "/data/old.mdb" << true;
-    QTest::newRow("nothing stored") << "" << "Option7" << "" << "" << true;
+    QTest::newRow("preset 2") << "2"
+                              << "Option2"
+                              << "c:\\program files\\sportello\\sport-ello.mdb"
+                              << "" << false;
+    QTest::newRow("preset 9") << "9"
+                              << "Option9"
+                              << "c:\\program files\\tillmark\\tillmark.mdb"
+                              << "" << false;
+    QTest::newRow("default keeps empty box") << "7"
+                                             << "Option7"
+                                             << ""
+                                             << "" << true;
+    QTest::newRow("other shows stored file") << "8"
+                                             << "Option8"
+                                             << ""
+                                             << "/data/old.mdb" << true;
+    QTest::newRow("nothing stored") << ""
+                                    << "Option7"
+                                    << ""
+                                    << "" << true;
 }
 
 void TestDatabaseChoice::openingShowsStoredChoice()
@@ -97,7 +112,8 @@ void TestDatabaseChoice::findThenPresetStoresPresetPath()
     window.option(3)->setChecked(true);
     pressOk(window);
     QCOMPARE(GetSetting(keys::StartUp, keys::SelItem), QStringLiteral("3"));
-    QCOMPARE(GetSetting(keys::StartUp, keys::Database), QStringLiteral("c:\\program files\\reelboxpro\\reelboxpro.mdb"));
+    QCOMPARE(GetSetting(keys::StartUp, keys::Database),
+             QStringLiteral("c:\\program files\\reelboxpro\\reelboxpro.mdb"));
 }
 
 void TestDatabaseChoice::typedPresetPathIsStoredAsTyped()

@@ -1,11 +1,11 @@
 #include "phonebook_fixture.h"
 
 #include "app/phonebook/access_source.h"
+#include "app/phonebook/all_entries_window.h"
 #include "app/phonebook/group_chooser_window.h"
 #include "app/phonebook/group_rules.h"
 #include "app/phonebook/group_target_window.h"
 #include "app/phonebook/groups_window.h"
-#include "app/phonebook/all_entries_window.h"
 #include "app/phonebook/old_phonebook_copy.h"
 
 #include <QComboBox>
@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace orv;
@@ -140,9 +141,9 @@ void TestGroups::copyAndMove()
     QCOMPARE(outcome.copied, 2);
     QCOMPARE(names(m_work), QStringList({"Γιάννης", "Άννα", "Βασίλης"}));
     QCOMPARE(names(m_friends), move ? QStringList() : QStringList({"Άννα", "Βασίλης"}));
-    QCOMPARE(m_db->scalar("select variable1 from customers where groupid=? and customername=?", {m_work, "Άννα"})
-                 .toString(),
-             QStringLiteral("Κυρία"));
+    QCOMPARE(
+        m_db->scalar("select variable1 from customers where groupid=? and customername=?", {m_work, "Άννα"}).toString(),
+        QStringLiteral("Κυρία"));
     const int empty = fixture::addGroup(*m_db, "Κενή");
     QCOMPARE(transferMembers(*m_db, empty, m_work, move).copied, 0);
 }
@@ -274,6 +275,16 @@ void TestGroups::oldPhoneBookKeepsFreeIdsAndRenumbersTheRest()
     QCOMPARE(m_db->scalar("select customerid from customers where customername=?", {"Νίκος"}).toInt(), 50);
     QCOMPARE(m_db->scalar("select groupid from customers where customerid=50").toInt(), 7);
     QVERIFY(m_db->scalar("select groupid from customers where customerid=51").isNull());
+
+    // A file that is not an Access phone book is not offered for copying.
+    QTemporaryDir dir;
+    QFile text(dir.filePath("phones.mdb"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("Νίκος,+306972222222\r\n");
+    text.close();
+    m_dialogs->clear();
+    QVERIFY(!offerOldPhoneBookCopy(text.fileName(), nullptr));
+    QVERIFY(m_dialogs->shown().isEmpty());
 
     MemoryRowSource noGroups;
     QVERIFY(!copyOldPhoneBook(noGroups, *m_db, &error));

@@ -42,14 +42,20 @@ void TestPresets::recipientLineAndQueueValues_data()
     QTest::addColumn<QString>("queuedName");
 
     QTest::newRow("short name padded, trimmed in queue")
-        << "7" << "Ann" << "00007 @ Ann                  @ +306970000001" << qint64(7) << "Ann";
-    QTest::newRow("long name cut to 20")
-        << "123456" << "Παπαδοπούλου Αικατερίνη" << "123456 @ Παπαδοπούλου Αικατερ @ +306970000001" << qint64(123456)
-        << "Παπαδοπούλου Αικατερ";
-    QTest::newRow("text code kept") << "A12" << "O'Brien \"x\"" << "A12 @ O'Brien \"x\"          @ +306970000001"
-                                    << qint64(0) << "O'Brien \"x\"";
-    QTest::newRow("name with @ keeps its phone") << "3" << "a@b" << "00003 @ a@b                  @ +306970000001"
-                                                 << qint64(3) << "a@b";
+        << "7"
+        << "Ann"
+        << "00007 @ Ann                  @ +306970000001" << qint64(7) << "Ann";
+    QTest::newRow("long name cut to 20") << "123456"
+                                         << "Παπαδοπούλου Αικατερίνη"
+                                         << "123456 @ Παπαδοπούλου Αικατερ @ +306970000001" << qint64(123456)
+                                         << "Παπαδοπούλου Αικατερ";
+    QTest::newRow("text code kept") << "A12"
+                                    << "O'Brien \"x\""
+                                    << "A12 @ O'Brien \"x\"          @ +306970000001" << qint64(0) << "O'Brien \"x\"";
+    QTest::newRow("name with @ keeps its phone")
+        << "3"
+        << "a@b"
+        << "00003 @ a@b                  @ +306970000001" << qint64(3) << "a@b";
 }
 
 void TestPresets::recipientLineAndQueueValues()

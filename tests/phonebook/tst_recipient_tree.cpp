@@ -87,7 +87,8 @@ QList<TestRecipientTree::QueuedRow> TestRecipientTree::queue()
 
 QTreeWidgetItem *TestRecipientTree::node(frmTREE &tree, const QString &text)
 {
-    const auto found = tree.findChild<QTreeWidget *>("TreeView1")->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    const auto found =
+        tree.findChild<QTreeWidget *>("TreeView1")->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -318,7 +319,8 @@ void TestRecipientTree::presetListSearchAndSportelloLists()
 {
     auto source = std::make_shared<MemoryRowSource>();
     source->addTable("customers", {{"id", "name", "tel", "phone"}, {{"1", "Μέλος", "6970000001", ""}}});
-    source->addTable("ATHLETS", {{"id", "name", "phone"}, {{"2", "Αθλητής", "697 000 0002"}, {"3", "Β", "697 000 0003"}}});
+    source->addTable("ATHLETS",
+                     {{"id", "name", "phone"}, {{"2", "Αθλητής", "697 000 0002"}, {"3", "Β", "697 000 0003"}}});
     Form3 window(source, 2);
     QVERIFY(!window.findChild<QRadioButton *>("Option6")->isHidden());
     window.findChild<QRadioButton *>("Option6")->click();

@@ -1,0 +1,269 @@
+#include "app/gateway/programstate.h"
+#include "app/sending/message_text_edit.h"
+#include "app/sending/send_queue.h"
+#include "app/sending/send_window.h"
+#include "app/storage/schema.h"
+#include "app/storage/settings.h"
+#include "common/clock.h"
+#include "common/folders.h"
+#include "common/ui/scripteddialogs.h"
+#include "gateway/sandbox.h"
+#include "queue_fixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace orv;
+using namespace orv::testing;
+
+class TestSendWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openingShowsStoredTextsCountsAndQueue();
+    void queueComesFromChosenDatabaseFile();
+    void sendMomentOptionsEnableScheduleBoxes();
+    void placeholderGoesInAtCaretSelected();
+    void closingSavesOnlyChangedTextToHistory();
+    void deleteSelectedRemovesNamesakesAndEstimatesCost();
+    void duplicateRemovalReportsAndCounts();
+    void recipientButtonUsesInstalledChooser();
+    void sendButtonRunsTheQueue();
+
+private:
+    int historyRows();
+    ScriptedDialogs *m_dialogs = nullptr;
+    std::unique_ptr<Database> m_db;
+};
+
+void TestSendWindow::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    ScriptedDialogs::install();
+    QVERIFY(!schema::ensureDefaultDatabase());
+    schema::runStartUpUpgrade();
+}
+
+void TestSendWindow::init()
+{
+    m_dialogs = ScriptedDialogs::install();
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 3, 5), QTime(9, 5, 7))));
+    m_db = std::make_unique<Database>(folders::defaultDatabase());
+    QVERIFY(m_db->execute("delete * from messages"));
+    QVERIFY(m_db->execute("delete * from history"));
+    SaveSetting(keys::StartUp, keys::Originator, "");
+    SaveSetting(keys::StartUp, keys::MessageText, "");
+    SaveSetting(keys::StartUp, keys::SelItem, "");
+    SendWindowHooks::instance() = {};
+    state::Balance = 10;
+    state::PriceCosmote = 0.03f;
+}
+
+void TestSendWindow::cleanup()
+{
+    m_db.reset();
+    Clock::install(nullptr);
+}
+
+int TestSendWindow::historyRows()
+{
+    return m_db->scalar("SELECT COUNT(*) FROM history").toInt();
+}
+
+void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
+{
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}, {QDate(2026, 3, 2), 0, "Νίκος", "+306942222222"}});
+    Form2 window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Αποστολή μηνύματος"));
+    QCOMPARE(window.Text1->text(), QString());
+    QCOMPARE(window.Text1->maxLength(), 12);
+    QCOMPARE(window.Text2->text(), QString());
+    QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 0"));
+    QCOMPARE(window.Label21->text(), QStringLiteral("Μηνύματα 1"));
+    QCOMPARE(window.Label13->text(), QStringLiteral("Τηλέφωνα : 2"));
+    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0"));
+    QCOMPARE(window.Label16->text(), QStringLiteral("09:05:07"));
+    QCOMPARE(window.Combo1->currentText(), QStringLiteral("09"));
+    QCOMPARE(window.Combo2->currentText(), QStringLiteral("05"));
+    QCOMPARE(window.Combo4->currentText(), QStringLiteral("12"));
+    QCOMPARE(window.Combo1->itemText(0), QStringLiteral("01"));
+    QCOMPARE(window.Combo1->itemText(23), QStringLiteral("00"));
+    QCOMPARE(window.Combo5->count(), 4);
+    QCOMPARE(window.DTPicker2->date(), QDate(2026, 3, 5));
+    QCOMPARE(window.Command2->toolTip(), QStringLiteral("Ελαχιστοποίηση στην Γραμμή Εργασιών"));
+
+    QAbstractItemModel *grid = window.MSFlexGrid1->model();
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Όνομα"));
+    QCOMPARE(grid->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Τηλέφωνο"));
+    QCOMPARE(grid->index(0, 3).data().toString(), QStringLiteral("Άννα"));
+    for (int column : {0, 1, 2, 5, 6, 9, 10, 11, 12})
+        QVERIFY(window.MSFlexGrid1->isColumnHidden(column));
+    QCOMPARE(window.MSFlexGrid1->columnWidth(3), 1400 / 15);
+    QCOMPARE(window.MSFlexGrid1->columnWidth(7), 2000 / 15);
+
+    // The control library is not registered here: the start reports it and goes on.
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QVERIFY(m_dialogs->last().message.text.startsWith(QStringLiteral("429-")));
+}
+
+void TestSendWindow::queueComesFromChosenDatabaseFile()
+{
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    const QString other = folders::dataDir() + QStringLiteral("/other.mdb");
+    createQueueDatabase(other);
+    {
+        Database db(other);
+        queue(db, {{QDate(2026, 3, 1), 0, "a", "+306971111111"}, {QDate(2026, 3, 1), 0, "b", "+306971111111"},
+                   {QDate(2026, 3, 1), 0, "c", "+306971111112"}});
+    }
+    SaveSetting(keys::StartUp, keys::Database, other);
+    SaveSetting(keys::StartUp, keys::SelItem, "8");
+    Form2 window;
+    QCOMPARE(window.Label13->text(), QStringLiteral("Τηλέφωνα : 3"));
+    window.Command6->click();
+    QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 2"));
+    QCOMPARE(sendqueue::count(*m_db), 1);
+}
+
+void TestSendWindow::sendMomentOptionsEnableScheduleBoxes()
+{
+    Form2 window;
+    QVERIFY(window.Option11->isChecked());
+    QVERIFY(!window.DTPicker2->isEnabled() && !window.Combo1->isEnabled() && !window.Combo2->isEnabled());
+    window.Option12->click();
+    QVERIFY(window.DTPicker2->isEnabled() && window.Combo1->isEnabled() && window.Combo2->isEnabled());
+    window.Option11->click();
+    QVERIFY(!window.DTPicker2->isEnabled() && !window.Combo1->isEnabled() && !window.Combo2->isEnabled());
+}
+
+void TestSendWindow::placeholderGoesInAtCaretSelected()
+{
+    SaveSetting(keys::StartUp, keys::MessageText, "abcdefghij");
+    Form2 window;
+    QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 10"));
+    window.Text2->select(5, 0);
+    Q_EMIT window.Combo5->activated(1);
+    QCOMPARE(window.Text2->text(), QStringLiteral("abcde|ΜΕΤΑΒΛΗΤΗ1|fghij"));
+    QCOMPARE(window.Text2->textCursor().selectedText(), QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|"));
+    QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 22"));
+}
+
+void TestSendWindow::closingSavesOnlyChangedTextToHistory()
+{
+    SaveSetting(keys::StartUp, keys::Originator, "Shop");
+    SaveSetting(keys::StartUp, keys::MessageText, "Καλή χρονιά");
+    QPointer<Form2> window = new Form2;
+    QCOMPARE(window->Text1->text(), QStringLiteral("Shop"));
+    window->close();
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(historyRows(), 0);
+
+    window = new Form2;
+    window->Text2->moveCaretToEnd();
+    QTest::keyClick(window->Text2, Qt::Key_Exclam);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(historyRows(), 1);
+    QSqlQuery row = m_db->query("SELECT [Αποστολέας], [Μήνυμα], [Title], [Ημερομηνία] FROM history");
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("Shop"));
+    QCOMPARE(row.value(1).toString(), QStringLiteral("Καλή χρονιά!"));
+    QCOMPARE(row.value(2).toString(), QString());
+    QCOMPARE(row.value(3).toString(), QStringLiteral("2026-03-05T09:05:07"));
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Καλή χρονιά!"));
+}
+
+void TestSendWindow::deleteSelectedRemovesNamesakesAndEstimatesCost()
+{
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Νίκος", "+306971111111"},
+                  {QDate(2026, 3, 2), 0, "Άννα", "+306972222222"},
+                  {QDate(2026, 3, 3), 0, "Νίκος", "+306973333333"},
+                  {QDate(2026, 3, 4), 0, "Νίκος", "+306974444444"}});
+    Form2 window;
+    window.show();
+    QVERIFY(!window.Command1->isEnabled());
+    QTableView *grid = window.MSFlexGrid1;
+    const QModelIndex first = grid->model()->index(0, 3);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    QVERIFY(window.Command1->isEnabled());
+
+    state::Balance = 0.02f;
+    window.Command1->click();
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 3).data().toString(), QStringLiteral("Άννα"));
+    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,03"));
+    QVERIFY(!window.Command3->isEnabled());
+
+    // An estimate within the balance enables sending again.
+    state::Balance = 0.03f;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 3)).center());
+    window.Command1->click();
+    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0"));
+    QVERIFY(window.Command3->isEnabled());
+}
+
+void TestSendWindow::duplicateRemovalReportsAndCounts()
+{
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "a", "+306971111111"}, {QDate(2026, 3, 2), 0, "b", "+306971111111"}});
+    Form2 window;
+    m_dialogs->clear();
+    window.Command6->click();
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({"Ο έλεγχος για διπλοεγγραφές τελείωσε"}));
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Information);
+    QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 1"));
+    QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 1);
+    QCOMPARE(window.MSFlexGrid1->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Τηλέφωνο"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestSendWindow::recipientButtonUsesInstalledChooser()
+{
+    {
+        Form2 window;
+        QVERIFY(!window.Command5->isEnabled());
+    }
+    int opened = 0;
+    SendWindowHooks::instance().chooseRecipients = [&](QWidget *) {
+        ++opened;
+        Database db(folders::defaultDatabase());
+        queue(db, {{QDate(2026, 3, 5), 0, "Νέος", "+306971234567"}});
+    };
+    Form2 window;
+    window.Command5->click();
+    QCOMPARE(opened, 1);
+    QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 1);
+}
+
+void TestSendWindow::sendButtonRunsTheQueue()
+{
+    Sandbox sandbox;
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    Form2 window;
+    window.Text1->setText("Shop");
+    window.Text2->setText("Γεια |ΟΝΟΜΑ|");
+    m_dialogs->clear();
+    window.Command3->click();
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
+    QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 0);
+    QVERIFY(!window.Command3->isEnabled());
+    QVERIFY(!window.anmAVI->isVisible());
+    QCOMPARE(window.Label4->text(), QString());
+    QCOMPARE(sandbox.gateway->messageCount(), 1);
+}
+
+QTEST_MAIN(TestSendWindow)
+#include "tst_send_window.moc"
