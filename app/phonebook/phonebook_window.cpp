@@ -166,18 +166,9 @@ void frmcust::buildWindow()
     connect(Command3, &QPushButton::clicked, this, &frmcust::Command3_Click);
     connect(Command5, &QPushButton::clicked, this, &frmcust::Command5_Click);
     connect(Command4, &QPushButton::clicked, this, &frmcust::Command4_Click);
-    connect(Command6, &QToolButton::clicked, this, [this] {
-        runOutlookImport(*this);
-        refresh();
-    });
-    connect(Command7, &QToolButton::clicked, this, [this] {
-        runTextFileImport(*this);
-        refresh();
-    });
-    connect(Command13, &QToolButton::clicked, this, [this] {
-        runExcelImport(*this);
-        refresh();
-    });
+    connect(Command6, &QToolButton::clicked, this, [this] { runImport(&runOutlookImport); });
+    connect(Command7, &QToolButton::clicked, this, [this] { runImport(&runTextFileImport); });
+    connect(Command13, &QToolButton::clicked, this, [this] { runImport(&runExcelImport); });
     connect(Command12, &QToolButton::clicked, this, &frmcust::Command12_Click);
     connect(chameleonbutton1, &QPushButton::clicked, this, &frmcust::chameleonbutton1_Click);
 }
@@ -416,6 +407,14 @@ void frmcust::chameleonbutton1_Click()
     schema::runUpgradeSteps(1, 12);
     SaveSetting(QStringLiteral("startup"), keys::Update64, QStringLiteral("True"));
     showMessage(QStringLiteral("Τα πεδία δημιουργήθηκαν"), Dialogs::Icon::Information, QString(), this);
+}
+
+// An importer appends through the window's record set; what was typed here is stored first.
+void frmcust::runImport(void (*importer)(frmcust &))
+{
+    m_form->storeOrDiscard();
+    importer(*this);
+    refresh();
 }
 
 void frmcust::moveBy(bool (RecordSet::*move)())

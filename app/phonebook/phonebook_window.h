@@ -64,6 +64,7 @@ private:
     void Command12_Click();        // Εμφάνιση όλων
     void chameleonbutton1_Click(); // Δημιουργία πεδίων
 
+    void runImport(void (*importer)(frmcust &));
     void moveBy(bool (RecordSet::*move)());
     // Bound-form rule: what was typed into the current (or new) record is written before a move.
     void showCurrent();

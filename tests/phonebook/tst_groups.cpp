@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace orv;
@@ -274,6 +275,16 @@ void TestGroups::oldPhoneBookKeepsFreeIdsAndRenumbersTheRest()
     QCOMPARE(m_db->scalar("select customerid from customers where customername=?", {"Νίκος"}).toInt(), 50);
     QCOMPARE(m_db->scalar("select groupid from customers where customerid=50").toInt(), 7);
     QVERIFY(m_db->scalar("select groupid from customers where customerid=51").isNull());
+
+    // A file that is not an Access phone book is not offered for copying.
+    QTemporaryDir dir;
+    QFile text(dir.filePath("phones.mdb"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("Νίκος,+306972222222\r\n");
+    text.close();
+    m_dialogs->clear();
+    QVERIFY(!offerOldPhoneBookCopy(text.fileName(), nullptr));
+    QVERIFY(m_dialogs->shown().isEmpty());
 
     MemoryRowSource noGroups;
     QVERIFY(!copyOldPhoneBook(noGroups, *m_db, &error));
