@@ -51,18 +51,25 @@ void TestStatusCheck::requestPaths_data()
     QTest::addColumn<QString>("msgid");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("path");
-    QTest::newRow("by id trims blanks") << StatusRequest::ById << "  4711 " << "+306971234567"
+    QTest::newRow("by id trims blanks") << StatusRequest::ById << "  4711 "
+                                        << "+306971234567"
                                         << "/sms/viewstatus.asp?msgid=4711";
-    QTest::newRow("by id keeps a line break") << StatusRequest::ById << "4711\r\n" << ""
+    QTest::newRow("by id keeps a line break") << StatusRequest::ById << "4711\r\n"
+                                              << ""
                                               << "/sms/viewstatus.asp?msgid=4711\r\n";
-    QTest::newRow("by id and number keeps the plus") << StatusRequest::ByIdAndNumber << " 4711" << "+306971234567"
+    QTest::newRow("by id and number keeps the plus") << StatusRequest::ByIdAndNumber << " 4711"
+                                                     << "+306971234567"
                                                      << "/sms/viewstatus.asp?msgid=4711&number=+306971234567";
-    QTest::newRow("cleaned id") << StatusRequest::ByCleanedIdAndNumber << " 47\r\n11 \n" << "+306971234567"
+    QTest::newRow("cleaned id") << StatusRequest::ByCleanedIdAndNumber << " 47\r\n11 \n"
+                                << "+306971234567"
                                 << "/sms/viewstatus.asp?msgid=4711&number=+306971234567";
     QTest::newRow("delimiters cannot add parameters")
-        << StatusRequest::ByIdAndNumber << "1&number=2#x" << "+30 697&a=b"
+        << StatusRequest::ByIdAndNumber << "1&number=2#x"
+        << "+30 697&a=b"
         << "/sms/viewstatus.asp?msgid=1%26number%3D2%23x&number=+30%20697%26a%3Db";
-    QTest::newRow("none") << StatusRequest::None << "1" << "2" << "";
+    QTest::newRow("none") << StatusRequest::None << "1"
+                          << "2"
+                          << "";
 }
 
 void TestStatusCheck::requestPaths()
