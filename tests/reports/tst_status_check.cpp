@@ -1,4 +1,5 @@
 #include "app/reports/status_check.h"
+#include "app/reports/status_run.h"
 
 #include <QtTest>
 
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void requestPaths_data();
     void requestPaths();
     void tallyCountsExactSuccessOnly();
+    void progressShowsRepliesOnOneShortLine();
 };
 
 void TestStatusCheck::requestFollowsStatus_data()
@@ -88,6 +90,15 @@ void TestStatusCheck::tallyCountsExactSuccessOnly()
     for (const char *status : {"Success", "Delivered", "Delivered ", "Sent", ""})
         tally.add(QString::fromUtf8(status));
     QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 5 | Επιτυχία : 2 | Άγνωστα : 3"));
+}
+
+void TestStatusCheck::progressShowsRepliesOnOneShortLine()
+{
+    QCOMPARE(StatusCheckRun::progressText("4711\r\n", 3, ""),
+             QStringLiteral("Ελεγχος στο : 4711   - Υπολοίπονται 3 - Last Status: "));
+    const QString page = "<html>\n" + QString(5000, u'x') + "</html>";
+    const QString shown = StatusCheckRun::progressText("1", 1, page);
+    QVERIFY(shown.endsWith(QStringLiteral("Last Status: <html> ") + QString(93, u'x') + QChar(0x2026)));
 }
 
 QTEST_MAIN(TestStatusCheck)
