@@ -51,7 +51,6 @@ frmWebDownload::frmWebDownload(QWidget *parent)
     const QSize size(twips(15120), twips(10770));
     setFixedSize(size);
     setAutoFillBackground(true);
-    // Only the window's own labels are white: its message boxes inherit the sheet and keep their light face.
     setStyleSheet(
         QStringLiteral("QDialog#frmWebDownload { background: black; } #frmWebDownload > QLabel { color: white; }"));
 
@@ -59,7 +58,7 @@ frmWebDownload::frmWebDownload(QWidget *parent)
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(pictures::image(QStringLiteral("update.png")).scaled(size));
     picture->setGeometry(QRect(QPoint(0, 0), size));
-    picture->lower(); // the background: made after the buttons, it would cover them
+    picture->lower(); // behind the controls made before it
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Image2"));
     logo->setPixmap(pictures::image(QStringLiteral("logo.png")));
