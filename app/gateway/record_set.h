@@ -10,6 +10,11 @@
 
 namespace orv {
 
+// The storage layer has a RecordSet of its own (app/storage/recordset.h); this inline namespace
+// gives the two classes distinct symbols, so the program cannot link one class's implicit
+// members (the destructor) into code that uses the other.
+inline namespace web {
+
 // A record set saved in the XML persistence format of ADO, as the account scripts answer: a schema
 // naming the fields (s:Schema/s:ElementType name='row'/s:AttributeType) and rs:data/z:row elements
 // whose attributes carry the values. Elements are matched by namespace URI, not by prefix.
@@ -50,5 +55,7 @@ private:
     AppError m_error;
     bool m_unreachable = false;
 };
+
+} // namespace web
 
 } // namespace orv

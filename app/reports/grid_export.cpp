@@ -13,7 +13,6 @@
 #include <QTemporaryFile>
 #include <QTime>
 
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -241,7 +240,8 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
         return false;
     }
     const QByteArray name = sheetName.toUtf8();
-    const bool nameUsable = !sheetName.isEmpty() && x->workbook_validate_sheet_name(workbook, name.constData()) == LXW_NO_ERROR;
+    const bool nameUsable =
+        !sheetName.isEmpty() && x->workbook_validate_sheet_name(workbook, name.constData()) == LXW_NO_ERROR;
     lxw_worksheet *sheet = x->workbook_add_worksheet(workbook, nameUsable ? name.constData() : nullptr);
 
     // The table writes the header row itself, from the column names.
@@ -286,7 +286,7 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
     // Column widths fitted to the longest text, within reason.
     for (int column = 0; column < columns; ++column)
         x->worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), std::clamp(widths[column] + 2, 6, 60),
-                             nullptr);
+                                nullptr);
 
     const lxw_error closed = x->workbook_close(workbook);
     if (closed != LXW_NO_ERROR) {
@@ -299,7 +299,8 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
 void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, int GridStyle,
                        const QString &WorkSheetName, QWidget *parent)
 {
-    static const QString kXlsxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    static const QString kXlsxMime =
+        QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     Desktop &desktop = Desktop::instance();
     if (!desktop.hasHandler(kXlsxMime)) {
         showMessage(QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"), Dialogs::Icon::Warning,

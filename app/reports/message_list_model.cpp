@@ -66,7 +66,8 @@ QString MessageListModel::displayText(const QVariant &value)
         return {};
     const QString text = value.toString();
     // Dates are stored as ISO text: the grid shows them the way the user writes them.
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
     if (!iso.match(text).hasMatch())
         return text;
     const QDateTime when = QDateTime::fromString(QString(text).replace(u' ', u'T'), Qt::ISODate);

@@ -14,7 +14,8 @@ ListQuery ListQuery::sentLog()
 
 ListQuery ListQuery::bySender(const QString &sender)
 {
-    return {QStringLiteral("SELECT * FROM MESSAGES WHERE SENTED=TRUE AND SMSFrom=? ORDER BY MESSAGEID"), {sender}, true};
+    return {
+        QStringLiteral("SELECT * FROM MESSAGES WHERE SENTED=TRUE AND SMSFrom=? ORDER BY MESSAGEID"), {sender}, true};
 }
 
 ListQuery ListQuery::byStatus(const QString &status)
@@ -24,10 +25,11 @@ ListQuery ListQuery::byStatus(const QString &status)
 
 ListQuery ListQuery::hlrLog()
 {
-    return {QStringLiteral("SELECT Id, MyDate, MyTime, Phone, Ported, OldNetwork, NewNetwork, Country FROM hlr ORDER BY "
-                           "Mydate Desc"),
-            {},
-            false};
+    return {
+        QStringLiteral("SELECT Id, MyDate, MyTime, Phone, Ported, OldNetwork, NewNetwork, Country FROM hlr ORDER BY "
+                       "Mydate Desc"),
+        {},
+        false};
 }
 
 ReportStore::ReportStore() : m_db(folders::defaultDatabase()) {}
@@ -60,8 +62,8 @@ QStringList ReportStore::statuses(AppError *error)
 
 std::optional<int> ReportStore::count(const ListQuery &list, AppError *error)
 {
-    const QVariant rows = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + list.sql + QStringLiteral(")"),
-                                      list.parameters);
+    const QVariant rows =
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + list.sql + QStringLiteral(")"), list.parameters);
     if (!rows.isValid()) {
         if (error)
             *error = m_db.lastError();

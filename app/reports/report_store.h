@@ -60,8 +60,8 @@ public:
     // Deletes the phone-book entries whose number belongs to a message with this status.
     // `visiting` is called with each message's phone before its entries go. Returns the number
     // of phone-book entries deleted.
-    std::optional<int> deleteCustomersByStatus(const QString &status, const std::function<void(const QString &)> &visiting,
-                                               AppError *error);
+    std::optional<int> deleteCustomersByStatus(const QString &status,
+                                               const std::function<void(const QString &)> &visiting, AppError *error);
     // Deletes every sent message; queued ones stay.
     bool clearSentLog(AppError *error);
 

@@ -37,8 +37,8 @@ struct ColumnWidth
     int column;
     int twips;
 };
-constexpr ColumnWidth kColumnWidths[] = {{1, 0},    {2, 1000}, {3, 0},  {4, 1300}, {5, 1000}, {6, 3684}, {7, 0},
-                                         {9, 1200}, {10, 0},   {11, 0}, {12, 0}};
+constexpr ColumnWidth kColumnWidths[] = {{1, 0}, {2, 1000}, {3, 0},  {4, 1300}, {5, 1000}, {6, 3684},
+                                         {7, 0}, {9, 1200}, {10, 0}, {11, 0},   {12, 0}};
 constexpr int kSelectorTwips = 300;
 
 // Keeps the hourglass pointer up while the object lives.

@@ -53,15 +53,10 @@ QString statusRequestPath(StatusRequest request, const QString &msgid, const QSt
 {
     QString id;
     switch (request) {
-    case StatusRequest::None:
-        return {};
+    case StatusRequest::None: return {};
     case StatusRequest::ById:
-    case StatusRequest::ByIdAndNumber:
-        id = trimSpaces(msgid);
-        break;
-    case StatusRequest::ByCleanedIdAndNumber:
-        id = trimSpaces(QString(msgid).remove(u'\r').remove(u'\n'));
-        break;
+    case StatusRequest::ByIdAndNumber: id = trimSpaces(msgid); break;
+    case StatusRequest::ByCleanedIdAndNumber: id = trimSpaces(QString(msgid).remove(u'\r').remove(u'\n')); break;
     }
     QString path = QStringLiteral("/sms/viewstatus.asp?msgid=") + queryValue(id);
     if (request != StatusRequest::ById)

@@ -1,8 +1,8 @@
 #include "app/reports/status_run.h"
 
-#include "app/reports/status_check.h"
 #include "app/gateway/programstate.h"
 #include "app/gateway/web_fetch.h"
+#include "app/reports/status_check.h"
 
 namespace orv::reports {
 

@@ -13,8 +13,7 @@ struct Loaded
     bool ok = false;
 };
 
-template<typename F>
-bool bind(QLibrary &library, F &function, const char *name)
+template <typename F> bool bind(QLibrary &library, F &function, const char *name)
 {
     function = reinterpret_cast<F>(library.resolve(name));
     return function != nullptr;

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace orv {
+namespace orv::inline web {
 class RecordSet;
 }
 

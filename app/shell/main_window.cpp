@@ -5,6 +5,7 @@
 #include "app/gateway/web_fetch.h"
 #include "app/phonebook/phonebook_windows.h"
 #include "app/reports/reports_window.h"
+#include "app/sending/quick_send_window.h"
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/centring.h"
@@ -459,7 +460,14 @@ void frmTaskPanel::openSendWindow()
     Timer1->start();
 }
 
-void frmTaskPanel::openQuickSend() {}
+void frmTaskPanel::openQuickSend()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frmSMS window(this);
+    QApplication::restoreOverrideCursor();
+    window.exec();
+    Timer1->start();
+}
 
 void frmTaskPanel::openReports()
 {

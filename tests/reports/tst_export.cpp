@@ -109,16 +109,16 @@ void TestExport::textReportPlacesColumns_data()
     const QString to15(14, u' ');
     QTest::newRow("short phone") << QStringList{"+306971234567", "1234", "Delivered"}
                                  << "+306971234567 1234" + QString(46, u' ') + "Delivered\r\n";
-    QTest::newRow("14 characters reach column 15") << QStringList{"+3069712345678", "1", "Sent"}
-                                                   << "+30697123456781" + QString(49, u' ') + "Sent\r\n";
+    QTest::newRow("14 characters reach column 15")
+        << QStringList{"+3069712345678", "1", "Sent"} << "+30697123456781" + QString(49, u' ') + "Sent\r\n";
     QTest::newRow("15 characters push the id down")
         << QStringList{"+30697123456789", "77", "Sent"}
         << "+30697123456789\r\n" + to15 + "77" + QString(48, u' ') + "Sent\r\n";
     QTest::newRow("long id pushes the status down")
         << QStringList{"1", QString(51, u'x'), "Queued"}
         << "1" + QString(13, u' ') + QString(51, u'x') + "\r\n" + QString(64, u' ') + "Queued\r\n";
-    QTest::newRow("id ending in a line break") << QStringList{"2", "55\r\n", "Sent"}
-                                               << "2" + QString(13, u' ') + "55\r\n" + QString(64, u' ') + "Sent\r\n";
+    QTest::newRow("id ending in a line break")
+        << QStringList{"2", "55\r\n", "Sent"} << "2" + QString(13, u' ') + "55\r\n" + QString(64, u' ') + "Sent\r\n";
     QTest::newRow("empty cells") << QStringList{"", "", ""} << QString(64, u' ') + "\r\n";
 }
 
@@ -218,7 +218,8 @@ void TestExport::workbookHoldsWholeGridAsTypedCells()
         model.setItem(0, column, new QStandardItem(row[column]));
     const QString path = QDir(folders::dataDir()).filePath("grid.xlsx");
     WorkbookExporter exporter(m_greek);
-    QVERIFY2(exporter.exportToFile(ModelGridSource(&model), 2, 5, 1, "Λίστα", path), qPrintable(exporter.errorString()));
+    QVERIFY2(exporter.exportToFile(ModelGridSource(&model), 2, 5, 1, "Λίστα", path),
+             qPrintable(exporter.errorString()));
 
     const auto cells = sheetCells(path);
     QCOMPARE(cells.value("A1").second, QStringLiteral("Column1")); // the selector column's header

@@ -3,8 +3,8 @@
 #include "app/storage/schema.h"
 #include "common/folders.h"
 #include "common/net/http.h"
-#include "gateway/sandbox.h"
 #include "common/ui/scripteddialogs.h"
+#include "gateway/sandbox.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -40,14 +40,20 @@ public:
         QVERIFY(m_db.open(folders::defaultDatabase()));
     }
 
-    void exec(const QString &sql, const QVariantList &values = {}) { QVERIFY2(m_db.execute(sql, values), qPrintable(sql)); }
+    void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QVERIFY2(m_db.execute(sql, values), qPrintable(sql));
+    }
     void addMessage(const Message &m)
     {
         exec("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, Msgid, Status, SMSFrom) "
              "VALUES (?, 1, 'Πελάτης', ?, 'Γεια', ?, ?, ?, ?)",
              {QDate(2026, 12, 20), m.phone, m.sent, m.msgid, m.status, m.sender});
     }
-    void addCustomer(const QString &mobile) { exec("INSERT INTO customers (CUSTOMERNAME, mobile) VALUES ('x', ?)", {mobile}); }
+    void addCustomer(const QString &mobile)
+    {
+        exec("INSERT INTO customers (CUSTOMERNAME, mobile) VALUES ('x', ?)", {mobile});
+    }
     int scalar(const QString &sql) { return m_db.scalar(sql).toInt(); }
 
 private:
@@ -218,8 +224,9 @@ void TestReportsWindow::deleteByStatusReportsCustomersDeleted()
 
     QCOMPARE(m_dialogs->shown().size(), 2);
     const Dialogs::Message question = m_dialogs->shown()[0].message;
-    QCOMPARE(question.text, QStringLiteral("Η συγκεκριμένη ενέργεια θα διαγράψει απο την βάση δεδομένων τα τηλέφωνα που "
-                                           "έχουν στο Status την κατάσταση: Failed Θέλετε να συνεχίσετε;"));
+    QCOMPARE(question.text,
+             QStringLiteral("Η συγκεκριμένη ενέργεια θα διαγράψει απο την βάση δεδομένων τα τηλέφωνα που "
+                            "έχουν στο Status την κατάσταση: Failed Θέλετε να συνεχίσετε;"));
     QCOMPARE(question.icon, Dialogs::Icon::Critical);
     QCOMPARE(question.defaultAnswer, Dialogs::Answer::No);
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εργασία τελείωσε επιτυχώς. Διαγράφηκαν 2 εγγραφές"));
@@ -274,12 +281,12 @@ void TestReportsWindow::statusCheckWritesRepliesAndCounts()
     QVERIFY(!ids.contains(QString()));
 
     Fixture db;
-    db.addMessage({"+306971111111", true, ids[0], "Sent", "Shop"});              // by id
+    db.addMessage({"+306971111111", true, ids[0], "Sent", "Shop"});                     // by id
     db.addMessage({"+306972222222", true, " " + ids[1] + "\r\n", "Undefined", "Shop"}); // by cleaned id
-    db.addMessage({"+306973333333", true, ids[2], "Άγνωστο", "Shop"});            // by id and number
-    db.addMessage({"+306974444444", true, ids[3], "Unknown", "Shop"});            // by id and number
-    db.addMessage({"+306975555555", true, "1", "Success", "Shop"});               // final
-    db.addMessage({"+306976666666", true, "2", QVariant(), "Shop"});              // no status
+    db.addMessage({"+306973333333", true, ids[2], "Άγνωστο", "Shop"});                  // by id and number
+    db.addMessage({"+306974444444", true, ids[3], "Unknown", "Shop"});                  // by id and number
+    db.addMessage({"+306975555555", true, "1", "Success", "Shop"});                     // final
+    db.addMessage({"+306976666666", true, "2", QVariant(), "Shop"});                    // no status
     frmAnafores window;
     m_dialogs->answer(Dialogs::Answer::Yes);
     click(window, "Command1");
@@ -288,14 +295,16 @@ void TestReportsWindow::statusCheckWritesRepliesAndCounts()
     QCOMPARE(question.icon, Dialogs::Icon::Information);
     QCOMPARE(question.defaultAnswer, Dialogs::Answer::No);
     QCOMPARE(m_dialogs->shown().size(), 2);
-    QCOMPARE(m_dialogs->last().message.text,
-             QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των μηνυμάτων"));
-    QCOMPARE(statusRequests(sandbox), 4);
-    const QStringList expected{finalStatus(ids[0]), finalStatus(ids[1]), finalStatus(ids[2]), finalStatus(ids[3]),
-                               "Success", ""};
+    QCOMPARE(
+        m_dialogs->last().message.text,
+        QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των μηνυμάτων"));
+    QTRY_COMPARE(statusRequests(sandbox), 4); // the sandbox logs a request after answering it
+    const QStringList expected{finalStatus(ids[0]), finalStatus(ids[1]), finalStatus(ids[2]),
+                               finalStatus(ids[3]), "Success",           ""};
     QCOMPARE(column(window, kStatus), expected);
     const int delivered = int(expected.count("Delivered")) + 1;
-    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 6 | Επιτυχία : %1 | Άγνωστα : %2").arg(delivered).arg(6 - delivered));
+    QCOMPARE(panel(window),
+             QStringLiteral("Εγγραφές : 6 | Επιτυχία : %1 | Άγνωστα : %2").arg(delivered).arg(6 - delivered));
     QVERIFY(!window.findChild<QProgressBar *>("ProgressBar1")->isVisible());
 }
 
@@ -350,7 +359,7 @@ void TestReportsWindow::statusCheckRunTwiceAsksAgain()
     for (int run = 1; run <= 2; ++run) {
         m_dialogs->answer(Dialogs::Answer::Yes);
         click(window, "Command1");
-        QCOMPARE(statusRequests(sandbox), run);
+        QTRY_COMPARE(statusRequests(sandbox), run); // the sandbox logs a request after answering it
         QCOMPARE(column(window, kStatus), QStringList{"Queued"});
     }
 }

@@ -1,4 +1,5 @@
 #include "app/reports/status_check.h"
+#include "app/reports/status_run.h"
 
 #include <QtTest>
 
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void requestPaths_data();
     void requestPaths();
     void tallyCountsExactSuccessOnly();
+    void progressShowsRepliesOnOneShortLine();
 };
 
 void TestStatusCheck::requestFollowsStatus_data()
@@ -51,18 +53,25 @@ void TestStatusCheck::requestPaths_data()
     QTest::addColumn<QString>("msgid");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("path");
-    QTest::newRow("by id trims blanks") << StatusRequest::ById << "  4711 " << "+306971234567"
+    QTest::newRow("by id trims blanks") << StatusRequest::ById << "  4711 "
+                                        << "+306971234567"
                                         << "/sms/viewstatus.asp?msgid=4711";
-    QTest::newRow("by id keeps a line break") << StatusRequest::ById << "4711\r\n" << ""
+    QTest::newRow("by id keeps a line break") << StatusRequest::ById << "4711\r\n"
+                                              << ""
                                               << "/sms/viewstatus.asp?msgid=4711\r\n";
-    QTest::newRow("by id and number keeps the plus") << StatusRequest::ByIdAndNumber << " 4711" << "+306971234567"
+    QTest::newRow("by id and number keeps the plus") << StatusRequest::ByIdAndNumber << " 4711"
+                                                     << "+306971234567"
                                                      << "/sms/viewstatus.asp?msgid=4711&number=+306971234567";
-    QTest::newRow("cleaned id") << StatusRequest::ByCleanedIdAndNumber << " 47\r\n11 \n" << "+306971234567"
+    QTest::newRow("cleaned id") << StatusRequest::ByCleanedIdAndNumber << " 47\r\n11 \n"
+                                << "+306971234567"
                                 << "/sms/viewstatus.asp?msgid=4711&number=+306971234567";
     QTest::newRow("delimiters cannot add parameters")
-        << StatusRequest::ByIdAndNumber << "1&number=2#x" << "+30 697&a=b"
+        << StatusRequest::ByIdAndNumber << "1&number=2#x"
+        << "+30 697&a=b"
         << "/sms/viewstatus.asp?msgid=1%26number%3D2%23x&number=+30%20697%26a%3Db";
-    QTest::newRow("none") << StatusRequest::None << "1" << "2" << "";
+    QTest::newRow("none") << StatusRequest::None << "1"
+                          << "2"
+                          << "";
 }
 
 void TestStatusCheck::requestPaths()
@@ -81,6 +90,15 @@ void TestStatusCheck::tallyCountsExactSuccessOnly()
     for (const char *status : {"Success", "Delivered", "Delivered ", "Sent", ""})
         tally.add(QString::fromUtf8(status));
     QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 5 | Επιτυχία : 2 | Άγνωστα : 3"));
+}
+
+void TestStatusCheck::progressShowsRepliesOnOneShortLine()
+{
+    QCOMPARE(StatusCheckRun::progressText("4711\r\n", 3, ""),
+             QStringLiteral("Ελεγχος στο : 4711   - Υπολοίπονται 3 - Last Status: "));
+    const QString page = "<html>\n" + QString(5000, u'x') + "</html>";
+    const QString shown = StatusCheckRun::progressText("1", 1, page);
+    QVERIFY(shown.endsWith(QStringLiteral("Last Status: <html> ") + QString(93, u'x') + QChar(0x2026)));
 }
 
 QTEST_MAIN(TestStatusCheck)

@@ -266,6 +266,7 @@ bool frmExcelImport::loadSheet(int index)
     MSFlexGrid2->setVisible(xlsx);
     if (!xlsx) {
         m_model1->setSheet(m_sheet);
+        MSFlexGrid1->resizeColumnsToContents();
         return true;
     }
     const BusyCursor busy;
@@ -279,6 +280,7 @@ bool frmExcelImport::loadSheet(int index)
             UpdatePacer::letEventsRun();
         }
     }
+    MSFlexGrid2->resizeColumnsToContents();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -43,9 +44,9 @@ void frmOutlook::buildWindow()
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(
-        QIcon::fromTheme(QStringLiteral("x-office-address-book"), QIcon::fromTheme(QStringLiteral("contact-new")))
-            .pixmap(32, 32));
+    Image1->setPixmap(QIcon::fromTheme(QStringLiteral("x-office-address-book"),
+                                       style()->standardIcon(QStyle::SP_FileDialogContentsView))
+                          .pixmap(32, 32));
     Label2 = new QLabel(QStringLiteral("Outlook Import"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     QFont titleFont(QStringLiteral("Tahoma"), 12, QFont::Bold);

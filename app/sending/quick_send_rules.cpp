@@ -1,0 +1,200 @@
+#include "app/sending/quick_send_rules.h"
+
+#include "app/gateway/record_set.h"
+#include "app/storage/settings.h"
+#include "common/net/formtext.h"
+
+#include <QFile>
+
+namespace orv::quicksend {
+
+SendCheck checkSend(const SendInput &input)
+{
+    if (input.available < MinimumAmount)
+        return SendCheck::NoCredits;
+    if (input.sender.trimmed().isEmpty())
+        return SendCheck::NoSender;
+    if (input.text.trimmed().isEmpty())
+        return SendCheck::NoText;
+    if (input.number.trimmed().isEmpty() && input.list.trimmed().isEmpty())
+        return SendCheck::NoRecipients;
+    if (input.scheduled && (input.hour.trimmed().isEmpty() || input.minute.trimmed().isEmpty()))
+        return SendCheck::NoScheduleTime;
+    return SendCheck::Ok;
+}
+
+QString checkMessage(SendCheck check)
+{
+    switch (check) {
+    case SendCheck::Ok:
+        break;
+    case SendCheck::NoCredits:
+        return NoCreditsMessage;
+    case SendCheck::NoSender:
+        return QStringLiteral("Συμπληρώστε τον αποστολέα");
+    case SendCheck::NoText:
+        return QStringLiteral("Συμπληρώστε το κείμενο μηνύματος");
+    case SendCheck::NoRecipients:
+        return QStringLiteral("Εισάγετε τους παραλήπτες του μηνύματος");
+    case SendCheck::NoScheduleTime:
+        return QStringLiteral("Επιλέξτε ώρα και λεπτό για την μεταχρονολογημένη αποστολή");
+    }
+    return QString();
+}
+
+QString vendorWebHost()
+{
+    return settingOr(keys::WebHost, kDefaultWebHost);
+}
+
+QString accountDataUrl(const QString &webHost, const QString &username, const QString &password)
+{
+    return QStringLiteral("http://") + webHost + QStringLiteral("/sms/data.asp?mUsername=") +
+           net::escapeQueryValue(username) + QStringLiteral("&mPassword=") + net::escapeQueryValue(password);
+}
+
+std::optional<double> amountValue(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.typeId() == QMetaType::QString ? QLocale::c().toDouble(value.toString().trimmed(), &ok)
+                                                                : value.toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
+Amount readAvailableAmount()
+{
+    const RecordSet rs = RecordSet::open(accountDataUrl(vendorWebHost(), GetSetting(keys::StartUp, keys::Username),
+                                                        GetSetting(keys::StartUp, keys::Password)));
+    Amount result;
+    if (rs.unreachable()) {
+        result.outcome = Amount::Outcome::Unreachable;
+    } else if (!rs.ok()) {
+        result.error = rs.error();
+    } else if (rs.atEnd()) {
+        result.outcome = Amount::Outcome::NoRecord;
+    } else {
+        result.outcome = Amount::Outcome::Ok;
+        result.amount = float(amountValue(rs.field(QStringLiteral("amount"))).value_or(0));
+    }
+    return result;
+}
+
+QString amountText(float amount, const QLocale &locale)
+{
+    return locale.toCurrencyString(double(amount));
+}
+
+QStringList listLines(const QString &storedText)
+{
+    return storedText.split(QStringLiteral("\r\n"));
+}
+
+std::optional<QString> normaliseListNumber(const QString &line)
+{
+    QString number;
+    switch (line.size()) {
+    case 13:
+        number = line.trimmed();
+        break;
+    case 10:
+        number = QStringLiteral("+30") + line;
+        break;
+    case 12:
+    case 14:
+        number = QStringLiteral("+30") + line.right(10);
+        break;
+    default:
+        return std::nullopt;
+    }
+    QString digits;
+    if (number.startsWith(u'+'))
+        digits += u'+';
+    for (const QChar c : std::as_const(number)) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    return digits;
+}
+
+QString wrongLengthMessage(const QString &line)
+{
+    return QStringLiteral("Το  ") + line +
+           QStringLiteral(" έχει καταχωρημένο τηλέφωνο μικρότερο των 13 ψηφίων. Ελέγξτε αν έχετε εισάγει τον "
+                          "κωδικό της Ελλάδας μπροστά (+30)");
+}
+
+QString listProgressText(const QString &number, int index, int total)
+{
+    return QStringLiteral("Στέλνω στο ") + number + QStringLiteral(" / ") + QString::number(index) +
+           QStringLiteral(" από ") + QString::number(total);
+}
+
+QString listDoneMessage(int sent, int unanswered)
+{
+    QString text = QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν ") + QString::number(sent) + QStringLiteral(" μηνύματα");
+    if (unanswered > 0)
+        text += QStringLiteral("\r\nΧωρίς απάντηση από τον server (δεν καταχωρήθηκαν ως απεσταλμένα): ") +
+                QString::number(unanswered);
+    return text;
+}
+
+QString noReplyMessage(const QString &number)
+{
+    return QStringLiteral("Δεν ήρθε απάντηση από τον server για το ") + number +
+           QStringLiteral(". Το μήνυμα δεν καταχωρήθηκε ως απεσταλμένο.");
+}
+
+QString logLine(const QString &replyId, const QString &number)
+{
+    return replyId + u'|' + number;
+}
+
+QStringList readLog(const QString &path)
+{
+    QFile file(path);
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    // Reads at most one entry's worth of each line and skips the rest of an overlong line.
+    constexpr qint64 piece = MaxLogEntryLength * 4;
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine(piece);
+        bool complete = bytes.endsWith('\n');
+        while (!complete && !file.atEnd())
+            complete = file.readLine(piece).endsWith('\n');
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        bytes.removeIf([](char c) { return c == '\0'; });
+        lines.append(QString::fromUtf8(bytes).left(MaxLogEntryLength));
+    }
+    return lines;
+}
+
+bool appendLog(const QString &path, const QString &line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    // A last line without its line break (a file cut off or edited by hand) is ended first, so
+    // the new line stays a line of its own.
+    QByteArray bytes = (line + u'\n').toUtf8();
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.peek(1) != "\n")
+        bytes.prepend('\n');
+    return file.write(bytes) == bytes.size();
+}
+
+bool writeSentRow(Database &db, const SentRow &row)
+{
+    return db.execute(QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, "
+                                     "SMSFrom, Msgid, Status) VALUES (?, 0, ' ', ?, ?, TRUE, ?, ?, 'Unknown')"),
+                      {row.date, row.phone, row.message, row.sender, row.msgid});
+}
+
+QString singleMsgid(const QString &replyId)
+{
+    return replyId.isEmpty() ? QStringLiteral(" ") : replyId;
+}
+
+} // namespace orv::quicksend

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/storage/database.h"
+#include "common/apperror.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orv::quicksend {
+
+// Below this available amount (euro) the quick send refuses to send.
+constexpr float MinimumAmount = 0.015f;
+// More lines than this in the log file make the window offer to delete it.
+constexpr int LogLinesBeforeQuestion = 50;
+// Width of the window with the whole number list shown, in twips.
+constexpr int WideWidthTwips = 7815;
+
+inline const QString LogFileName = QStringLiteral("SMS_send.txt");
+
+inline const QString CaptionText = QStringLiteral("Γρήγορη αποστολή μηνύματος");
+inline const QString LogQuestion =
+    QStringLiteral("Το αρχείο αναφορών περιέχει πολλές αναφορές. Θελετε να διαγραφεί;");
+inline const QString NoCreditsMessage =
+    QStringLiteral("Δεν εχετε τόσα διαθέσιμα Credits για να πραγματοποιήσετε την αποστολή");
+inline const QString NoRecordMessage =
+    QStringLiteral("Αδύνατη η προβολή των διαθεσίμων Credits ή δεν είναι σωστά τα στοιχεία εισόδου");
+inline const QString NoServerMessage =
+    QStringLiteral("Αδύνατη η σύνδεση με τον server. Ελέγξτε την σύνδεσή σας στο Internet");
+inline const QString DeliveryReportMessage =
+    QStringLiteral("Για να πάρετε αναφορά παράδοσης, απο την κεντρική οθόνη του προγράμματος πατήστε Live "
+                   "αναφορά παράδοσης");
+
+// The send checks, in the order they are made.
+enum class SendCheck { Ok, NoCredits, NoSender, NoText, NoRecipients, NoScheduleTime };
+
+struct SendInput
+{
+    float available = 0;
+    QString sender;
+    QString text;
+    QString number;    // the number box
+    QString list;      // the number list
+    bool scheduled = false;
+    QString hour;
+    QString minute;
+};
+
+SendCheck checkSend(const SendInput &input);
+// The error message of a failed check ("" for Ok).
+QString checkMessage(SendCheck check);
+
+// The account data script on the vendor's web host, for the available amount. User name and
+// password are escaped so that characters such as "&" cannot add or change query keys.
+QString accountDataUrl(const QString &webHost, const QString &username, const QString &password);
+// The vendor's web host: the setting WebHost, else the built-in host.
+QString vendorWebHost();
+
+// The available amount as the account script answers it.
+struct Amount
+{
+    enum class Outcome { Ok, NoRecord, Unreachable, Error };
+    Outcome outcome = Outcome::Error;
+    float amount = 0;
+    AppError error; // for Error
+};
+Amount readAvailableAmount();
+// The field "amount" of the account record: a typed number or text with "." as the decimal point.
+std::optional<double> amountValue(const QVariant &value);
+// Label14: the amount in the user's currency format.
+QString amountText(float amount, const QLocale &locale = QLocale());
+
+// The lines of the number list, split at CR LF.
+QStringList listLines(const QString &storedText);
+// A list line as the gateway gets it: 13 characters trimmed, 10 with "+30" in front, 12 or 14 as
+// "+30" and the last 10 characters; then only its digits, with "+" put back when it began with
+// one. Nothing for a line of any other length.
+std::optional<QString> normaliseListNumber(const QString &line);
+QString wrongLengthMessage(const QString &line);
+// Label12 during a list send: "Στέλνω στο number / i από n".
+QString listProgressText(const QString &number, int index, int total);
+// The end of a list send, with the number of messages the gateway answered; a second line names
+// the posts that got no reply, when there were any.
+QString listDoneMessage(int sent, int unanswered);
+// A single send that got no reply (time-out or broken transfer) is not logged as sent.
+QString noReplyMessage(const QString &number);
+
+// The log of single sends: one line "id|number" per send.
+QString logLine(const QString &replyId, const QString &number);
+// The lines of the log file (NUL characters dropped, each line at most MaxLogEntryLength
+// characters, so a damaged file still loads); empty when there is none.
+constexpr int MaxLogEntryLength = 512;
+QStringList readLog(const QString &path);
+bool appendLog(const QString &path, const QString &line);
+
+// One row of MESSAGES for a message the quick send posted and the gateway answered.
+struct SentRow
+{
+    QDate date;
+    QString phone;   // as posted
+    QString message; // as typed
+    QString sender;
+    QString msgid;
+};
+bool writeSentRow(Database &db, const SentRow &row);
+// Msgid of a single send: the reply id, or one blank when there is none.
+QString singleMsgid(const QString &replyId);
+
+} // namespace orv::quicksend

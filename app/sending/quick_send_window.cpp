@@ -1,0 +1,477 @@
+#include "app/sending/quick_send_window.h"
+
+#include "app/gateway/form_request.h"
+#include "app/gateway/programstate.h"
+#include "app/gateway/send_protocol.h"
+#include "app/sending/message_history.h"
+#include "app/sending/message_text.h"
+#include "app/sending/message_text_edit.h"
+#include "app/sending/quick_send_rules.h"
+#include "app/sending/saved_messages.h"
+#include "app/sending/saved_messages_window.h"
+#include "app/sending/send_queue.h"
+#include "app/sending/wait_cursor.h"
+#include "app/storage/settings.h"
+#include "common/clock.h"
+#include "common/folders.h"
+#include "common/ui/dialogs.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orv {
+
+CommandLabel::CommandLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CommandLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+namespace {
+
+// Widths of the two halves in pixels: the controls, then the number list beside them. The
+// window normally shows only the start of the list; the wide view shows all of it.
+constexpr int ControlsWidth = 350;
+constexpr int ListLeft = ControlsWidth + 8;
+constexpr int NormalWidth = ListLeft + 40;
+constexpr int WideWidth = sendqueue::twipsToPixels(quicksend::WideWidthTwips);
+
+template <typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QString logFile()
+{
+    return folders::dataFile(quicksend::LogFileName);
+}
+
+} // namespace
+
+frmSMS::frmSMS(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSMS"));
+    setWindowTitle(quicksend::CaptionText);
+    buildControls();
+    load();
+}
+
+void frmSMS::open(QWidget *parent)
+{
+    frmSMS window(parent);
+    window.exec();
+}
+
+void frmSMS::buildControls()
+{
+    auto *controls = new QWidget(this);
+    Text1 = named(new QLineEdit(controls), "Text1");
+    Text1->setMaxLength(messagetext::MaxSenderLength);
+    Command7 = named(new QPushButton(controls), "Command7");
+    Command7->setIcon(QIcon::fromTheme(QStringLiteral("document-open"), style()->standardIcon(QStyle::SP_DialogOpenButton)));
+    Command7->setToolTip(savedmessages::PickTooltip);
+    Command9 = named(new QPushButton(controls), "Command9");
+    Command9->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    Command9->setToolTip(savedmessages::SaveTooltip);
+    Text2 = named(new MessageTextEdit(controls), "Text2");
+    Text2->setMinimumHeight(110);
+    Label6 = named(new QLabel(messagetext::InitialCounterCaption, controls), "Label6");
+    Label3 = named(new QLabel(messagetext::InitialCounterCaption, controls), "Label3");
+    Text3 = named(new QLineEdit(controls), "Text3");
+    Text3->setToolTip(QStringLiteral("Τηλέφωνο παραλήπτη"));
+    Label8 = named(new CommandLabel(QStringLiteral("Πολλοί »"), controls), "Label8");
+    Label8->setToolTip(QStringLiteral("Αποστολή σε πολλούς παραλήπτες"));
+    Option11 = named(new QRadioButton(QStringLiteral("Αποστολή τώρα"), controls), "Option11");
+    Option11->setChecked(true);
+    Option12 = named(new QRadioButton(QStringLiteral("Αποστολή την"), controls), "Option12");
+    DTPicker2 = named(new QDateEdit(controls), "DTPicker2");
+    DTPicker2->setCalendarPopup(true);
+    DTPicker2->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    Combo3 = named(new QComboBox(controls), "Combo3");
+    for (int hour = 1; hour <= 24; ++hour)
+        Combo3->addItem(QStringLiteral("%1").arg(hour % 24, 2, 10, QLatin1Char('0')));
+    Combo2 = named(new QComboBox(controls), "Combo2");
+    for (int minute = 5; minute <= 55; minute += 5)
+        Combo2->addItem(QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')));
+    Combo2->addItem(QStringLiteral("59"));
+    for (QComboBox *box : {Combo3, Combo2})
+        box->setCurrentIndex(-1);
+    Label13 = named(new QLabel(QStringLiteral("Διαθέσιμο :"), controls), "Label13");
+    Label14 = named(new QLabel(controls), "Label14");
+    Combo1 = named(new QComboBox(controls), "Combo1");
+    Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Combo1->setMinimumContentsLength(20);
+    Label9 = named(new CommandLabel(QStringLiteral("Αναφορά παράδοσης"), controls), "Label9");
+    Label9->setToolTip(QStringLiteral("Αναφορά παράδοσης"));
+    Label10 = named(new CommandLabel(QStringLiteral("Αποθηκευμένα"), controls), "Label10");
+    Label10->setToolTip(savedmessages::PickTooltip);
+    Label2 = named(new CommandLabel(QStringLiteral("Αποστολή"), controls), "Label2");
+    QFont sendFont = Label2->font();
+    sendFont.setBold(true);
+    sendFont.setPointSizeF(sendFont.pointSizeF() * 1.4);
+    Label2->setFont(sendFont);
+    Label12 = named(new QLabel(controls), "Label12");
+    for (CommandLabel *link : {Label8, Label9, Label10})
+        link->setStyleSheet(QStringLiteral("color: #1a4f9c; text-decoration: underline;"));
+
+    auto *grid = new QGridLayout(controls);
+    grid->setContentsMargins(8, 8, 0, 8);
+    int row = 0;
+    auto *senderRow = new QHBoxLayout;
+    senderRow->addWidget(new QLabel(QStringLiteral("Αποστολέας"), controls));
+    senderRow->addWidget(Text1, 1);
+    senderRow->addWidget(Command7);
+    senderRow->addWidget(Command9);
+    grid->addLayout(senderRow, row++, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Μηνυμα"), controls), row++, 0, 1, 2);
+    grid->addWidget(Text2, row++, 0, 1, 2);
+    grid->addWidget(Label6, row, 0);
+    grid->addWidget(Label3, row++, 1, Qt::AlignRight);
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(new QLabel(QStringLiteral("Τηλέφωνο"), controls));
+    numberRow->addWidget(Text3, 1);
+    numberRow->addWidget(Label8);
+    grid->addLayout(numberRow, row++, 0, 1, 2);
+    grid->addWidget(Option11, row, 0);
+    grid->addWidget(Option12, row++, 1);
+    auto *whenRow = new QHBoxLayout;
+    whenRow->addWidget(DTPicker2, 1);
+    whenRow->addWidget(Combo3);
+    whenRow->addWidget(Combo2);
+    grid->addLayout(whenRow, row++, 0, 1, 2);
+    auto *amountRow = new QHBoxLayout;
+    amountRow->addWidget(Label13);
+    amountRow->addWidget(Label14, 1);
+    grid->addLayout(amountRow, row++, 0, 1, 2);
+    grid->addWidget(Combo1, row++, 0, 1, 2);
+    auto *commandRow = new QHBoxLayout;
+    commandRow->addWidget(Label9);
+    commandRow->addWidget(Label10);
+    commandRow->addStretch(1);
+    commandRow->addWidget(Label2);
+    grid->addLayout(commandRow, row++, 0, 1, 2);
+    grid->addWidget(Label12, row++, 0, 1, 2);
+
+    auto *list = new QWidget(this);
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 8, 8, 8);
+    auto *listCaption = new QLabel(QStringLiteral("Γράψτε τα τηλέφωνα χωρίζοντας τα με Enter"), list);
+    listCaption->setWordWrap(true);
+    listLayout->addWidget(listCaption);
+    Text8 = named(new QPlainTextEdit(list), "Text8");
+    listLayout->addWidget(Text8, 1);
+
+    const int height = std::max(controls->sizeHint().height(), 360);
+    controls->setGeometry(0, 0, ControlsWidth, height);
+    list->setGeometry(ListLeft, 0, WideWidth - ListLeft, height);
+    setFixedSize(NormalWidth, height);
+    scheduleChosen();
+
+    connect(Text2, &QPlainTextEdit::textChanged, this, &frmSMS::updateCounters);
+    connect(Option11, &QRadioButton::toggled, this, &frmSMS::scheduleChosen);
+    connect(Label8, &CommandLabel::clicked, this, &frmSMS::widen);
+    connect(Label2, &CommandLabel::clicked, this, &frmSMS::send);
+    connect(Label10, &CommandLabel::clicked, this, &frmSMS::pickSavedMessage);
+    connect(Command7, &QPushButton::clicked, this, &frmSMS::pickSavedMessage);
+    connect(Command9, &QPushButton::clicked, this, &frmSMS::saveWithTitle);
+    connect(Label9, &CommandLabel::clicked, this, &frmSMS::showDeliveryReportHint);
+}
+
+void frmSMS::load()
+{
+    Text1->setText(GetSetting(keys::StartUp, keys::Originator));
+    Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
+    Text3->setText(GetSetting(keys::StartUp, keys::QuickNumber));
+    loadLog();
+    DTPicker2->setDate(Clock::currentDate());
+}
+
+void frmSMS::loadLog()
+{
+    const QString path = logFile();
+    if (!QFile::exists(path))
+        return;
+    const QStringList lines = quicksend::readLog(path);
+    Combo1->addItems(lines);
+    if (lines.size() > quicksend::LogLinesBeforeQuestion && askYesNo(quicksend::LogQuestion, QString(), this))
+        QFile::remove(path);
+}
+
+void frmSMS::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // After the window is on screen, so the wait and any message appear over it.
+    QTimer::singleShot(0, this, &frmSMS::activate);
+}
+
+void frmSMS::activate()
+{
+    const WaitCursor wait;
+    const quicksend::Amount read = quicksend::readAvailableAmount();
+    const WaitCursor::Pause normal;
+    switch (read.outcome) {
+    case quicksend::Amount::Outcome::Ok:
+        m_available = read.amount;
+        showAmount();
+        break;
+    case quicksend::Amount::Outcome::NoRecord:
+        showError(quicksend::NoRecordMessage);
+        m_available = 0;
+        showAmount();
+        Label2->setEnabled(false);
+        break;
+    case quicksend::Amount::Outcome::Unreachable:
+        showError(quicksend::NoServerMessage);
+        Label2->setEnabled(false);
+        break;
+    case quicksend::Amount::Outcome::Error:
+        showError(read.error.text());
+        break;
+    }
+}
+
+bool frmSMS::isWide() const
+{
+    return width() >= WideWidth;
+}
+
+void frmSMS::updateCounters()
+{
+    const messagetext::Count count = messagetext::count(Text2->text());
+    Label6->setText(messagetext::quickSendCharactersCaption(count));
+    Label3->setText(messagetext::quickSendMessagesCaption(count));
+}
+
+void frmSMS::scheduleChosen()
+{
+    const bool scheduled = Option12->isChecked();
+    for (QWidget *box : {static_cast<QWidget *>(DTPicker2), static_cast<QWidget *>(Combo3),
+                         static_cast<QWidget *>(Combo2)})
+        box->setVisible(scheduled);
+}
+
+void frmSMS::widen()
+{
+    setFixedWidth(WideWidth);
+}
+
+void frmSMS::send()
+{
+    if (m_sending)
+        return;
+    quicksend::SendInput input;
+    input.available = m_available;
+    input.sender = Text1->text();
+    input.text = Text2->text();
+    input.number = Text3->text();
+    input.list = Text8->toPlainText();
+    input.scheduled = Option12->isChecked();
+    input.hour = Combo3->currentText();
+    input.minute = Combo2->currentText();
+    const quicksend::SendCheck check = quicksend::checkSend(input);
+    if (check != quicksend::SendCheck::Ok) {
+        showError(quicksend::checkMessage(check));
+        if (check == quicksend::SendCheck::NoCredits)
+            Label2->setEnabled(false);
+        return;
+    }
+    state::SendOrigin = SendOrigin::QuickSingle;
+    m_sending = true;
+    if (input.list.trimmed().isEmpty())
+        sendSingle();
+    else
+        sendList();
+    m_sending = false;
+}
+
+void frmSMS::sendSingle()
+{
+    const WaitCursor wait;
+    SaveSetting(keys::StartUp, keys::Originator, Text1->text());
+    SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
+    const QString number = Text3->text().trimmed();
+    const QString delayUntil = Option12->isChecked()
+                                   ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), true)
+                                   : QString();
+    const bool answered = post(number, delayUntil);
+    const WaitCursor::Pause normal;
+    showAmount();
+    refuseWithoutCredits();
+    // A post without a reply was not accepted as far as anyone knows: no log line, no sent row.
+    if (!answered)
+        return;
+    addLogLine(quicksend::logLine(state::QuickReplyId, number));
+    writeRow(number, quicksend::singleMsgid(state::QuickReplyId));
+}
+
+void frmSMS::sendList()
+{
+    const WaitCursor wait;
+    state::SendOrigin = SendOrigin::QuickList;
+    const QString delayUntil = Option12->isChecked()
+                                   ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), false)
+                                   : QString();
+    const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
+    int sent = 0;
+    int unanswered = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
+        if (!number) {
+            const WaitCursor::Pause normal;
+            showError(quicksend::wrongLengthMessage(lines.at(i)));
+            continue;
+        }
+        Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
+        QCoreApplication::processEvents();
+        if (post(*number, delayUntil)) {
+            writeRow(*number, state::ListReplyId);
+            ++sent;
+        } else {
+            ++unanswered;
+        }
+    }
+    const WaitCursor::Pause normal;
+    showMessage(quicksend::listDoneMessage(sent, unanswered), Dialogs::Icon::Information, QString(), this);
+}
+
+bool frmSMS::post(const QString &to, const QString &delayUntil)
+{
+    FormRequestEngine &engine = frmRequest();
+    engine.setTxtServer(state::GatewayHost);
+    engine.setTxtScript(QStringLiteral("/sms/halberd.asp"));
+    QuickSendRequest request;
+    request.username = GetSetting(keys::StartUp, keys::Username);
+    request.password = GetSetting(keys::StartUp, keys::Password);
+    request.from = Text1->text();
+    request.to = to;
+    request.message = messagetext::escapeMessage(Text2->text());
+    request.delayUntil = delayUntil;
+    fillEngine(engine, quickSendPairs(request));
+    engine.clickConnect();
+    if (engine.lastReply())
+        return true;
+    // The engine has told the user when the server could not be reached at all; any other
+    // failure (time-out, broken transfer) is told here.
+    if (engine.lastFailure() != net::Failure::Unreachable && state::SendOrigin == SendOrigin::QuickSingle) {
+        const WaitCursor::Pause normal;
+        showError(quicksend::noReplyMessage(to));
+    }
+    return false;
+}
+
+void frmSMS::showAmount()
+{
+    Label14->setText(quicksend::amountText(m_available));
+}
+
+bool frmSMS::refuseWithoutCredits()
+{
+    if (m_available >= quicksend::MinimumAmount)
+        return false;
+    showError(quicksend::NoCreditsMessage);
+    Label2->setEnabled(false);
+    return true;
+}
+
+void frmSMS::addLogLine(const QString &line)
+{
+    if (!quicksend::appendLog(logFile(), line))
+        showError(AppError{ErrorNumber::PathFileAccess,
+                           QStringLiteral("Δεν είναι δυνατή η εγγραφή στο αρχείο ") + logFile()}
+                      .text());
+    Combo1->addItem(line);
+    Combo1->setCurrentIndex(Combo1->count() - 1);
+}
+
+void frmSMS::writeRow(const QString &phone, const QString &msgid)
+{
+    Database db(sendqueue::databasePath());
+    if (!db.isOpen() || !quicksend::writeSentRow(db, {Clock::currentDate(), phone, Text2->text(), Text1->text(), msgid}))
+        showError(db.lastError().text());
+}
+
+void frmSMS::pickSavedMessage()
+{
+    if (const std::optional<savedmessages::SavedMessage> chosen = frmSelectSMS::choose(this)) {
+        Text1->setText(chosen->sender);
+        Text2->setText(chosen->text);
+    }
+    activate();
+}
+
+void frmSMS::saveWithTitle()
+{
+    savedmessages::saveWithTitle(Text1->text(), Text2->text(), this);
+}
+
+void frmSMS::showDeliveryReportHint()
+{
+    showMessage(quicksend::DeliveryReportMessage, Dialogs::Icon::Information, QString(), this);
+}
+
+void frmSMS::closeEvent(QCloseEvent *event)
+{
+    // The list send lets window events run between messages; the window stays until it ends.
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
+    unload();
+    QDialog::closeEvent(event);
+}
+
+void frmSMS::done(int result)
+{
+    if (m_sending)
+        return;
+    unload();
+    QDialog::done(result);
+}
+
+void frmSMS::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    const QString sender = Text1->text();
+    const QString text = Text2->text();
+    if (sender != GetSetting(keys::StartUp, keys::Originator) || text != GetSetting(keys::StartUp, keys::MessageText)) {
+        AppError error;
+        if (!messagehistory::addAutomatic(sender, text.left(savedmessages::QuickSendSavedLength), &error))
+            showError(error.text());
+    }
+    SaveSetting(keys::StartUp, keys::Originator, sender);
+    SaveSetting(keys::StartUp, keys::MessageText, text);
+    SaveSetting(keys::StartUp, keys::QuickNumber, Text3->text());
+}
+
+void frmSMS::showError(const QString &text)
+{
+    showMessage(text, Dialogs::Icon::Critical, QString(), this);
+}
+
+} // namespace orv

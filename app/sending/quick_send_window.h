@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace orv {
+
+class MessageTextEdit;
+
+// A label that acts as a command: it reports a click of the left button.
+class CommandLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CommandLabel)
+
+public:
+    explicit CommandLabel(const QString &text = QString(), QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// frmSMS: sends one message at once to the number box or to a typed list of numbers.
+class frmSMS final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmSMS)
+
+public:
+    explicit frmSMS(QWidget *parent = nullptr);
+
+    // Opens the window modally (main window and the send run's test message).
+    static void open(QWidget *parent);
+
+    // Reads the available amount from the account script; done when the window is first shown
+    // and whenever it becomes active again after a window it opened.
+    void activate();
+    float availableAmount() const { return m_available; }
+    bool isWide() const;
+
+    QLineEdit *Text1;        // sender
+    MessageTextEdit *Text2;  // message
+    QLabel *Label6;          // character count
+    QLabel *Label3;          // number of SMS
+    QLineEdit *Text3;        // number box
+    QPlainTextEdit *Text8;   // list of numbers
+    CommandLabel *Label2;    // send
+    CommandLabel *Label8;    // wide view
+    CommandLabel *Label10;   // saved-message picker
+    QPushButton *Command7;   // saved-message picker
+    QPushButton *Command9;   // save with a title
+    CommandLabel *Label9;    // delivery report hint
+    QLabel *Label13;
+    QLabel *Label14;         // available amount
+    QRadioButton *Option11;  // send now
+    QRadioButton *Option12;  // send at
+    QDateEdit *DTPicker2;
+    QComboBox *Combo3;       // hour
+    QComboBox *Combo2;       // minute
+    QComboBox *Combo1;       // past sends
+    QLabel *Label12;         // list-send progress
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void load();
+    void loadLog();
+
+    void updateCounters();
+    void scheduleChosen();
+    void widen();
+    void send();
+    void sendSingle();
+    void sendList();
+    void pickSavedMessage();
+    void saveWithTitle();
+    void showDeliveryReportHint();
+    void unload();
+
+    // Posts one quick-send request; true when the gateway answered.
+    bool post(const QString &to, const QString &delayUntil);
+    void showAmount();
+    bool refuseWithoutCredits();
+    void addLogLine(const QString &line);
+    void writeRow(const QString &phone, const QString &msgid);
+    void showError(const QString &text);
+
+    float m_available = 0;
+    bool m_shown = false;
+    bool m_sending = false;
+    bool m_unloaded = false;
+};
+
+} // namespace orv

@@ -1,0 +1,316 @@
+#include "app/gateway/form_request.h"
+#include "app/gateway/programstate.h"
+#include "app/sending/message_text_edit.h"
+#include "app/sending/quick_send_rules.h"
+#include "app/sending/quick_send_window.h"
+#include "app/sending/saved_messages_window.h"
+#include "common/ui/scripteddialogs.h"
+#include "quicksend_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace orv;
+using namespace orv::testing;
+
+class TestQuickSend : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void singleSendPostsLogsAndRecordsRow();
+    void scheduledSingleSendCarriesDelayUntil();
+    void listSendNormalisesNumbersAndCountsAnswered();
+    void postWithoutReplyRecordsNothing_data();
+    void postWithoutReplyRecordsNothing();
+    void availableAmountGuardsTheSend_data();
+    void availableAmountGuardsTheSend();
+    void longLogOffersDeletion_data();
+    void longLogOffersDeletion();
+    void closeKeepsChangedTextAsSavedMessage();
+    void savedMessageRoundTripThroughPicker();
+
+private:
+    // The window, shown, after its first reading of the available amount.
+    std::unique_ptr<frmSMS> openWindow();
+    void compose(frmSMS &window, const QString &number, const QString &list = QString());
+    QString pair(const QString &name) const;
+    QStringList sentRows() const;
+
+    ScriptedDialogs *m_dialogs = nullptr;
+    std::unique_ptr<Sandbox> m_sandbox;
+};
+
+void TestQuickSend::init()
+{
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    m_dialogs = ScriptedDialogs::install();
+    freshDefaultDatabase();
+    QFile::remove(folders::dataFile(quicksend::LogFileName));
+    for (const QString &key : {keys::Originator, keys::MessageText, keys::QuickNumber, keys::HttpTimeout})
+        SaveSetting(keys::StartUp, key, QString());
+    state::QuickReplyId = state::ListReplyId = QString();
+    state::SendOrigin = SendOrigin::None;
+    m_sandbox = std::make_unique<Sandbox>();
+    signInTo(*m_sandbox);
+}
+
+void TestQuickSend::cleanup()
+{
+    unloadFrmRequest();
+    m_sandbox.reset();
+}
+
+std::unique_ptr<frmSMS> TestQuickSend::openWindow()
+{
+    auto window = std::make_unique<frmSMS>();
+    window->show();
+    // The first activation reads the amount once the window is up; it ends with the label
+    // filled or with a message.
+    const qsizetype shownBefore = m_dialogs->shown().size();
+    (void)QTest::qWaitFor([&] { return !window->Label14->text().isEmpty() || m_dialogs->shown().size() > shownBefore; },
+                    10000);
+    return window;
+}
+
+void TestQuickSend::compose(frmSMS &window, const QString &number, const QString &list)
+{
+    window.Text1->setText(QStringLiteral("SHOP"));
+    window.Text2->setText(QStringLiteral("Έκπτωση 50% & δώρο\r\n+1"));
+    window.Text3->setText(number);
+    window.Text8->setPlainText(list);
+}
+
+QString TestQuickSend::pair(const QString &name) const
+{
+    for (const FormRequestEngine::Pair &p : frmRequest().pairList()) {
+        if (p.first == name)
+            return p.second;
+    }
+    return QStringLiteral("<absent>");
+}
+
+QStringList TestQuickSend::sentRows() const
+{
+    return rowsOf(QStringLiteral("SELECT CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, SMSFrom, Msgid, Status "
+                                 "FROM MESSAGES ORDER BY MESSAGEID"));
+}
+
+void TestQuickSend::singleSendPostsLogsAndRecordsRow()
+{
+    const auto window = openWindow();
+    QCOMPARE(window->Label14->text(), QStringLiteral("50,00\u00A0€"));
+    compose(*window, QStringLiteral(" +306971234567 "));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+    QCOMPARE(pair(QStringLiteral("To")), QStringLiteral("+306971234567"));
+    QCOMPARE(pair(QStringLiteral("From")), QStringLiteral("SHOP"));
+    QCOMPARE(pair(QStringLiteral("Message")), QStringLiteral("Έκπτωση%2050%25%20~%20δώρο\r%0A|1"));
+    QCOMPARE(pair(QStringLiteral("DelayUntil")), QStringLiteral("<absent>"));
+    QCOMPARE(pair(QStringLiteral("route")), QStringLiteral("<absent>"));
+    // The reply is shown as the gateway gave it.
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{QStringLiteral("ID=5000001")});
+
+    const QString line = QStringLiteral("ID=5000001|+306971234567");
+    QCOMPARE(QString::fromUtf8(readFile(folders::dataFile(quicksend::LogFileName))), line + u'\n');
+    QCOMPARE(window->Combo1->currentText(), line);
+    QCOMPARE(sentRows(), QStringList{QStringLiteral("0| |+306971234567|Έκπτωση 50% & δώρο\r\n+1|1|SHOP|ID=5000001|Unknown")});
+    QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("SHOP"));
+}
+
+void TestQuickSend::scheduledSingleSendCarriesDelayUntil()
+{
+    m_sandbox->gateway->setReplyForm(sim::ReplyForm::Ok);
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("+306971234567"));
+    window->Option12->setChecked(true);
+    QVERIFY(!window->DTPicker2->isHidden());
+    window->DTPicker2->setDate(QDate(2012, 3, 5));
+    window->Combo3->setCurrentText(QStringLiteral("09"));
+    window->Combo2->setCurrentText(QStringLiteral("05"));
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+
+    QCOMPARE(pair(QStringLiteral("DelayUntil")), QStringLiteral("05/03/2012%2009:05:0"));
+    // The gateway understood the moment: it answers a scheduled message with "OK:".
+    QVERIFY2(state::QuickReplyId.startsWith(QStringLiteral("OK: ")), qPrintable(state::QuickReplyId));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT Msgid FROM MESSAGES")), QStringList{state::QuickReplyId});
+}
+
+void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
+{
+    const auto window = openWindow();
+    compose(*window, QString(),
+            QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444"));
+    window->Option12->setChecked(true);
+    window->Combo3->setCurrentText(QStringLiteral("23"));
+    window->Combo2->setCurrentText(QStringLiteral("59"));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+
+    QCOMPARE(m_sandbox->gateway->messageCount(), 3);
+    QVERIFY(pair(QStringLiteral("DelayUntil")).endsWith(QStringLiteral("%2023:59"))); // no seconds in a list
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, SENTED, Msgid FROM MESSAGES ORDER BY MESSAGEID")),
+             (QStringList{"+306971111111|1|ID=5000001", "+306973333333|1|ID=5000002", "+306974444444|1|ID=5000003"}));
+    QCOMPARE(m_dialogs->messageTexts(),
+             (QStringList{quicksend::wrongLengthMessage(QStringLiteral("6972222222 ")),
+                          QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα")}));
+    QCOMPARE(window->Label12->text(), QStringLiteral("Στέλνω στο +306974444444 / 4 από 4"));
+    QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName))); // only single sends are logged
+}
+
+void TestQuickSend::postWithoutReplyRecordsNothing_data()
+{
+    QTest::addColumn<bool>("hang");
+    QTest::addColumn<QString>("message"); // what tells the user of a single send
+    QTest::newRow("no connection") << false << kCannotConnectText;
+    QTest::newRow("no answer in time") << true << quicksend::noReplyMessage(QStringLiteral("+306971234567"));
+}
+
+void TestQuickSend::postWithoutReplyRecordsNothing()
+{
+    QFETCH(bool, hang);
+    QFETCH(QString, message);
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QStringLiteral("1"));
+    const auto window = openWindow();
+    if (hang)
+        m_sandbox->gateway->setHang(true);
+    else
+        state::GatewayHost = ClosedHost;
+    // An id left from an earlier send must not be written for this one.
+    state::QuickReplyId = state::ListReplyId = QStringLiteral("ID=77");
+
+    compose(*window, QStringLiteral("+306971234567"));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{message});
+    QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName)));
+    QCOMPARE(window->Combo1->count(), 0);
+
+    window->Text8->setPlainText(QStringLiteral("6971111111\n6972222222"));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts().last(), quicksend::listDoneMessage(0, 2));
+    QCOMPARE(sentRows(), QStringList());
+}
+
+void TestQuickSend::availableAmountGuardsTheSend_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a cent left") << "demo" << 0.01 << "0,01\u00A0€" << quicksend::NoCreditsMessage;
+    QTest::newRow("no account record") << "wrong" << 50.0 << "0,00\u00A0€" << quicksend::NoRecordMessage;
+}
+
+void TestQuickSend::availableAmountGuardsTheSend()
+{
+    QFETCH(QString, password);
+    QFETCH(double, balance);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    SaveSetting(keys::StartUp, keys::Password, password);
+    m_sandbox->gateway->setBalance(QStringLiteral("demo"), balance);
+    m_dialogs->clear();
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("+306971234567"));
+    if (window->Label2->isEnabled()) // not refused on reading: refused on sending
+        QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(window->Label14->text(), amount);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{message});
+    QVERIFY(!window->Label2->isEnabled());
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+}
+
+void TestQuickSend::longLogOffersDeletion_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("50 lines") << 50 << false;
+    QTest::newRow("51 lines") << 51 << true;
+}
+
+void TestQuickSend::longLogOffersDeletion()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, asked);
+    QByteArray log;
+    for (int i = 0; i < lines; ++i)
+        log += "ID=" + QByteArray::number(i) + "|+306971234567\r\n";
+    writeFile(folders::dataFile(quicksend::LogFileName), log);
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    frmSMS window;
+    QCOMPARE(window.Combo1->count(), lines);
+    QCOMPARE(m_dialogs->messageTexts().contains(quicksend::LogQuestion), asked);
+    QCOMPARE(QFile::exists(folders::dataFile(quicksend::LogFileName)), !asked);
+}
+
+void TestQuickSend::closeKeepsChangedTextAsSavedMessage()
+{
+    SaveSetting(keys::StartUp, keys::Originator, QStringLiteral("SHOP"));
+    SaveSetting(keys::StartUp, keys::MessageText, QStringLiteral("Καλημέρα"));
+    SaveSetting(keys::StartUp, keys::QuickNumber, QStringLiteral("+306970000001"));
+    const QString history = QStringLiteral("SELECT [Αποστολέας], [Μήνυμα], [Title] FROM history");
+    {
+        frmSMS window;
+        QCOMPARE(window.Text3->text(), QStringLiteral("+306970000001"));
+        QCOMPARE(window.Label6->text(), QStringLiteral("Χαρακτήρες 8"));
+        window.close();
+    }
+    QCOMPARE(rowsOf(history), QStringList());
+
+    const QString text = QString(150, u'α') + QString(50, u'β');
+    {
+        frmSMS window;
+        window.Text2->setText(text);
+        window.Text3->setText(QStringLiteral("+306970000002"));
+        window.close();
+    }
+    QCOMPARE(rowsOf(history), QStringList{QStringLiteral("SHOP|") + text.left(160) + u'|'});
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), text);
+    QCOMPARE(GetSetting(keys::StartUp, keys::QuickNumber), QStringLiteral("+306970000002"));
+}
+
+void TestQuickSend::savedMessageRoundTripThroughPicker()
+{
+    const auto window = openWindow();
+    window->Text1->setText(QStringLiteral("ΚΑΦΕ"));
+    window->Text2->setText(QStringLiteral("Νέες τιμές\r\nαπό Δευτέρα"));
+    m_dialogs->answerInput(QStringLiteral("Τιμές"));
+    QTest::mouseClick(window->Command9, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts().last(), savedmessages::SavedMessageText);
+
+    window->Text1->setText(QStringLiteral("ΑΛΛΟ"));
+    window->Text2->setText(QStringLiteral("άλλο κείμενο"));
+    bool picked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *picker = qobject_cast<frmSelectSMS *>(QApplication::activeModalWidget());
+        QVERIFY(picker);
+        QTreeWidgetItem *node = picker->TreeView1->topLevelItem(0)->child(0);
+        QVERIFY(node->text(0).endsWith(QStringLiteral(" - Τιμές")));
+        emit picker->TreeView1->itemClicked(node, 0);
+        m_dialogs->answer(Dialogs::Answer::Yes);
+        picker->Command1->click();
+        picked = true;
+    });
+    QTest::mouseClick(window->Label10, Qt::LeftButton);
+    QVERIFY(picked);
+    QCOMPARE(window->Text1->text(), QStringLiteral("ΚΑΦΕ"));
+    QCOMPARE(window->Text2->text(), QStringLiteral("Νέες τιμές\r\nαπό Δευτέρα"));
+    QCOMPARE(window->Label6->text(), QStringLiteral("Χαρακτήρες 24"));
+}
+
+QTEST_MAIN(TestQuickSend)
+#include "tst_quick_send.moc"
