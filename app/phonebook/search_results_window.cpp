@@ -10,8 +10,22 @@
 namespace orv {
 
 namespace {
+
 // The list leaves this much of the window's height to the status bar.
 constexpr int kBelowList = 52;
+
+// A result row; the list sorts its rows by the clicked column's text, ignoring letter case.
+class ResultItem final : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+    }
+};
+
 } // namespace
 
 SearchResults::SearchResults(const QList<CustomerMatch> &matches, QWidget *parent)
@@ -51,7 +65,7 @@ void SearchResults::fill(const QList<CustomerMatch> &matches)
     QList<QTreeWidgetItem *> items;
     items.reserve(matches.size());
     for (const CustomerMatch &match : matches)
-        items.append(new QTreeWidgetItem({match.customerId, match.name, match.mobile, match.groupName}));
+        items.append(new ResultItem(QStringList{match.customerId, match.name, match.mobile, match.groupName}));
     ListView1->addTopLevelItems(items);
     const int quarter = ListView1->width() / 4;
     for (int column = 0; column < 4; ++column)

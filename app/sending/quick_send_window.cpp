@@ -9,7 +9,10 @@
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/saved_messages.h"
 #include "app/sending/saved_messages_window.h"
+#include "app/sending/number_check.h"
 #include "app/sending/send_queue.h"
+#include "app/sending/send_run.h"
+#include "app/sending/send_window.h"
 #include "app/sending/wait_cursor.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
@@ -44,6 +47,40 @@ void CommandLabel::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+namespace {
+
+// The number check over the send window's queue, with the window's own duplicate removal,
+// status label, grid and count label.
+void checkNumbersOf(QWidget *parent)
+{
+    numbercheck::Hooks hooks;
+    hooks.parent = parent;
+    if (auto *window = qobject_cast<Form2 *>(parent)) {
+        hooks.removeDuplicates = [window] { window->Command6->click(); };
+        hooks.showProgress = [window](const QString &text) { window->Label4->setText(text); };
+        hooks.refreshQueue = [window] { window->showQueue(); };
+        hooks.showCount = [window](const QString &text) { window->Label13->setText(text); };
+    }
+    numbercheck::run(hooks);
+}
+
+} // namespace
+
+void installIntoSendWindow()
+{
+    SendWindowHooks &hooks = SendWindowHooks::instance();
+    hooks.checkNumbers = &checkNumbersOf;
+    hooks.pickSavedMessage = [](QWidget *parent) -> std::optional<std::pair<QString, QString>> {
+        if (const std::optional<savedmessages::SavedMessage> chosen = frmSelectSMS::choose(parent))
+            return std::pair{chosen->sender, chosen->text};
+        return std::nullopt;
+    };
+    hooks.saveMessage = [](QWidget *parent, const QString &sender, const QString &text) {
+        savedmessages::saveWithTitle(sender, text, parent);
+    };
+    installTestMessageWindow(&frmSMS::open);
 }
 
 namespace {

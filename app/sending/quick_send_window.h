@@ -14,6 +14,10 @@ namespace orv {
 
 class MessageTextEdit;
 
+// Connects the send window's saved-message buttons and number check, and the send run's test
+// message, to the windows of the quick send and the saved messages. Safe to call repeatedly.
+void installIntoSendWindow();
+
 // A label that acts as a command: it reports a click of the left button.
 class CommandLabel final : public QLabel
 {

@@ -455,6 +455,7 @@ void frmTaskPanel::openSendWindow()
     SendWindowHooks &hooks = SendWindowHooks::instance();
     if (!hooks.chooseRecipients)
         hooks.chooseRecipients = &phonebook::openRecipientsFromSendWindow;
+    installIntoSendWindow();
     Form2::showModal(this);
     // The balance is read again a moment after the send window closes.
     Timer1->start();

@@ -237,7 +237,9 @@ void TestRecipientTree::menuActsOnSelectedGroupOnly()
     QCOMPARE(m_dialogs->shown().first().message.text, QStringLiteral("Θέλετε να διαγράψετε την ομάδα;"));
     QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 2);
     QCOMPARE(m_db->scalar("select count(*) from groups").toInt(), 1);
-    QVERIFY(node(tree, "Φίλοι")); // stays until the window opens again
+    QVERIFY(node(tree, "Φίλοι")); // stays until the window opens again, and lists nobody
+    clickNode(tree, "Φίλοι");
+    QCOMPARE(tree.members()->rowCount(), 0);
 
     clickNode(tree, "Άλφα δουλειά");
     fixture::onNextModal([](QWidget *chooser) {

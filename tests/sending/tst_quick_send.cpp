@@ -1,9 +1,11 @@
 #include "app/gateway/form_request.h"
 #include "app/gateway/programstate.h"
 #include "app/sending/message_text_edit.h"
+#include "app/sending/number_check.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/quick_send_window.h"
 #include "app/sending/saved_messages_window.h"
+#include "app/sending/send_window.h"
 #include "common/ui/scripteddialogs.h"
 #include "quicksend_fixture.h"
 
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -39,6 +42,9 @@ private Q_SLOTS:
     void longLogOffersDeletion();
     void closeKeepsChangedTextAsSavedMessage();
     void savedMessageRoundTripThroughPicker();
+    void savedMessagesTravelBetweenBothWindows();
+    void sendWindowNumberCheckUsesTheWindow();
+    void largeRunSendsTestMessageThroughQuickSend();
 
 private:
     // The window, shown, after its first reading of the available amount.
@@ -46,6 +52,8 @@ private:
     void compose(frmSMS &window, const QString &number, const QString &list = QString());
     QString pair(const QString &name) const;
     QStringList sentRows() const;
+    // Answers the picker that the next modal loop opens with the newest saved message.
+    void pickNewestWhenPickerOpens(bool *picked);
 
     ScriptedDialogs *m_dialogs = nullptr;
     std::unique_ptr<Sandbox> m_sandbox;
@@ -310,6 +318,117 @@ void TestQuickSend::savedMessageRoundTripThroughPicker()
     QCOMPARE(window->Text1->text(), QStringLiteral("ΚΑΦΕ"));
     QCOMPARE(window->Text2->text(), QStringLiteral("Νέες τιμές\r\nαπό Δευτέρα"));
     QCOMPARE(window->Label6->text(), QStringLiteral("Χαρακτήρες 24"));
+}
+
+void TestQuickSend::pickNewestWhenPickerOpens(bool *picked)
+{
+    QTimer::singleShot(0, this, [this, picked] {
+        auto *picker = qobject_cast<frmSelectSMS *>(QApplication::activeModalWidget());
+        QVERIFY(picker);
+        emit picker->TreeView1->itemClicked(picker->TreeView1->topLevelItem(0)->child(0), 0);
+        m_dialogs->answer(Dialogs::Answer::Yes);
+        picker->Command1->click();
+        *picked = true;
+    });
+}
+
+void TestQuickSend::savedMessagesTravelBetweenBothWindows()
+{
+    installIntoSendWindow();
+    Form2 sendWindow;
+    sendWindow.show();
+    sendWindow.Text1->setText(QStringLiteral("ΜΑΓΑΖΙ"));
+    sendWindow.Text2->setText(QStringLiteral("Από το παράθυρο αποστολής"));
+    m_dialogs->answerInput(std::nullopt); // a cancelled title still saves
+    sendWindow.Command9->click();
+    QCOMPARE(rowsOf(QStringLiteral("SELECT [Title] FROM history")), QStringList{QString()});
+
+    {
+        const auto window = openWindow();
+        bool picked = false;
+        pickNewestWhenPickerOpens(&picked);
+        window->Command7->click();
+        QVERIFY(picked);
+        QCOMPARE(window->Text1->text(), QStringLiteral("ΜΑΓΑΖΙ"));
+        QCOMPARE(window->Text2->text(), QStringLiteral("Από το παράθυρο αποστολής"));
+
+        window->Text2->setText(QStringLiteral("Από τη γρήγορη αποστολή"));
+        window->Text3->setText(QStringLiteral("+306971234567"));
+        QTest::mouseClick(window->Label2, Qt::LeftButton);
+        m_dialogs->answerInput(QStringLiteral("Γρήγορο"));
+        window->Command9->click();
+        window->close();
+    }
+
+    bool picked = false;
+    pickNewestWhenPickerOpens(&picked);
+    sendWindow.Command7->click();
+    QVERIFY(picked);
+    QCOMPARE(sendWindow.Text2->text(), QStringLiteral("Από τη γρήγορη αποστολή"));
+    QCOMPARE(sendWindow.Label21->text(), QStringLiteral("Μηνύματα 1"));
+}
+
+void TestQuickSend::sendWindowNumberCheckUsesTheWindow()
+{
+    m_sandbox.reset();
+    sim::Options options;
+    options.unknownNumbers = {QStringLiteral("306971230001")};
+    m_sandbox = std::make_unique<Sandbox>(options);
+    signInTo(*m_sandbox);
+    {
+        Database db(folders::defaultDatabase());
+        for (const char *phone : {"+306971230001", "+306972220002", "+306972220002"})
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERNAME, PHONE, SENTED) "
+                                              "VALUES (?, 'x', ?, FALSE)"),
+                               {QDate(2026, 1, 1), QString::fromLatin1(phone)}));
+    }
+    installIntoSendWindow();
+    Form2 window;
+    window.show();
+    QVERIFY(window.Command11->isEnabled());
+    m_dialogs->clear();
+    window.Command11->click();
+
+    QCOMPARE(m_dialogs->messageTexts().first(), QStringLiteral("Ο έλεγχος για διπλοεγγραφές τελείωσε"));
+    QCOMPARE(m_dialogs->messageTexts().at(1), numbercheck::priceMessage(3));
+    QCOMPARE(window.Label4->text(), QStringLiteral("Εγγραφή 2 από 2 - βρέθηκαν 1 έως τώρα"));
+    QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 1"));
+    QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 1);
+}
+
+void TestQuickSend::largeRunSendsTestMessageThroughQuickSend()
+{
+    SaveSetting(keys::StartUp, keys::QuickNumber, QStringLiteral("+306979999999"));
+    {
+        Database db(folders::defaultDatabase());
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERNAME, PHONE, SENTED) "
+                                              "VALUES (?, 'x', ?, FALSE)"),
+                               {QDate(2026, 1, 1), QStringLiteral("+3069710000%1").arg(i, 2, 10, QLatin1Char('0'))}));
+    }
+    installIntoSendWindow();
+    Database queue(folders::defaultDatabase());
+    SendRun run(queue);
+    bool sent = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *quick = qobject_cast<frmSMS *>(QApplication::activeModalWidget());
+        QVERIFY(quick);
+        QTRY_VERIFY(!quick->Label14->text().isEmpty());
+        QCOMPARE(quick->Text3->text(), QStringLiteral("+306979999999"));
+        QTest::mouseClick(quick->Label2, Qt::LeftButton);
+        m_dialogs->answer(Dialogs::Answer::No); // the test message did not come as expected
+        quick->close();
+        sent = true;
+    });
+    SendRun::Inputs inputs;
+    inputs.sender = QStringLiteral("SHOP");
+    inputs.message = QStringLiteral("Γεια σου |ΟΝΟΜΑ|");
+    run.run(inputs);
+    QVERIFY(sent);
+    // The stored text as typed, placeholders unreplaced, to the user's own number only.
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, MESSAGE, SMSFrom FROM MESSAGES WHERE SENTED=true")),
+             QStringList{QStringLiteral("+306979999999|Γεια σου |ΟΝΟΜΑ||SHOP")});
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
 }
 
 QTEST_MAIN(TestQuickSend)
