@@ -36,14 +36,18 @@ inline void timeFigure(const char *what, double program, double baseline, double
     std::fflush(stdout);
 }
 
-// A rate: the ratio is program / baseline, higher is better. `target` > 0 adds the target ratio.
-inline void rateFigure(const char *what, double program, double baseline, const char *unit, double target = 0)
+// A rate: the ratio is program / baseline, higher is better. `target` > 0 adds the target ratio;
+// `note` is added in parentheses.
+inline void rateFigure(const char *what, double program, double baseline, const char *unit, double target = 0,
+                       const char *note = nullptr)
 {
     const double ratio = baseline > 0 ? program / baseline : 0.0;
     std::printf("figure: %s: program %.0f %s, baseline %.0f %s, ratio %.2f", what, program, unit, baseline, unit,
                 ratio);
     if (target > 0)
         std::printf(" (target ratio at least %.2f: %s)", target, ratio >= target ? "met" : "MISSED");
+    if (note)
+        std::printf(" (%s)", note);
     std::printf("\n");
     std::fflush(stdout);
 }

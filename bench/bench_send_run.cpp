@@ -126,7 +126,10 @@ bool measure(Database &db, const char *what, int rows)
         std::fprintf(stderr, "bench_send_run: rows left unsent\n");
         return false;
     }
-    bench::rateFigure(what, program, baseline, "rows/s", 0.9);
+    // The run's own work per row: reading the row, personalising, storing the reply, serving events.
+    const QByteArray added =
+        QStringLiteral("the run adds %1 ms per row").arg(1000 / program - 1000 / baseline, 0, 'f', 3).toUtf8();
+    bench::rateFigure(what, program, baseline, "rows/s", 0.9, added.constData());
     return true;
 }
 
