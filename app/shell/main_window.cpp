@@ -511,9 +511,9 @@ void frmTaskPanel::createNewAccount()
 
 void frmTaskPanel::lookUpPortability()
 {
-    const std::optional<QString> number = Dialogs::instance().input(
-        QStringLiteral("Δώστε αριθμό τηλεφώνου στην μορφή +3069........"), QStringLiteral("Φορητότητα"),
-        QStringLiteral("+3069"), this);
+    const std::optional<QString> number =
+        Dialogs::instance().input(QStringLiteral("Δώστε αριθμό τηλεφώνου στην μορφή +3069........"),
+                                  QStringLiteral("Φορητότητα"), QStringLiteral("+3069"), this);
     if (!number)
         return;
     QString reply;
@@ -549,9 +549,8 @@ void frmTaskPanel::RefreshBalance()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     repaint();
     const QString password = GetSetting(keys::StartUp, keys::Password);
-    const RecordSet data =
-        RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + username +
-                        QStringLiteral("&mPassword=") + password);
+    const RecordSet data = RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + username +
+                                           QStringLiteral("&mPassword=") + password);
     QApplication::restoreOverrideCursor();
     if (data.unreachable()) {
         showMessage(balance::kNoServerMessage, Dialogs::Icon::Critical, QString(), this);
@@ -572,7 +571,8 @@ void frmTaskPanel::RefreshBalance()
         showMessage(error.text(), Dialogs::Icon::Critical, QString(), this);
     storeAccount(reading);
     Timer1->stop();
-    const RecordSet activity = RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + username);
+    const RecordSet activity =
+        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + username);
     if (!activity.ok())
         showMessage(activity.error().text(), Dialogs::Icon::Critical, QString(), this);
 

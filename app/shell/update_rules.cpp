@@ -51,7 +51,8 @@ Published publishedVersion(const QString &text)
     const qint64 number = text.trimmed().toLongLong(&ok);
     if (ok)
         return {number, std::nullopt};
-    return {0, AppError{13, QStringLiteral("Ασυμβατότητα τύπων: η έκδοση \"%1\" δεν είναι αριθμός").arg(text.trimmed())}};
+    return {0,
+            AppError{13, QStringLiteral("Ασυμβατότητα τύπων: η έκδοση \"%1\" δεν είναι αριθμός").arg(text.trimmed())}};
 }
 
 QString versionFileUrl(const QString &gatewayHost)

@@ -38,8 +38,8 @@ bool isSignedBy(const QString &filePath, const QByteArray &signature, const QStr
 // The signature file as served: raw 64 bytes, or their hex or base64 text.
 QByteArray signatureBytes(const QByteArray &served);
 
-inline const QString kUpdateQuestion = QStringLiteral(
-    "Μια πιο καινούρια έκδοση υπάρχει στο Internet.Θέλετε να την εγκαταστήσετε για να συνεχίσετε");
+inline const QString kUpdateQuestion =
+    QStringLiteral("Μια πιο καινούρια έκδοση υπάρχει στο Internet.Θέλετε να την εγκαταστήσετε για να συνεχίσετε");
 inline const QString kNoServerWarning = QStringLiteral(
     "Η εφαρμογή δεν μπόρεσε να επικοινωνήσει με τον server της Vellamo Software. Ελέγξτε την σύνδεσή σας "
     "στο Internet ή τις ρυθμίσεις του Τείχους Προστασίας σας.");

@@ -34,8 +34,8 @@ QString kilobytes(qint32 bytes)
 } // namespace
 
 frmWebDownload::frmWebDownload(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
       cmdStart(new QPushButton(QStringLiteral("Ενημέρωση"), this)),
       cmdCancel(new QPushButton(QStringLiteral("Άκυρο"), this)),
       Label4(new LinkLabel(QStringLiteral("Αν αντιμετωπίζετε πρόβλημα στο κατέβασμα τότε πατήστε εδώ για να το "
@@ -50,12 +50,14 @@ frmWebDownload::frmWebDownload(QWidget *parent)
     const QSize size(twips(15120), twips(10770));
     setFixedSize(size);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QDialog#frmWebDownload { background: black; } QLabel { color: white; }"));
+    setStyleSheet(
+        QStringLiteral("QDialog#frmWebDownload { background: black; } #frmWebDownload > QLabel { color: white; }"));
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(pictures::image(QStringLiteral("update.png")).scaled(size));
     picture->setGeometry(QRect(QPoint(0, 0), size));
+    picture->lower(); // behind the controls made before it
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Image2"));
     logo->setPixmap(pictures::image(QStringLiteral("logo.png")));

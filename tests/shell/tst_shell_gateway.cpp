@@ -141,7 +141,8 @@ void TestShellGateway::signInRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("wrong password") << true << "nope"
                                     << "Ο χρήστης ή ο κωδικός δεν υπάρχει. Ελέγξτε τα στοιχεία εισόδου";
-    QTest::newRow("no gateway") << false << "demo" << " - ";
+    QTest::newRow("no gateway") << false << "demo"
+                                << " - ";
 }
 
 void TestShellGateway::signInRefusals()
@@ -173,7 +174,8 @@ void TestShellGateway::signUpChecks_data()
                                 << "Ο χρήστης demo υπάρχει. Επιλέξτε άλλο Username";
     QTest::newRow("two-letter city") << QStringList{"fresh1", "Όνομα", "Οδός 2", "Πά", "x@y.gr", "+306971234567"}
                                      << "Συμπληρώστε όλα τα στοιχεία της φόρμας εγγραφής";
-    QTest::newRow("known e-mail") << QStringList{"fresh2", "Όνομα", "Οδός 2", "Πάτρα", "demo@example.gr", "+306975550000"}
+    QTest::newRow("known e-mail") << QStringList{"fresh2", "Όνομα",           "Οδός 2",
+                                                 "Πάτρα",  "demo@example.gr", "+306975550000"}
                                   << "Για τo κινητό τηλέφωνο ή το email που δηλώσατε υπάρχει ήδη λογαριασμός. Αν δεν "
                                      "θυμάστε τα στοιχεία εισόδου επικοινωνήστε με την Vellamo Software";
 }
@@ -260,11 +262,15 @@ void TestShellGateway::balanceFailures_data()
     QTest::addColumn<bool>("htmlPage");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("panel");
-    QTest::newRow("wrong password") << "" << "bad" << false
+    QTest::newRow("wrong password") << ""
+                                    << "bad" << false
                                     << "Αδύνατη η προβολή των διαθεσίμων Credits ή δεν είναι σωστά τα στοιχεία εισόδου"
                                     << "Αδύνατη η προβολή των διαθεσίμων Credits";
-    QTest::newRow("html page") << "" << "demo" << true << " - " << "Αδύνατη η προβολή των διαθεσίμων Credits";
-    QTest::newRow("no server") << "127.0.0.1:9" << "demo" << false
+    QTest::newRow("html page") << ""
+                               << "demo" << true << " - "
+                               << "Αδύνατη η προβολή των διαθεσίμων Credits";
+    QTest::newRow("no server") << "127.0.0.1:9"
+                               << "demo" << false
                                << "Αδύνατη η σύνδεση με τον server. Ελέγξτε την σύνδεσή σας στο Internet"
                                << "Γίνεται έλεγχος για Διαθέσιμο ποσό";
 }
