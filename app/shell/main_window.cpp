@@ -417,13 +417,6 @@ void frmTaskPanel::wndTaskPanel_ItemClick(int group, int item, const QString &ca
         (this->*action)();
 }
 
-void frmTaskPanel::showItemError(const AppError &error)
-{
-    QApplication::restoreOverrideCursor();
-    if (error.number != ErrorNumber::SyntaxError)
-        showMessage(error.text(QStringLiteral("-")), Dialogs::Icon::Critical, QString(), this);
-}
-
 void frmTaskPanel::openLoginDetails()
 {
     frmLogin window(this);
@@ -516,11 +509,16 @@ void frmTaskPanel::lookUpPortability()
                                   QStringLiteral("Φορητότητα"), QStringLiteral("+3069"), this);
     if (!number)
         return;
-    QString reply;
+    net::Reply fetched;
     {
         BusyPointer busy;
-        reply = replyText(fetchUrl(webpages::portabilityLookup(currentHosts(), storedAccount(), *number)).body);
+        fetched = fetchUrl(webpages::portabilityLookup(currentHosts(), storedAccount(), *number));
     }
+    if (const AppError error = fetchError(fetched); error.number != 0) {
+        showMessage(error.text(), Dialogs::Icon::Critical, QString(), this);
+        return;
+    }
+    const QString reply = replyText(fetched.body);
     const webpages::PortabilityAnswer answer = webpages::portabilityAnswer(*number, reply);
     if (answer.isError) {
         showMessage(answer.text, Dialogs::Icon::Critical, QString(), this);
