@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,7 +78,7 @@ private Q_SLOTS:
     void otherSheetAndOneRowSheets();
     void fixedLayoutImport_data();
     void fixedLayoutImport();
-    void fixedLayoutXlsWithOneRowSaysNoRecords();
+    void fixedLayoutWithOneDataRow();
     void workbookThatCannotBeOpenedLeavesTheOneShown_data();
     void workbookThatCannotBeOpenedLeavesTheOneShown();
     void cancelledGroupStoresNothing();
@@ -274,7 +273,7 @@ void TestImporterWindows::fixedLayoutImport()
     QCOMPARE(rows("CUSTOMERNAME, mobile, Variable1, Variable2, Variable3"), expected);
 }
 
-void TestImporterWindows::fixedLayoutXlsWithOneRowSaysNoRecords()
+void TestImporterWindows::fixedLayoutWithOneDataRow()
 {
     const QString path = m_dir.filePath("one-row.xlsx");
     QVERIFY(samples::writeXlsx(path, {{"s", {{"Όνομα", "Κινητό"}, {"Μόνος", "6970000001"}}}}));
@@ -289,16 +288,8 @@ void TestImporterWindows::fixedLayoutXlsWithOneRowSaysNoRecords()
     QVERIFY(!window.findChild<QPushButton *>("Command2")->isEnabled());
 
     // .xls stops with the critical message before any group is asked for.
-    const QString xls = m_dir.filePath("one-row.xls");
-    QProcess python;
-    python.start("/usr/bin/python3", {"-c",
-                                      "import sys, xlwt\nb = xlwt.Workbook(encoding='utf-8')\n"
-                                      "s = b.add_sheet('a')\ns.write(0, 0, 'Όνομα')\ns.write(1, 0, 'Μόνος')\n"
-                                      "b.save(sys.argv[1])\n",
-                                      xls});
-    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
     m_dialogs->answer(Dialogs::Answer::Yes);
-    m_dialogs->answerFile(xls);
+    m_dialogs->answerFile(fixtureFile("one-row.xls"));
     window.findChild<QPushButton *>("Command3")->click();
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Δεν υπάρχουν εγγραφές"));
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
