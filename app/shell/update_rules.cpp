@@ -75,6 +75,17 @@ QString installerPath()
     return folders::dataFile(QStringLiteral("setup.exe"));
 }
 
+QString packagePath()
+{
+    return folders::dataFile(QStringLiteral("setup.deb"));
+}
+
+bool isDebianPackage(const QString &filePath)
+{
+    QFile file(filePath);
+    return file.open(QIODevice::ReadOnly) && file.read(21) == QByteArrayLiteral("!<arch>\ndebian-binary");
+}
+
 QByteArray signatureBytes(const QByteArray &served)
 {
     if (served.size() == crypto_sign_BYTES)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -153,10 +154,29 @@ void frmWebDownload::mobjDownload_DownloadComplete()
                                      net::DownloadErrorText(net::DownloadStatus::SecurityProblem));
         return;
     }
-    QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
-    Desktop::instance().startProgram(installer);
+    if (update::isDebianPackage(installer)) {
+        handOverPackage();
+    } else {
+        QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
+        Desktop::instance().startProgram(installer);
+    }
     m_ending = true;
     done(QDialog::Accepted);
+}
+
+// A package goes to the desktop's package installer under its .deb name; where none answers, the
+// user is told where the file lies and the folder is opened.
+void frmWebDownload::handOverPackage()
+{
+    QFile::remove(update::packagePath());
+    const QString package =
+        QFile::rename(update::installerPath(), update::packagePath()) ? update::packagePath() : update::installerPath();
+    Desktop &desktop = Desktop::instance();
+    if (desktop.hasHandler(update::kDebianPackageType) && desktop.open(package))
+        return;
+    showMessage(update::kInstallPackageByHand.arg(package), Dialogs::Icon::Information, QStringLiteral("WebUpdate"),
+                this);
+    desktop.open(QFileInfo(package).absolutePath());
 }
 
 void frmWebDownload::mobjDownload_DownloadAborted(quint32 status, const QString &text)

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void acceptedUpdateEndsTheLoad();
     void signedInstallerIsStarted();
     void wronglySignedInstallerIsDeleted();
+    void signedPackageGoesToThePackageInstaller_data();
+    void signedPackageGoesToThePackageInstaller();
     void portabilityLookupMayDeleteTheNumber();
 
 private:
@@ -79,6 +82,7 @@ void TestShellGateway::init()
     state::PriceCosmote = state::PriceWind = state::PriceVodafone = state::PriceQ = 0;
     gateway->setPublishedVersion(QString());
     gateway->setBadSignature(false);
+    gateway->setInstaller({});
     gateway->setFailRate(0);
 }
 
@@ -87,6 +91,7 @@ void TestShellGateway::cleanup()
     QFile::remove(settings::filePath());
     QFile::remove(folders::defaultDatabase());
     QFile::remove(update::installerPath());
+    QFile::remove(update::packagePath());
 }
 
 void TestShellGateway::pointAt(const QString &host)
@@ -386,6 +391,40 @@ void TestShellGateway::wronglySignedInstallerIsDeleted()
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->shown().size(), 2, 10000);
     QVERIFY(!QFile::exists(update::installerPath()));
     QVERIFY(desktop->started.isEmpty());
+}
+
+void TestShellGateway::signedPackageGoesToThePackageInstaller_data()
+{
+    QTest::addColumn<bool>("installerAnswers");
+    QTest::newRow("package installer") << true;
+    QTest::newRow("no package installer") << false;
+}
+
+void TestShellGateway::signedPackageGoesToThePackageInstaller()
+{
+    QFETCH(bool, installerAnswers);
+    const QByteArray package = QByteArrayLiteral("!<arch>\ndebian-binary   ") + QByteArray(3000, 'x');
+    gateway->setInstaller(package);
+    desktop->handlersAvailable = installerAnswers;
+    frmWebDownload window;
+    window.show();
+    window.findChild<QPushButton *>("cmdStart")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->opened.isEmpty(), 10000);
+
+    QVERIFY(desktop->started.isEmpty()); // a package is never run as a program
+    QVERIFY(!QFile::exists(update::installerPath()));
+    QFile handed(update::packagePath());
+    QVERIFY(handed.open(QIODevice::ReadOnly));
+    QCOMPARE(handed.readAll(), package);
+    QCOMPARE(window.result(), int(QDialog::Accepted));
+    if (installerAnswers) {
+        QCOMPARE(desktop->opened, QStringList{update::packagePath()});
+        QVERIFY(dialogs->shown().isEmpty());
+    } else {
+        QCOMPARE(desktop->opened, QStringList{QFileInfo(update::packagePath()).absolutePath()});
+        QCOMPARE(dialogs->shown().size(), 1);
+        QCOMPARE(dialogs->last().message.text, update::kInstallPackageByHand.arg(update::packagePath()));
+    }
 }
 
 void TestShellGateway::portabilityLookupMayDeleteTheNumber()
