@@ -62,8 +62,8 @@ bool requeue(Database &db, int rows)
     return work.commit();
 }
 
-// Rows per second through the send run; -1 when a row was left unsent.
-double runRate(Database &db, int rows)
+// Seconds the send run takes for `rows` queued rows; -1 when a row was left unsent.
+double runSeconds(Database &db, int rows)
 {
     if (!requeue(db, rows))
         return -1;
@@ -71,7 +71,7 @@ double runRate(Database &db, int rows)
     const double elapsed = bench::seconds([&] { run.run(runInputs()); });
     if (db.scalar(QStringLiteral("SELECT count(*) FROM MESSAGES WHERE SENTED=TRUE")).toInt() != rows)
         return -1;
-    return rows / elapsed;
+    return elapsed;
 }
 
 // The bodies the run posts, one per row.
@@ -97,8 +97,8 @@ QStringList bodiesOf(int rows)
     return bodies;
 }
 
-// Posts per second of the same bodies, client and handles opened per message as the engine does.
-double bareRate(const QStringList &bodies)
+// Seconds for the same bodies, client and handles opened per message as the engine does.
+double bareSeconds(const QStringList &bodies)
 {
     const double elapsed = bench::seconds([&] {
         for (const QString &body : bodies) {
@@ -112,24 +112,31 @@ double bareRate(const QStringList &bodies)
             }
         }
     });
-    return bodies.size() / elapsed;
+    return elapsed;
 }
 
-bool measure(Database &db, const char *what, int rows)
+// The two loops take turns in rounds, so a change in the machine's load falls on both alike.
+bool measure(Database &db, const char *what, int rows, int rounds)
 {
     const QStringList bodies = bodiesOf(rows);
-    bareRate(bodies.mid(0, 100)); // warm-up: connections and caches
-    runRate(db, 100);
-    const double baseline = bareRate(bodies);
-    const double program = runRate(db, rows);
-    if (program < 0) {
-        std::fprintf(stderr, "bench_send_run: rows left unsent\n");
-        return false;
+    bareSeconds(bodies.mid(0, 100)); // warm-up: connections and caches
+    runSeconds(db, 100);
+    double baseline = 0;
+    double program = 0;
+    for (int round = 0; round < rounds; ++round) {
+        baseline += bareSeconds(bodies);
+        const double run = runSeconds(db, rows);
+        if (run < 0) {
+            std::fprintf(stderr, "bench_send_run: rows left unsent\n");
+            return false;
+        }
+        program += run;
     }
+    const int sent = rows * rounds;
     // The run's own work per row: reading the row, personalising, storing the reply, serving events.
     const QByteArray added =
-        QStringLiteral("the run adds %1 ms per row").arg(1000 / program - 1000 / baseline, 0, 'f', 3).toUtf8();
-    bench::rateFigure(what, program, baseline, "rows/s", 0.9, added.constData());
+        QStringLiteral("the run adds %1 ms per row").arg((program - baseline) * 1000 / sent, 0, 'f', 3).toUtf8();
+    bench::rateFigure(what, sent / program, sent / baseline, "rows/s", 0.9, added.constData());
     return true;
 }
 
@@ -162,9 +169,9 @@ int main(int argc, char *argv[])
     SaveSetting(keys::StartUp, keys::Password, QStringLiteral("demo"));
 
     Database db(folders::defaultDatabase());
-    bool ok = measure(db, "send run, 2000 rows", 2000);
+    bool ok = measure(db, "send run, 4 x 500 rows", 500, 4);
     gateway.setLatencyMs(20);
-    ok = measure(db, "send run, 150 rows, latency 20 ms", 150) && ok;
+    ok = measure(db, "send run, 3 x 50 rows, latency 20 ms", 50, 3) && ok;
 
     net::sharedManager().clearConnectionCache();
     gateway.stop();
