@@ -203,6 +203,9 @@ void SendRun::sendRows()
     Q_EMIT animationShown(true);
     // The queue in its order when the run starts; each row is read again just before it goes.
     const QList<int> ids = sendqueue::messageIds(m_db);
+    // The account is read once: the settings store decrypts the password on every read.
+    m_username = GetSetting(keys::StartUp, keys::Username);
+    m_password = GetSetting(keys::StartUp, keys::Password);
     m_runRows = int(ids.size());
     Q_EMIT sendEnabled(false);
     Q_EMIT queueEditingEnabled(false);
@@ -234,8 +237,8 @@ bool SendRun::sendRow(int messageId, int n)
     Q_EMIT trayTipChanged(QStringLiteral("Orvanta - Yπολείπονται ") + QString::number(m_runRows - n));
 
     SendWindowRequest request;
-    request.username = GetSetting(keys::StartUp, keys::Username);
-    request.password = GetSetting(keys::StartUp, keys::Password);
+    request.username = m_username;
+    request.password = m_password;
     request.from = messagetext::escapeSender(m_boxSender);
     request.phone = row->phone;
     request.message = messagetext::escapeMessage(

@@ -108,6 +108,8 @@ private:
     Database &m_db;
     Inputs m_inputs;     // what the run was started with; the schedule is decided by the checks
     bool m_scheduled = false;
+    QString m_username;
+    QString m_password;
     QString m_boxSender;
     QString m_boxMessage;
     QPointer<QWidget> m_dialogParent;

@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -401,11 +403,13 @@ void Form2::showQueue()
 
 void Form2::layOutGrid(int phoneWidthTwips)
 {
+    // The widths were made for a font whose digits are 6 pixels wide; a wider font widens them alike.
+    const double scale = std::max(1.0, MSFlexGrid1->fontMetrics().horizontalAdvance(u'0') / 6.0);
     for (int column = 0; column < sendqueue::ColumnCount; ++column) {
         const int twips = column == sendqueue::PhoneColumn ? phoneWidthTwips : sendqueue::columnWidth(column);
         MSFlexGrid1->setColumnHidden(column, twips == 0);
         if (twips > 0)
-            MSFlexGrid1->setColumnWidth(column, sendqueue::twipsToPixels(twips));
+            MSFlexGrid1->setColumnWidth(column, int(sendqueue::twipsToPixels(twips) * scale));
     }
 }
 

@@ -110,8 +110,9 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     QCOMPARE(grid->index(0, 3).data().toString(), QStringLiteral("Άννα"));
     for (int column : {0, 1, 2, 5, 6, 9, 10, 11, 12})
         QVERIFY(window.MSFlexGrid1->isColumnHidden(column));
-    QCOMPARE(window.MSFlexGrid1->columnWidth(3), 1400 / 15);
-    QCOMPARE(window.MSFlexGrid1->columnWidth(7), 2000 / 15);
+    QVERIFY(window.MSFlexGrid1->columnWidth(3) >= 1400 / 15);
+    QCOMPARE(window.MSFlexGrid1->columnWidth(3), window.MSFlexGrid1->columnWidth(4));
+    QVERIFY(window.MSFlexGrid1->columnWidth(7) > window.MSFlexGrid1->columnWidth(3));
 
     // The control library is not registered here: the start reports it and goes on.
     QCOMPARE(m_dialogs->shown().size(), 1);
