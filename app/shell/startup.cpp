@@ -4,6 +4,7 @@
 #include "app/shell/signin_window.h"
 #include "app/shell/wait_window.h"
 #include "app/storage/settings.h"
+#include "common/component/component.h"
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
@@ -64,12 +65,21 @@ private:
     std::unique_ptr<frmTaskPanel> m_main;
 };
 
+// The control library shipped with the program: installed under the library folder, or in the build tree.
+QStringList shippedControlLibraries()
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    return {exeDir + QStringLiteral("/../" ORVANTA_LIBDIR "/libVellamoSMS.so"),
+            exeDir + QStringLiteral("/../smscontrol/libVellamoSMS.so")};
+}
+
 } // namespace
 
 int runProgram(QApplication &app)
 {
     app.setApplicationName(keys::AppName);
     app.setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    app.setDesktopFileName(QStringLiteral("gr.vellamo_sms.Orvanta"));
     // The program ends when the main window or the sign-in window says so, not when the
     // sign-in window closes before the main window is up.
     app.setQuitOnLastWindowClosed(false);
@@ -77,6 +87,9 @@ int runProgram(QApplication &app)
     const QString settingsProblem = settings::checkReadable();
     if (!settingsProblem.isEmpty())
         showMessage(settingsProblem, Dialogs::Icon::Warning);
+
+    // The control is registered per user; a first start registers the one shipped with the program.
+    components::registerIfMissing(QStringLiteral("Vellamo_SMS_Halberd.SMSPost"), shippedControlLibraries());
 
     Program program;
     program.start();

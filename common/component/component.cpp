@@ -3,6 +3,7 @@
 #include "common/folders.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
@@ -80,6 +81,21 @@ std::optional<ComponentRegistration> findClass(const QString &className)
     found.typeLibrary = registry.value(kTypeLibraryKey).toString();
     found.interfaces = registry.value(kInterfacesKey).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     return found;
+}
+
+bool registerIfMissing(const QString &className, const QStringList &candidates)
+{
+    if (const auto registered = findClass(className); registered && QFileInfo::exists(registered->libraryPath))
+        return true;
+    for (const QString &candidate : candidates) {
+        if (!QFileInfo::exists(candidate))
+            continue;
+        // Stays loaded: createComponent loads the same library again right after.
+        QLibrary library(QDir::cleanPath(QFileInfo(candidate).absoluteFilePath()));
+        const auto entryPoint = reinterpret_cast<OrvRegisterServer>(library.resolve(RegisterServerSymbol));
+        return entryPoint && entryPoint() == 0 && findClass(className).has_value();
+    }
+    return false;
 }
 
 QString libraryContaining(const void *address)

@@ -60,6 +60,11 @@ bool unregisterClass(const QString &className);
 // The entry of a class name, compared without regard to case.
 std::optional<ComponentRegistration> findClass(const QString &className);
 
+// Registers the first existing library of `candidates` through its own register entry point when
+// `className` is not registered, or its registered library file is gone. True when the class is
+// registered afterwards (also when it already was).
+bool registerIfMissing(const QString &className, const QStringList &candidates);
+
 // Absolute path of the shared library that holds `address` (for a library's own registration).
 QString libraryContaining(const void *address);
 

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void createComponentExplainsWhyItCannot_data();
     void createComponentExplainsWhyItCannot();
     void libraryMayUnloadOnlyWithoutInstances();
+    void firstStartRegistersOnlyWhenNeeded_data();
+    void firstStartRegistersOnlyWhenNeeded();
 };
 
 void TestComponent::regsvrRegistersAndUnregistersTheControl()
@@ -154,6 +156,35 @@ void TestComponent::libraryMayUnloadOnlyWithoutInstances()
     QCOMPARE(canUnloadNow(), 1);
     delete control;
     QCOMPARE(canUnloadNow(), 0);
+}
+
+void TestComponent::firstStartRegistersOnlyWhenNeeded_data()
+{
+    QTest::addColumn<QString>("registered"); // library of an existing entry; "" for none
+    QTest::addColumn<QStringList>("candidates");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("libraryAfter"); // "" for no entry
+    const QString gone = QStringLiteral("/nonexistent/libVellamoSMS.so");
+    QTest::newRow("not registered") << "" << QStringList{gone, kLibrary} << true << kLibrary;
+    QTest::newRow("registered library gone") << gone << QStringList{kLibrary} << true << kLibrary;
+    QTest::newRow("registered elsewhere, kept") << qtCoreLibrary() << QStringList{kLibrary} << true << qtCoreLibrary();
+    QTest::newRow("no candidate exists") << "" << QStringList{gone} << false << "";
+    QTest::newRow("candidate is no component library") << "" << QStringList{qtCoreLibrary()} << false << "";
+}
+
+void TestComponent::firstStartRegistersOnlyWhenNeeded()
+{
+    QFETCH(QString, registered);
+    QFETCH(QStringList, candidates);
+    QFETCH(bool, result);
+    QFETCH(QString, libraryAfter);
+    if (!registered.isEmpty())
+        QVERIFY(components::registerClass({kClassName, registered, "Vellamo_SMS_Halberd", {"_SMSPost"}}));
+
+    QCOMPARE(components::registerIfMissing(kClassName, candidates), result);
+    const auto entry = components::findClass(kClassName);
+    QCOMPARE(entry ? entry->libraryPath : QString(),
+             libraryAfter.isEmpty() ? QString() : QFileInfo(libraryAfter).absoluteFilePath());
 }
 
 QTEST_MAIN(TestComponent)
