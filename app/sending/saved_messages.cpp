@@ -59,9 +59,25 @@ int idOfKey(const QString &key)
     return key.chopped(std::min<qsizetype>(2, key.size())).trimmed().toInt();
 }
 
+namespace {
+
+// The user's short date with a four-digit year, then the time with seconds.
+QString dateTimeText(const QDateTime &when, const QLocale &locale)
+{
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    if (!date.contains(QStringLiteral("yyyy")))
+        date.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    if (!time.contains(u's'))
+        time.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return locale.toString(when, date + u' ' + time);
+}
+
+} // namespace
+
 QString nodeText(const SavedMessage &message, const QLocale &locale)
 {
-    const QString saved = message.saved.isValid() ? locale.toString(message.saved, QLocale::ShortFormat) : QString();
+    const QString saved = message.saved.isValid() ? dateTimeText(message.saved, locale) : QString();
     return saved.trimmed() + QStringLiteral(" - ") + message.title;
 }
 
