@@ -6,6 +6,7 @@
 #include "common/net/codepage.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <httplib.h>
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -126,9 +128,12 @@ QString GatewaySim::programVersionNumber()
 
 struct GatewaySim::Impl
 {
-    explicit Impl(Options o) : options(std::move(o)) {}
+    explicit Impl(Options o) : options(std::move(o)), installer(std::make_shared<const std::string>(pages::installer()))
+    {
+    }
 
     Options options;
+    std::shared_ptr<const std::string> installer; // guarded by mutex; shared, so no request copies it
     Store store;
     httplib::Server server;
     std::thread thread;
@@ -140,6 +145,12 @@ struct GatewaySim::Impl
     bool stopping = false;
     std::atomic<bool> running = false;
     std::mt19937 random{12345};
+
+    std::shared_ptr<const std::string> publishedInstaller()
+    {
+        std::lock_guard lock(mutex);
+        return installer;
+    }
 
     void log(const QString &line)
     {
@@ -210,9 +221,9 @@ struct GatewaySim::Impl
             return reply(res, version.isEmpty() ? programVersionNumber() : version);
         }
         if (path == QLatin1String("/updates/orvanta/setup.exe"))
-            return res.set_content(pages::installer(), "application/octet-stream");
+            return res.set_content(*publishedInstaller(), "application/octet-stream");
         if (path == QLatin1String("/updates/orvanta/setup.exe.sig"))
-            return res.set_content(store.installerSignature(pages::installer(), snapshot().badSignature),
+            return res.set_content(store.installerSignature(*publishedInstaller(), snapshot().badSignature),
                                    "application/octet-stream");
         if (path == QLatin1String("/updates/orvanta/pubkey.txt"))
             return reply(res, store.publicKeyHex());
@@ -364,6 +375,15 @@ bool GatewaySim::start()
     }
     if (!d->store.open(d->options.statePath, &d->error))
         return false;
+    if (!d->options.installerPath.isEmpty()) {
+        QFile file(d->options.installerPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            d->error =
+                QStringLiteral("cannot read the installer %1: %2").arg(d->options.installerPath, file.errorString());
+            return false;
+        }
+        setInstaller(file.readAll());
+    }
     d->server.set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->route(req, res); };
     d->server.Get(".*", handler);
@@ -463,6 +483,13 @@ void GatewaySim::setBadSignature(bool bad)
 {
     std::lock_guard lock(d->mutex);
     d->options.badSignature = bad;
+}
+
+void GatewaySim::setInstaller(const QByteArray &bytes)
+{
+    auto published = std::make_shared<const std::string>(bytes.isEmpty() ? pages::installer() : bytes.toStdString());
+    std::lock_guard lock(d->mutex);
+    d->installer = std::move(published);
 }
 
 bool GatewaySim::addAccount(const QString &user, const QString &password, double amount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,7 @@ struct Options
     ReplyForm replyForm = ReplyForm::Id;
     QString publishedVersion;                 // curversion.txt; empty: the program's own version number
     bool badSignature = false;                // publish a signature that does not match the installer
+    QString installerPath;                    // file published as the installer; empty: a harmless script
     int deliverySeconds = 10;                 // time from sending to the final delivery status
     QStringList unknownNumbers;               // numbers (digits) the lookup reports as "Unknown Subscriber"
     QStringList portedNumbers;                // numbers the lookup reports as ported
@@ -74,6 +76,8 @@ public:
     void setHang(bool hang);
     void setPublishedVersion(const QString &version);
     void setBadSignature(bool bad);
+    // The bytes published as the installer (signed as they are); empty: the harmless script again.
+    void setInstaller(const QByteArray &bytes);
 
     // Account inspection and set-up (tests).
     // Adds an account with the demo account's prices and flags; false when the name is taken.

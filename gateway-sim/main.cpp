@@ -46,6 +46,10 @@ int main(int argc, char *argv[])
         QStringLiteral("X"));
     const QCommandLineOption badSignature(QStringLiteral("bad-signature"),
                                           QStringLiteral("Publish an installer signature that does not match."));
+    const QCommandLineOption installer(
+        QStringLiteral("installer"),
+        QStringLiteral("Publish FILE (e.g. the program's .deb) as the installer, signed (default: a harmless script)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption delivery(QStringLiteral("delivery-seconds"),
                                       QStringLiteral("Seconds from sending to the final delivery status."),
                                       QStringLiteral("S"), QStringLiteral("10"));
@@ -62,8 +66,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption keyFile(QStringLiteral("key-file"),
                                      QStringLiteral("Write the installer's public signing key (hex) to FILE."),
                                      QStringLiteral("FILE"));
-    parser.addOptions({port, state, latency, failRate, hang, replyForm, version, badSignature, delivery, unknown,
-                       ported, portFile, keyFile});
+    parser.addOptions({port, state, latency, failRate, hang, replyForm, version, badSignature, installer, delivery,
+                       unknown, ported, portFile, keyFile});
     parser.process(app);
 
     Options options;
@@ -84,6 +88,7 @@ int main(int argc, char *argv[])
     options.hang = parser.isSet(hang);
     options.publishedVersion = parser.value(version);
     options.badSignature = parser.isSet(badSignature);
+    options.installerPath = parser.value(installer);
     options.unknownNumbers = parser.values(unknown);
     options.portedNumbers = parser.values(ported);
     ok = ok && orv::sim::replyFormFromName(parser.value(replyForm), &options.replyForm);

@@ -154,9 +154,8 @@ int queueCount()
 // Looks up one phone: the answer, or nothing after reporting why there is none.
 std::optional<Answer> lookUp(const QString &phone, QWidget *parent)
 {
-    const net::Reply reply =
-        fetchUrl(lookupUrl(quicksend::vendorWebHost(), GetSetting(keys::StartUp, keys::Username),
-                           GetSetting(keys::StartUp, keys::Password), phone));
+    const net::Reply reply = fetchUrl(lookupUrl(quicksend::vendorWebHost(), GetSetting(keys::StartUp, keys::Username),
+                                                GetSetting(keys::StartUp, keys::Password), phone));
     // A reply whose transfer broke off after the status line is taken as far as it arrived.
     const bool answered = reply.answered() && reply.status < 400;
     if (!answered) {
@@ -169,7 +168,7 @@ std::optional<Answer> lookUp(const QString &phone, QWidget *parent)
 
 void lookUpAll(const Hooks &hooks, Result &result)
 {
-    const QStringList phones = hooks.queuedPhones ? hooks.queuedPhones() : phonesOfQueue();
+    const QStringList phones = phonesOfQueue();
     Database hlr(folders::defaultDatabase());
     Database queue(sendqueue::databasePath());
     if (!hlr.isOpen())

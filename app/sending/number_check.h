@@ -64,24 +64,24 @@ QString resultFile();
 QStringList readResultFile();
 bool appendResult(const QString &phone);
 
-// The whole check over the queue, driven by the send window that started it. Each hook stands
-// for a part of that window; an unset hook is skipped.
+// The whole check over the queue (read in the grid's order after the duplicate removal), driven
+// by the send window that started it. Each hook stands for a part of that window; an unset hook
+// is skipped.
 struct Hooks
 {
-    std::function<void()> removeDuplicates;              // the window's duplicate removal, with its message
-    std::function<QStringList()> queuedPhones;           // the phones the queue grid shows, in order
-    std::function<void(const QString &)> showProgress;   // Label4
-    std::function<void()> refreshQueue;                  // re-read the queue grid
-    std::function<void(const QString &)> showCount;      // Label13
+    std::function<void()> removeDuplicates;            // the window's duplicate removal, with its message
+    std::function<void(const QString &)> showProgress; // Label4
+    std::function<void()> refreshQueue;                // re-read the queue grid
+    std::function<void(const QString &)> showCount;    // Label13
     QWidget *parent = nullptr;
 };
 
 struct Result
 {
-    bool ran = false;   // false when the user declined
-    int looked = 0;     // lookups answered
-    int failed = 0;     // lookups without an answer
-    int finds = 0;      // unknown subscribers
+    bool ran = false; // false when the user declined
+    int looked = 0;   // lookups answered
+    int failed = 0;   // lookups without an answer
+    int finds = 0;    // unknown subscribers
     int customersRemoved = 0;
 };
 

@@ -26,18 +26,12 @@ SendCheck checkSend(const SendInput &input)
 QString checkMessage(SendCheck check)
 {
     switch (check) {
-    case SendCheck::Ok:
-        break;
-    case SendCheck::NoCredits:
-        return NoCreditsMessage;
-    case SendCheck::NoSender:
-        return QStringLiteral("Συμπληρώστε τον αποστολέα");
-    case SendCheck::NoText:
-        return QStringLiteral("Συμπληρώστε το κείμενο μηνύματος");
-    case SendCheck::NoRecipients:
-        return QStringLiteral("Εισάγετε τους παραλήπτες του μηνύματος");
-    case SendCheck::NoScheduleTime:
-        return QStringLiteral("Επιλέξτε ώρα και λεπτό για την μεταχρονολογημένη αποστολή");
+    case SendCheck::Ok: break;
+    case SendCheck::NoCredits: return NoCreditsMessage;
+    case SendCheck::NoSender: return QStringLiteral("Συμπληρώστε τον αποστολέα");
+    case SendCheck::NoText: return QStringLiteral("Συμπληρώστε το κείμενο μηνύματος");
+    case SendCheck::NoRecipients: return QStringLiteral("Εισάγετε τους παραλήπτες του μηνύματος");
+    case SendCheck::NoScheduleTime: return QStringLiteral("Επιλέξτε ώρα και λεπτό για την μεταχρονολογημένη αποστολή");
     }
     return QString();
 }
@@ -59,7 +53,7 @@ std::optional<double> amountValue(const QVariant &value)
         return std::nullopt;
     bool ok = false;
     const double number = value.typeId() == QMetaType::QString ? QLocale::c().toDouble(value.toString().trimmed(), &ok)
-                                                                : value.toDouble(&ok);
+                                                               : value.toDouble(&ok);
     return ok ? std::optional<double>(number) : std::nullopt;
 }
 
@@ -95,18 +89,11 @@ std::optional<QString> normaliseListNumber(const QString &line)
 {
     QString number;
     switch (line.size()) {
-    case 13:
-        number = line.trimmed();
-        break;
-    case 10:
-        number = QStringLiteral("+30") + line;
-        break;
+    case 13: number = line.trimmed(); break;
+    case 10: number = QStringLiteral("+30") + line; break;
     case 12:
-    case 14:
-        number = QStringLiteral("+30") + line.right(10);
-        break;
-    default:
-        return std::nullopt;
+    case 14: number = QStringLiteral("+30") + line.right(10); break;
+    default: return std::nullopt;
     }
     QString digits;
     if (number.startsWith(u'+'))
@@ -133,7 +120,8 @@ QString listProgressText(const QString &number, int index, int total)
 
 QString listDoneMessage(int sent, int unanswered)
 {
-    QString text = QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν ") + QString::number(sent) + QStringLiteral(" μηνύματα");
+    QString text =
+        QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν ") + QString::number(sent) + QStringLiteral(" μηνύματα");
     if (unanswered > 0)
         text += QStringLiteral("\r\nΧωρίς απάντηση από τον server (δεν καταχωρήθηκαν ως απεσταλμένα): ") +
                 QString::number(unanswered);

@@ -22,8 +22,7 @@ constexpr int WideWidthTwips = 7815;
 inline const QString LogFileName = QStringLiteral("SMS_send.txt");
 
 inline const QString CaptionText = QStringLiteral("Γρήγορη αποστολή μηνύματος");
-inline const QString LogQuestion =
-    QStringLiteral("Το αρχείο αναφορών περιέχει πολλές αναφορές. Θελετε να διαγραφεί;");
+inline const QString LogQuestion = QStringLiteral("Το αρχείο αναφορών περιέχει πολλές αναφορές. Θελετε να διαγραφεί;");
 inline const QString NoCreditsMessage =
     QStringLiteral("Δεν εχετε τόσα διαθέσιμα Credits για να πραγματοποιήσετε την αποστολή");
 inline const QString NoRecordMessage =
@@ -42,8 +41,8 @@ struct SendInput
     float available = 0;
     QString sender;
     QString text;
-    QString number;    // the number box
-    QString list;      // the number list
+    QString number; // the number box
+    QString list;   // the number list
     bool scheduled = false;
     QString hour;
     QString minute;

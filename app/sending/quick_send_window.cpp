@@ -6,10 +6,10 @@
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
+#include "app/sending/number_check.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/saved_messages.h"
 #include "app/sending/saved_messages_window.h"
-#include "app/sending/number_check.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/sending/send_window.h"
@@ -92,8 +92,7 @@ constexpr int ListLeft = ControlsWidth + 8;
 constexpr int NormalWidth = ListLeft + 40;
 constexpr int WideWidth = sendqueue::twipsToPixels(quicksend::WideWidthTwips);
 
-template <typename T>
-T *named(T *widget, const char *name)
+template <typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -126,10 +125,12 @@ void frmSMS::buildControls()
     Text1 = named(new QLineEdit(controls), "Text1");
     Text1->setMaxLength(messagetext::MaxSenderLength);
     Command7 = named(new QPushButton(controls), "Command7");
-    Command7->setIcon(QIcon::fromTheme(QStringLiteral("document-open"), style()->standardIcon(QStyle::SP_DialogOpenButton)));
+    Command7->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-open"), style()->standardIcon(QStyle::SP_DialogOpenButton)));
     Command7->setToolTip(savedmessages::PickTooltip);
     Command9 = named(new QPushButton(controls), "Command9");
-    Command9->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    Command9->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-save"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
     Command9->setToolTip(savedmessages::SaveTooltip);
     Text2 = named(new MessageTextEdit(controls), "Text2");
     Text2->setMinimumHeight(110);
@@ -285,15 +286,8 @@ void frmSMS::activate()
         showError(quicksend::NoServerMessage);
         Label2->setEnabled(false);
         break;
-    case quicksend::Amount::Outcome::Error:
-        showError(read.error.text());
-        break;
+    case quicksend::Amount::Outcome::Error: showError(read.error.text()); break;
     }
-}
-
-bool frmSMS::isWide() const
-{
-    return width() >= WideWidth;
 }
 
 void frmSMS::updateCounters()
@@ -306,8 +300,8 @@ void frmSMS::updateCounters()
 void frmSMS::scheduleChosen()
 {
     const bool scheduled = Option12->isChecked();
-    for (QWidget *box : {static_cast<QWidget *>(DTPicker2), static_cast<QWidget *>(Combo3),
-                         static_cast<QWidget *>(Combo2)})
+    for (QWidget *box :
+         {static_cast<QWidget *>(DTPicker2), static_cast<QWidget *>(Combo3), static_cast<QWidget *>(Combo2)})
         box->setVisible(scheduled);
 }
 
@@ -351,11 +345,15 @@ void frmSMS::sendSingle()
     SaveSetting(keys::StartUp, keys::Originator, Text1->text());
     SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
     const QString number = Text3->text().trimmed();
-    const QString delayUntil = Option12->isChecked()
-                                   ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), true)
-                                   : QString();
+    const QString delayUntil =
+        Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), true)
+                              : QString();
     const bool answered = post(number, delayUntil);
     const WaitCursor::Pause normal;
+    // The engine has told the user when the server could not be reached at all; a time-out or a
+    // broken transfer is told here.
+    if (!answered && frmRequest().lastFailure() != net::Failure::Unreachable)
+        showError(quicksend::noReplyMessage(number));
     showAmount();
     refuseWithoutCredits();
     // A post without a reply was not accepted as far as anyone knows: no log line, no sent row.
@@ -369,9 +367,9 @@ void frmSMS::sendList()
 {
     const WaitCursor wait;
     state::SendOrigin = SendOrigin::QuickList;
-    const QString delayUntil = Option12->isChecked()
-                                   ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), false)
-                                   : QString();
+    const QString delayUntil =
+        Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), false)
+                              : QString();
     const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
     int sent = 0;
     int unanswered = 0;
@@ -409,15 +407,7 @@ bool frmSMS::post(const QString &to, const QString &delayUntil)
     request.delayUntil = delayUntil;
     fillEngine(engine, quickSendPairs(request));
     engine.clickConnect();
-    if (engine.lastReply())
-        return true;
-    // The engine has told the user when the server could not be reached at all; any other
-    // failure (time-out, broken transfer) is told here.
-    if (engine.lastFailure() != net::Failure::Unreachable && state::SendOrigin == SendOrigin::QuickSingle) {
-        const WaitCursor::Pause normal;
-        showError(quicksend::noReplyMessage(to));
-    }
-    return false;
+    return engine.lastReply().has_value();
 }
 
 void frmSMS::showAmount()
@@ -425,21 +415,20 @@ void frmSMS::showAmount()
     Label14->setText(quicksend::amountText(m_available));
 }
 
-bool frmSMS::refuseWithoutCredits()
+void frmSMS::refuseWithoutCredits()
 {
     if (m_available >= quicksend::MinimumAmount)
-        return false;
+        return;
     showError(quicksend::NoCreditsMessage);
     Label2->setEnabled(false);
-    return true;
 }
 
 void frmSMS::addLogLine(const QString &line)
 {
     if (!quicksend::appendLog(logFile(), line))
-        showError(AppError{ErrorNumber::PathFileAccess,
-                           QStringLiteral("Δεν είναι δυνατή η εγγραφή στο αρχείο ") + logFile()}
-                      .text());
+        showError(
+            AppError{ErrorNumber::PathFileAccess, QStringLiteral("Δεν είναι δυνατή η εγγραφή στο αρχείο ") + logFile()}
+                .text());
     Combo1->addItem(line);
     Combo1->setCurrentIndex(Combo1->count() - 1);
 }
@@ -447,7 +436,8 @@ void frmSMS::addLogLine(const QString &line)
 void frmSMS::writeRow(const QString &phone, const QString &msgid)
 {
     Database db(sendqueue::databasePath());
-    if (!db.isOpen() || !quicksend::writeSentRow(db, {Clock::currentDate(), phone, Text2->text(), Text1->text(), msgid}))
+    if (!db.isOpen() ||
+        !quicksend::writeSentRow(db, {Clock::currentDate(), phone, Text2->text(), Text1->text(), msgid}))
         showError(db.lastError().text());
 }
 

@@ -49,30 +49,28 @@ public:
     // Reads the available amount from the account script; done when the window is first shown
     // and whenever it becomes active again after a window it opened.
     void activate();
-    float availableAmount() const { return m_available; }
-    bool isWide() const;
 
-    QLineEdit *Text1;        // sender
-    MessageTextEdit *Text2;  // message
-    QLabel *Label6;          // character count
-    QLabel *Label3;          // number of SMS
-    QLineEdit *Text3;        // number box
-    QPlainTextEdit *Text8;   // list of numbers
-    CommandLabel *Label2;    // send
-    CommandLabel *Label8;    // wide view
-    CommandLabel *Label10;   // saved-message picker
-    QPushButton *Command7;   // saved-message picker
-    QPushButton *Command9;   // save with a title
-    CommandLabel *Label9;    // delivery report hint
+    QLineEdit *Text1;       // sender
+    MessageTextEdit *Text2; // message
+    QLabel *Label6;         // character count
+    QLabel *Label3;         // number of SMS
+    QLineEdit *Text3;       // number box
+    QPlainTextEdit *Text8;  // list of numbers
+    CommandLabel *Label2;   // send
+    CommandLabel *Label8;   // wide view
+    CommandLabel *Label10;  // saved-message picker
+    QPushButton *Command7;  // saved-message picker
+    QPushButton *Command9;  // save with a title
+    CommandLabel *Label9;   // delivery report hint
     QLabel *Label13;
-    QLabel *Label14;         // available amount
-    QRadioButton *Option11;  // send now
-    QRadioButton *Option12;  // send at
+    QLabel *Label14;        // available amount
+    QRadioButton *Option11; // send now
+    QRadioButton *Option12; // send at
     QDateEdit *DTPicker2;
-    QComboBox *Combo3;       // hour
-    QComboBox *Combo2;       // minute
-    QComboBox *Combo1;       // past sends
-    QLabel *Label12;         // list-send progress
+    QComboBox *Combo3; // hour
+    QComboBox *Combo2; // minute
+    QComboBox *Combo1; // past sends
+    QLabel *Label12;   // list-send progress
 
     void done(int result) override;
 
@@ -99,7 +97,7 @@ private:
     // Posts one quick-send request; true when the gateway answered.
     bool post(const QString &to, const QString &delayUntil);
     void showAmount();
-    bool refuseWithoutCredits();
+    void refuseWithoutCredits();
     void addLogLine(const QString &line);
     void writeRow(const QString &phone, const QString &msgid);
     void showError(const QString &text);

@@ -96,6 +96,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Αποστολή μηνύματος"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowForward)));
     setAttribute(Qt::WA_DeleteOnClose);
     m_queueDb = std::make_unique<Database>(sendqueue::databasePath());
     m_run = new SendRun(*m_queueDb, this);
@@ -160,7 +161,8 @@ void Form2::buildControls()
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MSFlexGrid1->verticalHeader()->setFixedWidth(sendqueue::twipsToPixels(sendqueue::FixedColumnWidth) + 20);
+    // The fixed column numbers the rows; it grows with the numbers of a long queue.
+    MSFlexGrid1->verticalHeader()->setMinimumWidth(sendqueue::twipsToPixels(sendqueue::FixedColumnWidth));
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(20);
 
     Option11 = new QRadioButton(QStringLiteral("Αποστολή τώρα"), this);
@@ -344,7 +346,7 @@ void Form2::load()
         showStepError({ErrorNumber::FileNotFound, QStringLiteral("Δεν βρέθηκε το αρχείο PROGRESS")});
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        trayIcon = new QSystemTrayIcon(windowIcon().isNull() ? QApplication::windowIcon() : windowIcon(), this);
+        trayIcon = new QSystemTrayIcon(windowIcon(), this);
         trayIcon->setObjectName(QStringLiteral("trayIcon"));
         trayIcon->setToolTip(TrayTip);
         trayIcon->setContextMenu(mnuChoices);

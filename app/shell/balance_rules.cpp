@@ -17,10 +17,8 @@ std::optional<double> readDecimal(const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toDouble();
-    default:
-        break;
+    case QMetaType::ULongLong: return value.toDouble();
+    default: break;
     }
     // The text form uses "." or "," as the decimal point; thousands are never grouped.
     QString text = value.toString().trimmed();
@@ -53,8 +51,7 @@ QString flagText(const QVariant &value)
     const double asNumber = value.toString().toDouble(&number);
     const bool on = value.typeId() == QMetaType::Bool ? value.toBool()
                     : number                          ? asNumber != 0
-                                                      : value.toString().trimmed().compare(QLatin1String("true"),
-                                                                                            Qt::CaseInsensitive) == 0;
+                             : value.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return on ? QStringLiteral("NAI") : QStringLiteral("OXI");
 }
 
@@ -69,8 +66,8 @@ AccountReading readAccount(const RecordSet &data)
     const auto number = [&](const char *field) -> std::optional<double> {
         const std::optional<double> value = readDecimal(data.field(QLatin1String(field)));
         if (!value) {
-            reading.errors.append({13, QStringLiteral("Ασυμβατότητα τύπων: το πεδίο %1 δεν είναι αριθμός")
-                                           .arg(QLatin1String(field))});
+            reading.errors.append(
+                {13, QStringLiteral("Ασυμβατότητα τύπων: το πεδίο %1 δεν είναι αριθμός").arg(QLatin1String(field))});
         }
         return value;
     };

@@ -32,10 +32,10 @@ QString flagText(const QVariant &value);
 QString providerText(const QVariant &value);
 
 // Captions of the task panel's last group and of the status bar.
-QString balanceItemText(float balance, const QLocale &locale);     // "Υπόλοιπο : 12,50 €"
-QString balanceBuiltText(float balance, const QLocale &locale);    // "Υπόλοιπο : 12,5 €"
+QString balanceItemText(float balance, const QLocale &locale);  // "Υπόλοιπο : 12,50 €"
+QString balanceBuiltText(float balance, const QLocale &locale); // "Υπόλοιπο : 12,5 €"
 QString priceItemText(const QString &operatorName, float price, const QLocale &locale); // "Cosmote : 0,04 €"
-QString usernamePanelText(const QString &username);               // "Username:demo   "
+QString usernamePanelText(const QString &username);                                     // "Username:demo   "
 
 // The first row of the account data: balance, prices, flags and whether prices are shown.
 // A number that cannot be read stays empty (the program keeps its earlier value) and adds an error.

@@ -20,6 +20,7 @@ frmLogin::frmLogin(QWidget *parent)
     Text1->setObjectName(QStringLiteral("Text1"));
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setEchoMode(QLineEdit::Password);
+    Text2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*" for each character
     Command1->setObjectName(QStringLiteral("Command1"));
 
     auto *layout = new QFormLayout(this);

@@ -417,13 +417,6 @@ void frmTaskPanel::wndTaskPanel_ItemClick(int group, int item, const QString &ca
         (this->*action)();
 }
 
-void frmTaskPanel::showItemError(const AppError &error)
-{
-    QApplication::restoreOverrideCursor();
-    if (error.number != ErrorNumber::SyntaxError)
-        showMessage(error.text(QStringLiteral("-")), Dialogs::Icon::Critical, QString(), this);
-}
-
 void frmTaskPanel::openLoginDetails()
 {
     frmLogin window(this);
@@ -511,16 +504,21 @@ void frmTaskPanel::createNewAccount()
 
 void frmTaskPanel::lookUpPortability()
 {
-    const std::optional<QString> number = Dialogs::instance().input(
-        QStringLiteral("Δώστε αριθμό τηλεφώνου στην μορφή +3069........"), QStringLiteral("Φορητότητα"),
-        QStringLiteral("+3069"), this);
+    const std::optional<QString> number =
+        Dialogs::instance().input(QStringLiteral("Δώστε αριθμό τηλεφώνου στην μορφή +3069........"),
+                                  QStringLiteral("Φορητότητα"), QStringLiteral("+3069"), this);
     if (!number)
         return;
-    QString reply;
+    net::Reply fetched;
     {
         BusyPointer busy;
-        reply = replyText(fetchUrl(webpages::portabilityLookup(currentHosts(), storedAccount(), *number)).body);
+        fetched = fetchUrl(webpages::portabilityLookup(currentHosts(), storedAccount(), *number));
     }
+    if (const AppError error = fetchError(fetched); error.number != 0) {
+        showMessage(error.text(), Dialogs::Icon::Critical, QString(), this);
+        return;
+    }
+    const QString reply = replyText(fetched.body);
     const webpages::PortabilityAnswer answer = webpages::portabilityAnswer(*number, reply);
     if (answer.isError) {
         showMessage(answer.text, Dialogs::Icon::Critical, QString(), this);
@@ -549,9 +547,8 @@ void frmTaskPanel::RefreshBalance()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     repaint();
     const QString password = GetSetting(keys::StartUp, keys::Password);
-    const RecordSet data =
-        RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + username +
-                        QStringLiteral("&mPassword=") + password);
+    const RecordSet data = RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + username +
+                                           QStringLiteral("&mPassword=") + password);
     QApplication::restoreOverrideCursor();
     if (data.unreachable()) {
         showMessage(balance::kNoServerMessage, Dialogs::Icon::Critical, QString(), this);
@@ -572,7 +569,8 @@ void frmTaskPanel::RefreshBalance()
         showMessage(error.text(), Dialogs::Icon::Critical, QString(), this);
     storeAccount(reading);
     Timer1->stop();
-    const RecordSet activity = RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + username);
+    const RecordSet activity =
+        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + username);
     if (!activity.ok())
         showMessage(activity.error().text(), Dialogs::Icon::Critical, QString(), this);
 

@@ -85,7 +85,6 @@ private:
     void setPanelText(int panel, const QString &text);
     void storeAccount(const balance::AccountReading &reading);
     void showLoadError(const AppError &error);
-    void showItemError(const AppError &error);
 
     TaskPanel *wndTaskPanel;
     QLabel *Label2;

@@ -9,12 +9,18 @@ namespace orv::pictures {
 QIcon taskIcon(int n)
 {
     static const QHash<int, QString> themeNames{
-        {5, QStringLiteral("network-transmit-receive")}, {21, QStringLiteral("dialog-password")},
-        {23, QStringLiteral("avatar-default")},          {3, QStringLiteral("drive-harddisk")},
-        {12, QStringLiteral("system-users")},            {18, QStringLiteral("mail-send")},
-        {19, QStringLiteral("mail-forward")},            {17, QStringLiteral("document-open-recent")},
-        {14, QStringLiteral("emblem-money")},            {20, QStringLiteral("preferences-desktop-theme")},
-        {9, QStringLiteral("x-office-address-book")},    {22, QStringLiteral("contact-new")},
+        {5, QStringLiteral("network-transmit-receive")},
+        {21, QStringLiteral("dialog-password")},
+        {23, QStringLiteral("avatar-default")},
+        {3, QStringLiteral("drive-harddisk")},
+        {12, QStringLiteral("system-users")},
+        {18, QStringLiteral("mail-send")},
+        {19, QStringLiteral("mail-forward")},
+        {17, QStringLiteral("document-open-recent")},
+        {14, QStringLiteral("emblem-money")},
+        {20, QStringLiteral("preferences-desktop-theme")},
+        {9, QStringLiteral("x-office-address-book")},
+        {22, QStringLiteral("contact-new")},
     };
     const QIcon own(folders::fileIn(folders::resourceFile(QStringLiteral("icons")), QString::number(n) + ".png"));
     // The program's own icons come first: they keep the panel in one colourful style.

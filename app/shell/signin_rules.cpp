@@ -13,8 +13,8 @@ QString blanksEscaped(QString text)
 
 QString signInCheckUrl(const QString &accountHost, const QString &username, const QString &password)
 {
-    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/checkfromorvanta.asp?mUsername=") +
-           username + QStringLiteral("&mPassword=") + password;
+    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/checkfromorvanta.asp?mUsername=") + username +
+           QStringLiteral("&mPassword=") + password;
 }
 
 QString usernameTakenUrl(const QString &accountHost, const QString &username)

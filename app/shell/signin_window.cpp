@@ -30,8 +30,8 @@ namespace {
 
 QLabel *marked(const QString &caption, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(caption + QStringLiteral(" <span style=\"color:%1\">*</span>").arg(QLatin1String(colour)),
-                             parent);
+    auto *label =
+        new QLabel(caption + QStringLiteral(" <span style=\"color:%1\">*</span>").arg(QLatin1String(colour)), parent);
     label->setTextFormat(Qt::RichText);
     return label;
 }
@@ -135,6 +135,7 @@ QWidget *codecheck::buildExistingUser()
     Text5 = box("Text5", frame);
     Text6 = box("Text6", frame);
     Text6->setEchoMode(QLineEdit::Password);
+    Text6->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*" for each character
     Command8 = new QPushButton(QStringLiteral("Είσοδος"), frame);
     Command8->setObjectName(QStringLiteral("Command8"));
     Label14 = new LinkLabel(QStringLiteral("Ξέχασα τα στοιχεία μου"), frame);
@@ -229,13 +230,14 @@ void codecheck::Command7_Click()
         QApplication::restoreOverrideCursor();
         showMessage(message, Dialogs::Icon::Critical, QString(), this);
     };
-    const signin::NewAccount account{Text7->text(), Text8->text(),  Text9->text(),  Text10->text(), Text12->text(),
+    const signin::NewAccount account{Text7->text(),  Text8->text(),  Text9->text(),  Text10->text(), Text12->text(),
                                      Text11->text(), txtafm->text(), txtdoy->text(), txtjob->text()};
     const RecordSet taken = RecordSet::open(signin::usernameTakenUrl(m_accountHost, account.username));
     if (!taken.ok())
         return stop(taken.error().text());
     if (!taken.atEnd())
-        return stop(QStringLiteral("Ο χρήστης ") + account.username + QStringLiteral(" υπάρχει. Επιλέξτε άλλο Username"));
+        return stop(QStringLiteral("Ο χρήστης ") + account.username +
+                    QStringLiteral(" υπάρχει. Επιλέξτε άλλο Username"));
     if (!signin::isComplete(account))
         return stop(QStringLiteral("Συμπληρώστε όλα τα στοιχεία της φόρμας εγγραφής"));
     const RecordSet known = RecordSet::open(signin::contactTakenUrl(m_accountHost, account.mobile, account.email));

@@ -51,7 +51,8 @@ Published publishedVersion(const QString &text)
     const qint64 number = text.trimmed().toLongLong(&ok);
     if (ok)
         return {number, std::nullopt};
-    return {0, AppError{13, QStringLiteral("Ασυμβατότητα τύπων: η έκδοση \"%1\" δεν είναι αριθμός").arg(text.trimmed())}};
+    return {0,
+            AppError{13, QStringLiteral("Ασυμβατότητα τύπων: η έκδοση \"%1\" δεν είναι αριθμός").arg(text.trimmed())}};
 }
 
 QString versionFileUrl(const QString &gatewayHost)
@@ -72,6 +73,17 @@ QString signatureUrl(const QString &webHost)
 QString installerPath()
 {
     return folders::dataFile(QStringLiteral("setup.exe"));
+}
+
+QString packagePath()
+{
+    return folders::dataFile(QStringLiteral("setup.deb"));
+}
+
+bool isDebianPackage(const QString &filePath)
+{
+    QFile file(filePath);
+    return file.open(QIODevice::ReadOnly) && file.read(21) == QByteArrayLiteral("!<arch>\ndebian-binary");
 }
 
 QByteArray signatureBytes(const QByteArray &served)

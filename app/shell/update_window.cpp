@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,8 +35,8 @@ QString kilobytes(qint32 bytes)
 } // namespace
 
 frmWebDownload::frmWebDownload(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
       cmdStart(new QPushButton(QStringLiteral("Ενημέρωση"), this)),
       cmdCancel(new QPushButton(QStringLiteral("Άκυρο"), this)),
       Label4(new LinkLabel(QStringLiteral("Αν αντιμετωπίζετε πρόβλημα στο κατέβασμα τότε πατήστε εδώ για να το "
@@ -50,12 +51,14 @@ frmWebDownload::frmWebDownload(QWidget *parent)
     const QSize size(twips(15120), twips(10770));
     setFixedSize(size);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QDialog#frmWebDownload { background: black; } QLabel { color: white; }"));
+    setStyleSheet(
+        QStringLiteral("QDialog#frmWebDownload { background: black; } #frmWebDownload > QLabel { color: white; }"));
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(pictures::image(QStringLiteral("update.png")).scaled(size));
     picture->setGeometry(QRect(QPoint(0, 0), size));
+    picture->lower(); // behind the controls made before it
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Image2"));
     logo->setPixmap(pictures::image(QStringLiteral("logo.png")));
@@ -151,10 +154,29 @@ void frmWebDownload::mobjDownload_DownloadComplete()
                                      net::DownloadErrorText(net::DownloadStatus::SecurityProblem));
         return;
     }
-    QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
-    Desktop::instance().startProgram(installer);
+    if (update::isDebianPackage(installer)) {
+        handOverPackage();
+    } else {
+        QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
+        Desktop::instance().startProgram(installer);
+    }
     m_ending = true;
     done(QDialog::Accepted);
+}
+
+// A package goes to the desktop's package installer under its .deb name; where none answers, the
+// user is told where the file lies and the folder is opened.
+void frmWebDownload::handOverPackage()
+{
+    QFile::remove(update::packagePath());
+    const QString package =
+        QFile::rename(update::installerPath(), update::packagePath()) ? update::packagePath() : update::installerPath();
+    Desktop &desktop = Desktop::instance();
+    if (desktop.hasHandler(update::kDebianPackageType) && desktop.open(package))
+        return;
+    showMessage(update::kInstallPackageByHand.arg(package), Dialogs::Icon::Information, QStringLiteral("WebUpdate"),
+                this);
+    desktop.open(QFileInfo(package).absolutePath());
 }
 
 void frmWebDownload::mobjDownload_DownloadAborted(quint32 status, const QString &text)

@@ -40,6 +40,7 @@ private:
     void mobjDownload_DownloadComplete();
     void mobjDownload_DownloadAborted(quint32 status, const QString &text);
     bool installerIsSigned();
+    void handOverPackage();
     void setProgressVisible(bool visible);
     void endProgram();
 

@@ -19,6 +19,7 @@ class TestSandbox : public QObject
 private Q_SLOTS:
     void pathsIgnoreCaseAndVersionIsPublished();
     void installerIsSignedWithPublishedKey();
+    void publishedInstallerComesFromAFile();
     void lookupAnswers_data();
     void lookupAnswers();
     void statusesMoveFromQueuedToFinal();
@@ -81,6 +82,35 @@ void TestSandbox::installerIsSignedWithPublishedKey()
     QVERIFY(verifies(fetchUrl(sandbox.url("/Updates/orvanta/Setup.exe.sig")).body));
     sandbox.gateway->setBadSignature(true);
     QVERIFY(!verifies(fetchUrl(sandbox.url("/Updates/orvanta/Setup.exe.sig")).body));
+}
+
+void TestSandbox::publishedInstallerComesFromAFile()
+{
+    QTemporaryDir dir;
+    const QByteArray package = QByteArrayLiteral("!<arch>\ndebian-binary   ") + QByteArray(4000, '\x7f');
+    QFile file(dir.filePath("orvanta_1.0.1_amd64.deb"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(package);
+    file.close();
+
+    sim::Options options;
+    options.installerPath = file.fileName();
+    Sandbox sandbox(options);
+    QVERIFY(sandbox.started);
+    QCOMPARE(fetchUrl(sandbox.url("/Updates/orvanta/Setup.exe")).body, package);
+    const QByteArray signature = fetchUrl(sandbox.url("/Updates/orvanta/Setup.exe.sig")).body;
+    const QByteArray key = QByteArray::fromHex(sandbox.gateway->publicKeyHex().toLatin1());
+    QCOMPARE(signature.size(), int(crypto_sign_BYTES));
+    QCOMPARE(crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                         reinterpret_cast<const unsigned char *>(package.constData()),
+                                         size_t(package.size()),
+                                         reinterpret_cast<const unsigned char *>(key.constData())),
+             0);
+
+    options.installerPath = dir.filePath("missing.deb");
+    sim::GatewaySim missing(options);
+    QVERIFY(!missing.start());
+    QVERIFY2(missing.errorString().contains("missing.deb"), qPrintable(missing.errorString()));
 }
 
 void TestSandbox::lookupAnswers_data()

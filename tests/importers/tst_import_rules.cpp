@@ -1,4 +1,5 @@
 #include "app/phonebook/import/import_rules.h"
+#include "app/phonebook/recipient_list_model.h"
 #include "common/net/codepage.h"
 
 #include <QtTest>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void textFileSkipsBlankLinesButCountsThem();
     void textFileEncodings_data();
     void textFileEncodings();
+    void groupExportReadsBack();
     void textFileThatIsNotAListFails_data();
     void textFileThatIsNotAListFails();
     void contactListLine_data();
@@ -278,6 +280,14 @@ void TestImportRules::textFileEncodings()
     const TextImport result = textFileImport(bytes);
     QVERIFY(!result.error);
     QCOMPARE(result.entries, (Entries{{"Γιώργος Παπαδόπουλος", "+306971234567", {}}}));
+}
+
+void TestImportRules::groupExportReadsBack()
+{
+    const QList<Recipient> members = {{"Γιώργος Παπαδόπουλος", "+306971234567", {}}, {"Άννα", "+306932222222", {}}};
+    const TextImport result = textFileImport(groupExportText(members));
+    QVERIFY(!result.error);
+    QCOMPARE(result.entries, (Entries{{"Γιώργος Παπαδόπουλος", "+306971234567", {}}, {"Άννα", "+306932222222", {}}}));
 }
 
 void TestImportRules::textFileThatIsNotAListFails_data()

@@ -2,6 +2,7 @@
 #include "app/phonebook/import/excel_import_window.h"
 #include "app/phonebook/import/outlook_window.h"
 #include "app/phonebook/import/text_file_import.h"
+#include "app/phonebook/phonebook_window.h"
 #include "app/storage/recordset.h"
 #include "importers/sample_workbooks.h"
 #include "phonebook/phonebook_fixture.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace orv;
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
     void otherSheetAndOneRowSheets();
     void fixedLayoutImport_data();
     void fixedLayoutImport();
-    void fixedLayoutXlsWithOneRowSaysNoRecords();
+    void fixedLayoutWithOneDataRow();
     void workbookThatCannotBeOpenedLeavesTheOneShown_data();
     void workbookThatCannotBeOpenedLeavesTheOneShown();
     void cancelledGroupStoresNothing();
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void textFileImport();
     void textFileCancelledAfterNewGroupKeepsTheGroup();
     void binaryTextFileStoresNothing();
+    void phoneBookButtonsRunTheImporters();
 
 private:
     QStringList rows(const QString &fields = "CUSTOMERNAME, mobile");
@@ -271,7 +273,7 @@ void TestImporterWindows::fixedLayoutImport()
     QCOMPARE(rows("CUSTOMERNAME, mobile, Variable1, Variable2, Variable3"), expected);
 }
 
-void TestImporterWindows::fixedLayoutXlsWithOneRowSaysNoRecords()
+void TestImporterWindows::fixedLayoutWithOneDataRow()
 {
     const QString path = m_dir.filePath("one-row.xlsx");
     QVERIFY(samples::writeXlsx(path, {{"s", {{"Όνομα", "Κινητό"}, {"Μόνος", "6970000001"}}}}));
@@ -286,16 +288,8 @@ void TestImporterWindows::fixedLayoutXlsWithOneRowSaysNoRecords()
     QVERIFY(!window.findChild<QPushButton *>("Command2")->isEnabled());
 
     // .xls stops with the critical message before any group is asked for.
-    const QString xls = m_dir.filePath("one-row.xls");
-    QProcess python;
-    python.start("/usr/bin/python3", {"-c",
-                                      "import sys, xlwt\nb = xlwt.Workbook(encoding='utf-8')\n"
-                                      "s = b.add_sheet('a')\ns.write(0, 0, 'Όνομα')\ns.write(1, 0, 'Μόνος')\n"
-                                      "b.save(sys.argv[1])\n",
-                                      xls});
-    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
     m_dialogs->answer(Dialogs::Answer::Yes);
-    m_dialogs->answerFile(xls);
+    m_dialogs->answerFile(fixtureFile("one-row.xls"));
     window.findChild<QPushButton *>("Command3")->click();
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Δεν υπάρχουν εγγραφές"));
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
@@ -493,6 +487,43 @@ void TestImporterWindows::binaryTextFileStoresNothing()
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("3274-Το αρχείο δεν είναι αρχείο κειμένου."));
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
     QCOMPARE(rows(), QStringList());
+}
+
+void TestImporterWindows::phoneBookButtonsRunTheImporters()
+{
+    m_phoneBook.reset();
+    const QString text = m_dir.filePath("book.txt");
+    writeFile(text, "Άννα,6971111111\r\nΝίκος,6972222222\r\n");
+    frmcust phoneBook;
+    phoneBook.show();
+    auto *navigator = phoneBook.findChild<QLabel *>("Data1");
+    QCOMPARE(navigator->text(), frmcust::navigatorCaption(1, 1));
+
+    chooseGroup(m_dialogs, "existing", "Πελάτες");
+    m_dialogs->answerFile(text);
+    phoneBook.findChild<QToolButton *>("Command7")->click();
+    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εισαγωγή τελείωσε"));
+    // The new entries stand at the end of the phone book's records; it still shows the first.
+    QCOMPARE(navigator->text(), frmcust::navigatorCaption(1, 3));
+    QCOMPARE(phoneBook.customers().recordCount(), 3);
+    QVERIFY(phoneBook.customers().moveLast());
+    QCOMPARE(phoneBook.customers().value("customername").toString(), QStringLiteral("Νίκος"));
+
+    // The Excel and contacts buttons open their windows over the phone book.
+    bool sawExcel = false;
+    fixture::onNextModal([&sawExcel](QWidget *window) {
+        sawExcel = qobject_cast<frmExcelImport *>(window) != nullptr;
+        window->close();
+    });
+    phoneBook.findChild<QToolButton *>("Command13")->click();
+    QVERIFY(sawExcel);
+    bool sawContacts = false;
+    fixture::onNextModal([&sawContacts](QWidget *window) {
+        sawContacts = qobject_cast<frmOutlook *>(window) != nullptr;
+        window->close();
+    });
+    phoneBook.findChild<QToolButton *>("Command6")->click();
+    QVERIFY(sawContacts);
 }
 
 QTEST_MAIN(TestImporterWindows)

@@ -87,10 +87,10 @@ void TestNumberCheck::replyFieldsAreTakenByPosition_data()
     QTest::addColumn<QString>("fields"); // ported|old|new|country
     QTest::addColumn<bool>("unknown");
     QTest::newRow("known") << QByteArray("OK|NO| Cosmote |Cosmote|Greece\r\n") << "NO|Cosmote|Cosmote|Greece" << false;
-    QTest::newRow("unknown") << QByteArray("OK|Unknown Subscriber|Vodafone||Greece") << "Unknown Subscriber|Vodafone||Greece"
-                             << true;
-    QTest::newRow("other letter case is no find") << QByteArray("OK|unknown subscriber") << "unknown subscriber|||"
-                                                  << false;
+    QTest::newRow("unknown") << QByteArray("OK|Unknown Subscriber|Vodafone||Greece")
+                             << "Unknown Subscriber|Vodafone||Greece" << true;
+    QTest::newRow("other letter case is no find")
+        << QByteArray("OK|unknown subscriber") << "unknown subscriber|||" << false;
     QTest::newRow("empty") << QByteArray() << "|||" << false;
     QTest::newRow("no separator") << QByteArray("ERR: Invalid username") << "|||" << false;
     QTest::newRow("cut off") << QByteArray("OK|YES|Vod") << "YES|Vod||" << false;
@@ -124,8 +124,9 @@ void TestNumberCheck::priceMessageUsesTheUserNumberFormat()
     QFETCH(QString, amount);
     const QString text = numbercheck::priceMessage(rows);
     QVERIFY(text.startsWith(QStringLiteral("Η υπηρεσία HLR, σας δίνει")));
-    QVERIFY2(text.endsWith(QStringLiteral("δηλαδή θα χρειαστείτε ") + amount + QStringLiteral("€ για αυτόν τον έλεγχο.")),
-             qPrintable(text));
+    QVERIFY2(
+        text.endsWith(QStringLiteral("δηλαδή θα χρειαστείτε ") + amount + QStringLiteral("€ για αυτόν τον έλεγχο.")),
+        qPrintable(text));
 }
 
 void TestNumberCheck::lookupUrlDropsThePlusAndKeepsTypedValuesInTheirKeys()
@@ -174,8 +175,9 @@ void TestNumberCheck::secondCheckDeletesFindsOfBothChecksFromPhoneBook()
     {
         Database db(folders::defaultDatabase());
         for (const char *mobile : {"+306971230001", "+306971230002", "+306971230002", "+306979999999"})
-            QVERIFY(db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('c', ?, 1)"),
-                               {QString::fromLatin1(mobile)}));
+            QVERIFY(
+                db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('c', ?, 1)"),
+                           {QString::fromLatin1(mobile)}));
     }
     queuePhones({"+306971230001"});
     m_dialogs->answer(Dialogs::Answer::Ok);

@@ -87,7 +87,7 @@ std::unique_ptr<frmSMS> TestQuickSend::openWindow()
     // filled or with a message.
     const qsizetype shownBefore = m_dialogs->shown().size();
     (void)QTest::qWaitFor([&] { return !window->Label14->text().isEmpty() || m_dialogs->shown().size() > shownBefore; },
-                    10000);
+                          10000);
     return window;
 }
 
@@ -134,7 +134,8 @@ void TestQuickSend::singleSendPostsLogsAndRecordsRow()
     const QString line = QStringLiteral("ID=5000001|+306971234567");
     QCOMPARE(QString::fromUtf8(readFile(folders::dataFile(quicksend::LogFileName))), line + u'\n');
     QCOMPARE(window->Combo1->currentText(), line);
-    QCOMPARE(sentRows(), QStringList{QStringLiteral("0| |+306971234567|Έκπτωση 50% & δώρο\r\n+1|1|SHOP|ID=5000001|Unknown")});
+    QCOMPARE(sentRows(),
+             QStringList{QStringLiteral("0| |+306971234567|Έκπτωση 50% & δώρο\r\n+1|1|SHOP|ID=5000001|Unknown")});
     QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("SHOP"));
 }
 
@@ -159,8 +160,7 @@ void TestQuickSend::scheduledSingleSendCarriesDelayUntil()
 void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
 {
     const auto window = openWindow();
-    compose(*window, QString(),
-            QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444"));
+    compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444"));
     window->Option12->setChecked(true);
     window->Combo3->setCurrentText(QStringLiteral("23"));
     window->Combo2->setCurrentText(QStringLiteral("59"));
@@ -171,9 +171,8 @@ void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
     QVERIFY(pair(QStringLiteral("DelayUntil")).endsWith(QStringLiteral("%2023:59"))); // no seconds in a list
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, SENTED, Msgid FROM MESSAGES ORDER BY MESSAGEID")),
              (QStringList{"+306971111111|1|ID=5000001", "+306973333333|1|ID=5000002", "+306974444444|1|ID=5000003"}));
-    QCOMPARE(m_dialogs->messageTexts(),
-             (QStringList{quicksend::wrongLengthMessage(QStringLiteral("6972222222 ")),
-                          QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα")}));
+    QCOMPARE(m_dialogs->messageTexts(), (QStringList{quicksend::wrongLengthMessage(QStringLiteral("6972222222 ")),
+                                                     QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα")}));
     QCOMPARE(window->Label12->text(), QStringLiteral("Στέλνω στο +306974444444 / 4 από 4"));
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName))); // only single sends are logged
 }

@@ -27,16 +27,26 @@ void TestQuickSendRules::listLinesAreNormalised_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("number"); // empty: refused
-    QTest::newRow("ten digits") << "6971234567" << "+306971234567";
-    QTest::newRow("international") << "+306971234567" << "+306971234567";
-    QTest::newRow("13 with blank in front: no plus") << " 306971234567" << "306971234567";
-    QTest::newRow("12 without plus") << "306971234567" << "+306971234567";
-    QTest::newRow("14 with 00") << "00306971234567" << "+306971234567";
-    QTest::newRow("10 with dashes keeps digits") << "697-123-45" << "+3069712345";
-    QTest::newRow("ten digits and a blank") << "6971234567 " << "";
-    QTest::newRow("empty line") << "" << "";
-    QTest::newRow("too short") << "697123" << "";
-    QTest::newRow("15 characters") << "+00306971234567" << "";
+    QTest::newRow("ten digits") << "6971234567"
+                                << "+306971234567";
+    QTest::newRow("international") << "+306971234567"
+                                   << "+306971234567";
+    QTest::newRow("13 with blank in front: no plus") << " 306971234567"
+                                                     << "306971234567";
+    QTest::newRow("12 without plus") << "306971234567"
+                                     << "+306971234567";
+    QTest::newRow("14 with 00") << "00306971234567"
+                                << "+306971234567";
+    QTest::newRow("10 with dashes keeps digits") << "697-123-45"
+                                                 << "+3069712345";
+    QTest::newRow("ten digits and a blank") << "6971234567 "
+                                            << "";
+    QTest::newRow("empty line") << ""
+                                << "";
+    QTest::newRow("too short") << "697123"
+                               << "";
+    QTest::newRow("15 characters") << "+00306971234567"
+                                   << "";
 }
 
 void TestQuickSendRules::listLinesAreNormalised()
@@ -72,13 +82,27 @@ void TestQuickSendRules::sendChecksComeInOrder_data()
     QTest::addColumn<QString>("hour");
     QTest::addColumn<int>("check");
     using C = SendCheck;
-    QTest::newRow("no credits before anything") << 0.01f << "" << "" << "" << false << "" << int(C::NoCredits);
-    QTest::newRow("exactly the minimum") << 0.015f << "S" << "T" << "1" << false << "" << int(C::Ok);
-    QTest::newRow("no sender") << 1.f << " " << "T" << "1" << false << "" << int(C::NoSender);
-    QTest::newRow("no text") << 1.f << "S" << "" << "1" << false << "" << int(C::NoText);
-    QTest::newRow("no recipients") << 1.f << "S" << "T" << "" << false << "" << int(C::NoRecipients);
-    QTest::newRow("scheduled without hour") << 1.f << "S" << "T" << "1" << true << "" << int(C::NoScheduleTime);
-    QTest::newRow("scheduled with hour") << 1.f << "S" << "T" << "1" << true << "09" << int(C::Ok);
+    QTest::newRow("no credits before anything") << 0.01f << ""
+                                                << ""
+                                                << "" << false << "" << int(C::NoCredits);
+    QTest::newRow("exactly the minimum") << 0.015f << "S"
+                                         << "T"
+                                         << "1" << false << "" << int(C::Ok);
+    QTest::newRow("no sender") << 1.f << " "
+                               << "T"
+                               << "1" << false << "" << int(C::NoSender);
+    QTest::newRow("no text") << 1.f << "S"
+                             << ""
+                             << "1" << false << "" << int(C::NoText);
+    QTest::newRow("no recipients") << 1.f << "S"
+                                   << "T"
+                                   << "" << false << "" << int(C::NoRecipients);
+    QTest::newRow("scheduled without hour") << 1.f << "S"
+                                            << "T"
+                                            << "1" << true << "" << int(C::NoScheduleTime);
+    QTest::newRow("scheduled with hour") << 1.f << "S"
+                                         << "T"
+                                         << "1" << true << "09" << int(C::Ok);
 }
 
 void TestQuickSendRules::sendChecksComeInOrder()

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void acceptedUpdateEndsTheLoad();
     void signedInstallerIsStarted();
     void wronglySignedInstallerIsDeleted();
+    void signedPackageGoesToThePackageInstaller_data();
+    void signedPackageGoesToThePackageInstaller();
     void portabilityLookupMayDeleteTheNumber();
 
 private:
@@ -79,6 +82,7 @@ void TestShellGateway::init()
     state::PriceCosmote = state::PriceWind = state::PriceVodafone = state::PriceQ = 0;
     gateway->setPublishedVersion(QString());
     gateway->setBadSignature(false);
+    gateway->setInstaller({});
     gateway->setFailRate(0);
 }
 
@@ -87,6 +91,7 @@ void TestShellGateway::cleanup()
     QFile::remove(settings::filePath());
     QFile::remove(folders::defaultDatabase());
     QFile::remove(update::installerPath());
+    QFile::remove(update::packagePath());
 }
 
 void TestShellGateway::pointAt(const QString &host)
@@ -141,7 +146,8 @@ void TestShellGateway::signInRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("wrong password") << true << "nope"
                                     << "Ο χρήστης ή ο κωδικός δεν υπάρχει. Ελέγξτε τα στοιχεία εισόδου";
-    QTest::newRow("no gateway") << false << "demo" << " - ";
+    QTest::newRow("no gateway") << false << "demo"
+                                << " - ";
 }
 
 void TestShellGateway::signInRefusals()
@@ -173,7 +179,8 @@ void TestShellGateway::signUpChecks_data()
                                 << "Ο χρήστης demo υπάρχει. Επιλέξτε άλλο Username";
     QTest::newRow("two-letter city") << QStringList{"fresh1", "Όνομα", "Οδός 2", "Πά", "x@y.gr", "+306971234567"}
                                      << "Συμπληρώστε όλα τα στοιχεία της φόρμας εγγραφής";
-    QTest::newRow("known e-mail") << QStringList{"fresh2", "Όνομα", "Οδός 2", "Πάτρα", "demo@example.gr", "+306975550000"}
+    QTest::newRow("known e-mail") << QStringList{"fresh2", "Όνομα",           "Οδός 2",
+                                                 "Πάτρα",  "demo@example.gr", "+306975550000"}
                                   << "Για τo κινητό τηλέφωνο ή το email που δηλώσατε υπάρχει ήδη λογαριασμός. Αν δεν "
                                      "θυμάστε τα στοιχεία εισόδου επικοινωνήστε με την Vellamo Software";
 }
@@ -260,11 +267,15 @@ void TestShellGateway::balanceFailures_data()
     QTest::addColumn<bool>("htmlPage");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("panel");
-    QTest::newRow("wrong password") << "" << "bad" << false
+    QTest::newRow("wrong password") << ""
+                                    << "bad" << false
                                     << "Αδύνατη η προβολή των διαθεσίμων Credits ή δεν είναι σωστά τα στοιχεία εισόδου"
                                     << "Αδύνατη η προβολή των διαθεσίμων Credits";
-    QTest::newRow("html page") << "" << "demo" << true << " - " << "Αδύνατη η προβολή των διαθεσίμων Credits";
-    QTest::newRow("no server") << "127.0.0.1:9" << "demo" << false
+    QTest::newRow("html page") << ""
+                               << "demo" << true << " - "
+                               << "Αδύνατη η προβολή των διαθεσίμων Credits";
+    QTest::newRow("no server") << "127.0.0.1:9"
+                               << "demo" << false
                                << "Αδύνατη η σύνδεση με τον server. Ελέγξτε την σύνδεσή σας στο Internet"
                                << "Γίνεται έλεγχος για Διαθέσιμο ποσό";
 }
@@ -380,6 +391,40 @@ void TestShellGateway::wronglySignedInstallerIsDeleted()
     QTRY_COMPARE_WITH_TIMEOUT(dialogs->shown().size(), 2, 10000);
     QVERIFY(!QFile::exists(update::installerPath()));
     QVERIFY(desktop->started.isEmpty());
+}
+
+void TestShellGateway::signedPackageGoesToThePackageInstaller_data()
+{
+    QTest::addColumn<bool>("installerAnswers");
+    QTest::newRow("package installer") << true;
+    QTest::newRow("no package installer") << false;
+}
+
+void TestShellGateway::signedPackageGoesToThePackageInstaller()
+{
+    QFETCH(bool, installerAnswers);
+    const QByteArray package = QByteArrayLiteral("!<arch>\ndebian-binary   ") + QByteArray(3000, 'x');
+    gateway->setInstaller(package);
+    desktop->handlersAvailable = installerAnswers;
+    frmWebDownload window;
+    window.show();
+    window.findChild<QPushButton *>("cmdStart")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->opened.isEmpty(), 10000);
+
+    QVERIFY(desktop->started.isEmpty()); // a package is never run as a program
+    QVERIFY(!QFile::exists(update::installerPath()));
+    QFile handed(update::packagePath());
+    QVERIFY(handed.open(QIODevice::ReadOnly));
+    QCOMPARE(handed.readAll(), package);
+    QCOMPARE(window.result(), int(QDialog::Accepted));
+    if (installerAnswers) {
+        QCOMPARE(desktop->opened, QStringList{update::packagePath()});
+        QVERIFY(dialogs->shown().isEmpty());
+    } else {
+        QCOMPARE(desktop->opened, QStringList{QFileInfo(update::packagePath()).absolutePath()});
+        QCOMPARE(dialogs->shown().size(), 1);
+        QCOMPARE(dialogs->last().message.text, update::kInstallPackageByHand.arg(update::packagePath()));
+    }
 }
 
 void TestShellGateway::portabilityLookupMayDeleteTheNumber()

@@ -112,9 +112,12 @@ void TestShellPanel::serverWindowWarnsOnlyOnAChange_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("same text") << "Gw.Example" << "Gw.Example" << false;
-    QTest::newRow("letter case differs") << "Gw.Example" << "gw.example" << true;
-    QTest::newRow("new host") << "gw.example" << "127.0.0.1:8080" << true;
+    QTest::newRow("same text") << "Gw.Example"
+                               << "Gw.Example" << false;
+    QTest::newRow("letter case differs") << "Gw.Example"
+                                         << "gw.example" << true;
+    QTest::newRow("new host") << "gw.example"
+                              << "127.0.0.1:8080" << true;
 }
 
 void TestShellPanel::serverWindowWarnsOnlyOnAChange()

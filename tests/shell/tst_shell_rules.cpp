@@ -216,7 +216,8 @@ void TestShellRules::pageAddresses()
     QCOMPARE(webpages::apiSupportPage(hosts), QStringLiteral("http://gw:81/Gateway/smsgatewayhalberd.html"));
     QCOMPARE(webpages::liveReportPage(hosts, account),
              QStringLiteral("http://gw:81/sms/smslogin.aspx?mail=demo&password=abc"));
-    QCOMPARE(webpages::profilePage(hosts, account), QStringLiteral("http://web:82/sms/profile.aspx?username=demo&pwd=def"));
+    QCOMPARE(webpages::profilePage(hosts, account),
+             QStringLiteral("http://web:82/sms/profile.aspx?username=demo&pwd=def"));
     QCOMPARE(webpages::payPalPage(hosts), QStringLiteral("http://web:82/sms/paypal_buy_sms.htm"));
     QCOMPARE(webpages::accountRecoveryPage(hosts), QStringLiteral("http://web:82/sms/passwordretr.asp"));
     QCOMPARE(webpages::portabilityLookup(hosts, account, "+30697+1"),
@@ -276,8 +277,8 @@ void TestShellRules::signUpNeedsThreeCharacters()
 
 void TestShellRules::signUpPairsEscapeBlanks()
 {
-    const signin::NewAccount account{"newuser", "Α Β", "Οδός 1", "Νέα Σμύρνη", "k@x.gr", "+30 697",
-                                     "12 3",    "Α ΔΟΥ", "Μη χανικός"};
+    const signin::NewAccount account{"newuser", "Α Β",  "Οδός 1", "Νέα Σμύρνη", "k@x.gr",
+                                     "+30 697", "12 3", "Α ΔΟΥ",  "Μη χανικός"};
     const auto pairs = signin::signUpPairs(account);
     QCOMPARE(pairs.size(), 10);
     QCOMPARE(pairs[1], qMakePair(QStringLiteral("customername"), QStringLiteral("Α%20Β")));
@@ -286,8 +287,10 @@ void TestShellRules::signUpPairsEscapeBlanks()
     QCOMPARE(pairs[6].second, QStringLiteral("12 3"));
     QCOMPARE(pairs[7].second, QStringLiteral("Α%20ΔΟΥ"));
     QCOMPARE(pairs[9], qMakePair(QStringLiteral("device"), QStringLiteral("Orvanta")));
-    QCOMPARE(signin::signInCheckUrl("acc", "u", "p"), QStringLiteral("http://acc/sms/checkfromorvanta.asp?mUsername=u&mPassword=p"));
-    QCOMPARE(signin::contactTakenUrl("acc", "697", "a@b"), QStringLiteral("http://acc/sms/checkmobile.asp?mphone=697&email=a@b"));
+    QCOMPARE(signin::signInCheckUrl("acc", "u", "p"),
+             QStringLiteral("http://acc/sms/checkfromorvanta.asp?mUsername=u&mPassword=p"));
+    QCOMPARE(signin::contactTakenUrl("acc", "697", "a@b"),
+             QStringLiteral("http://acc/sms/checkmobile.asp?mphone=697&email=a@b"));
 }
 
 void TestShellRules::versionNumbers()
@@ -321,7 +324,8 @@ void TestShellRules::installerSignatureIsChecked()
     file.close();
     QByteArray signature(crypto_sign_BYTES, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(content.constData()), size_t(content.size()), secretKey);
+                         reinterpret_cast<const unsigned char *>(content.constData()), size_t(content.size()),
+                         secretKey);
 
     QVERIFY(update::isSignedBy(path, signature, hexKey));
     QVERIFY(update::isSignedBy(path, update::signatureBytes(signature.toBase64()), base64Key));

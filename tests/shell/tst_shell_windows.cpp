@@ -37,6 +37,7 @@ private Q_SLOTS:
     void looksCycleAndFallBack();
     void resizingWidensOnlyTheBrowser();
     void timerDoesNothingWithoutAUser();
+    void portabilityLookupWithoutGatewayReportsTheFailure();
     void newUserNameTakesNoBlanks();
     void passwordRecoveryOpensTheDefaultBrowser();
 
@@ -172,6 +173,19 @@ void TestShellWindows::timerDoesNothingWithoutAUser()
     QVERIFY(!window.balanceTimer()->isActive());
     QVERIFY(dialogs->shown().isEmpty());
     QCOMPARE(window.panelText(4), QStringLiteral("Δεν υπάρχει σύνδεση"));
+}
+
+void TestShellWindows::portabilityLookupWithoutGatewayReportsTheFailure()
+{
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    dialogs->clear();
+    dialogs->answerInput(QStringLiteral("+306971234567"));
+    window.lookUpPortability();
+    QCOMPARE(dialogs->shown().size(), 2);
+    QCOMPARE(dialogs->shown()[0].message.title, QStringLiteral("Φορητότητα"));
+    QCOMPARE(dialogs->last().message.icon, Dialogs::Icon::Critical);
+    QVERIFY(dialogs->last().message.text.contains(" - "));
 }
 
 void TestShellWindows::newUserNameTakesNoBlanks()
