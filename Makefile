@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench package format clean
+.PHONY: all deps configure build run test bench fuzz package format clean
 
 all: build
 
@@ -27,6 +27,15 @@ bench: deps
 	cmake --build build-release -j $(JOBS)
 	./scripts/run-bench build-release
 
+# Fuzz targets built with clang, AddressSanitizer and libFuzzer; each runs FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	./scripts/install-fuzz-deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
 # The Debian package orvanta_<version>_amd64.deb in $(BUILD), installed under /usr.
 package: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr
@@ -37,4 +46,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-release
+	rm -rf $(BUILD) build-release build-fuzz

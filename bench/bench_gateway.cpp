@@ -5,6 +5,7 @@
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
 #include "app/gateway/web_fetch.h"
+#include "bench_figures.h"
 #include "common/net/http.h"
 #include "gateway-sim/gateway_sim.h"
 
@@ -79,9 +80,8 @@ void measure(const char *label, int sends)
     engineRate(std::min(sends, 200));
     const double baseline = bareRate(sends);
     const double program = engineRate(sends);
-    std::printf("figure: %s, %d sends: program %.0f sends/s, baseline %.0f sends/s, ratio %.2f\n", label, sends,
-                program, baseline, baseline > 0 ? program / baseline : 0.0);
-    std::fflush(stdout);
+    const QByteArray what = QStringLiteral("%1, %2 sends").arg(QLatin1String(label)).arg(sends).toUtf8();
+    bench::rateFigure(what.constData(), program, baseline, "sends/s", 0.9);
 }
 
 } // namespace
@@ -113,5 +113,6 @@ int main(int argc, char *argv[])
 
     net::sharedManager().clearConnectionCache();
     gateway.stop();
+    bench::memoryFigure("bench_gateway");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/phonebook/import/workbook.h"
 #include "app/storage/recordset.h"
 #include "app/storage/schema.h"
+#include "bench_figures.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
 #include "common/ui/scripteddialogs.h"
@@ -223,10 +224,10 @@ int programText(const QString &path, PhoneBook &phoneBook)
     return phoneBook.stored();
 }
 
-void report(const char *what, double program, double baseline, int stored)
+void report(const char *what, double program, double baseline, int stored, double target)
 {
-    std::printf("figure: program %.3f s, baseline %.3f s, ratio %.1f (%s, %d rows stored)\n", program, baseline,
-                program / baseline, what, stored);
+    const QByteArray figure = QStringLiteral("%1, %2 rows stored").arg(QLatin1String(what)).arg(stored).toUtf8();
+    orv::bench::timeFigure(figure.constData(), program, baseline, target);
 }
 
 } // namespace
@@ -256,7 +257,7 @@ int main(int argc, char **argv)
         double memory = 0;
         timer.restart();
         const int stored = programWorkbook(xlsx, phoneBook, &memory);
-        report(".xlsx previewed and imported", seconds(timer), baseline, stored);
+        report(".xlsx of 50k rows previewed and imported", seconds(timer), baseline, stored, 5.0);
         std::printf("memory: the sheet of a %.1f MB file holds %.1f MB\n", QFileInfo(xlsx).size() / 1048576.0, memory);
     }
     if (haveXls) {
@@ -267,7 +268,7 @@ int main(int argc, char **argv)
         double memory = 0;
         timer.restart();
         const int stored = programWorkbook(xls, phoneBook, &memory);
-        report(".xls previewed and imported", seconds(timer), baseline, stored);
+        report(".xls of 50k rows previewed and imported", seconds(timer), baseline, stored, 5.0);
     } else {
         std::printf("skipped: .xls (no /usr/bin/python3 with xlwt to write the sample)\n");
     }
@@ -278,7 +279,8 @@ int main(int argc, char **argv)
         PhoneBook phoneBook;
         timer.restart();
         const int stored = programText(text, phoneBook);
-        report("text file imported", seconds(timer), baseline, stored);
+        report("text file of 50k lines imported", seconds(timer), baseline, stored, 2.0);
     }
+    orv::bench::memoryFigure("bench_import");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "app/phonebook/recipient_tree_window.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
+#include "bench_figures.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
 
@@ -33,14 +34,6 @@ namespace {
 constexpr int kCustomers = 100000;
 constexpr int kGroups = 200;
 constexpr int kBigGroup = 50000; // members of the first group
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
 
 bool fill(Database &db)
 {
@@ -81,12 +74,6 @@ int readAll(QSqlDatabase &db, const QString &statement, const QVariantList &para
     return rows;
 }
 
-void report(const char *figure, double program, double baseline, double target)
-{
-    std::printf("%s: program %.3f s, baseline %.3f s, ratio %.2f (target under %.2f s: %s)\n", figure, program,
-                baseline, program / baseline, target, program < target ? "met" : "MISSED");
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -110,45 +97,46 @@ int main(int argc, char *argv[])
     if (!plain.open())
         return 1;
 
-    const double phoneBook = seconds([] { frmcust window; });
-    const double phoneBookBase = seconds([&] {
+    const double phoneBook = bench::seconds([] { frmcust window; });
+    const double phoneBookBase = bench::seconds([&] {
         readAll(plain, QStringLiteral("select * from customers"));
         readAll(plain, QStringLiteral("select * from groups order by groupname"));
     });
-    report("phone book open 100k", phoneBook, phoneBookBase, 1.0);
+    bench::timeFigure("phone book open 100k", phoneBook, phoneBookBase, 1.0);
 
-    const double groups = seconds([] { frmGroups window; });
-    const double groupsBase = seconds([&] {
+    const double groups = bench::seconds([] { frmGroups window; });
+    const double groupsBase = bench::seconds([&] {
         readAll(plain, QStringLiteral("select * from groups"));
         readAll(plain, QStringLiteral("select customername, mobile from customers where groupid=?"), {1});
     });
-    report("groups window open (first group 50k)", groups, groupsBase, 1.0);
+    bench::timeFigure("groups window open (first group 50k)", groups, groupsBase, 1.0);
 
-    const double tree = seconds([] { frmTREE window; });
-    const double treeBase = seconds([&] { readAll(plain, QStringLiteral("select * from groups")); });
-    report("recipient tree open", tree, treeBase, 1.0);
+    const double tree = bench::seconds([] { frmTREE window; });
+    const double treeBase = bench::seconds([&] { readAll(plain, QStringLiteral("select * from groups")); });
+    bench::timeFigure("recipient tree open", tree, treeBase, 1.0);
 
     Database db(folders::defaultDatabase());
-    const double search = seconds([&] { searchCustomers(db, QStringLiteral("99"), nullptr); });
-    const double searchBase = seconds([&] {
+    const double search = bench::seconds([&] { searchCustomers(db, QStringLiteral("99"), nullptr); });
+    const double searchBase = bench::seconds([&] {
         readAll(plain,
                 QStringLiteral("SELECT c.CustomerID, c.CUSTOMERNAME, c.mobile, g.GroupName FROM customers c "
                                "JOIN groups g ON c.groupID = g.GroupID WHERE c.mobile LIKE ? OR c.CUSTOMERNAME LIKE ?"),
                 {QStringLiteral("%99%"), QStringLiteral("%99%")});
     });
-    report("phone book search 100k", search, searchBase, 0.2);
+    bench::timeFigure("phone book search 100k", search, searchBase, 0.2);
 
     frmTREE window;
-    const double showAll = seconds([&] { window.findChild<QPushButton *>(QStringLiteral("Command1"))->click(); });
-    const double showAllBase = seconds([&] {
+    const double showAll =
+        bench::seconds([&] { window.findChild<QPushButton *>(QStringLiteral("Command1"))->click(); });
+    const double showAllBase = bench::seconds([&] {
         readAll(plain, QStringLiteral("SELECT CUSTOMERNAME, mobile, variable1, variable2, variable3 FROM CUSTOMERS"));
     });
-    report("recipient tree, all 100k members listed", showAll, showAllBase, 1.0);
+    bench::timeFigure("recipient tree, all 100k members listed", showAll, showAllBase, 1.0);
 
     auto *view = window.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
     QTreeWidgetItem *big = view->findItems(QStringLiteral("Ομάδα 1"), Qt::MatchExactly | Qt::MatchRecursive).first();
     Q_EMIT view->itemClicked(big, 0);
-    const double add = seconds([&] {
+    const double add = bench::seconds([&] {
         window.findChild<QPushButton *>(QStringLiteral("chameleonbutton1"))->click();
         window.findChild<QPushButton *>(QStringLiteral("chameleonButton2"))->click();
     });
@@ -157,7 +145,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "queued %d rows, expected %d\n", queued, kBigGroup);
         return 1;
     }
-    const double addBase = seconds([&] {
+    const double addBase = bench::seconds([&] {
         plain.transaction();
         QSqlQuery insert(plain);
         insert.prepare(
@@ -174,6 +162,7 @@ int main(int argc, char *argv[])
         }
         plain.commit();
     });
-    report("select all + add 50k to the queue", add, addBase, 3.0);
+    bench::timeFigure("select all + add 50k to the queue", add, addBase, 3.0);
+    bench::memoryFigure("bench_phonebook");
     return dialogs->shown().isEmpty() ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
+#include "bench_figures.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
 
@@ -111,7 +112,7 @@ int main(int argc, char *argv[])
     const double baselineSeconds = insertThroughShell(baseline, dir.filePath(QStringLiteral("rows.sql")));
     if (programSeconds < 0 || baselineSeconds <= 0 || rowsIn(program) != kRows || rowsIn(baseline) != kRows)
         return 1;
-    std::printf("queue insert 100k: program %.2f s, baseline %.2f s, ratio %.2f\n", programSeconds, baselineSeconds,
-                programSeconds / baselineSeconds);
+    bench::timeFigure("queue insert, 100k rows", programSeconds, baselineSeconds);
+    bench::memoryFigure("bench_queue_insert");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "app/reports/reports_window.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
+#include "bench_figures.h"
 #include "common/folders.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     const double program = seconds(timer);
 
-    std::printf("figure: program %.3f s, baseline %.3f s, ratio %.2f\n", program, baseline, program / baseline);
+    orv::bench::timeFigure("reports window open on a sent log of 100k", program, baseline, 1.0);
 
     auto *grid = window->findChild<QTableView *>(QStringLiteral("MSFlexGrid1"));
     timer.restart();
@@ -81,8 +82,10 @@ int main(int argc, char *argv[])
     orv::reports::WorkbookExporter workbook;
     workbook.exportToFile(source, source.rowCount(), source.columnCount(), 1, QString(),
                           home.filePath(QStringLiteral("report.xlsx")));
-    std::printf("exports of %d rows: report.txt %.2f s, workbook %.2f s (fetching the rows included in the first)\n",
+    std::printf("note: exports of %d rows: report.txt %.2f s, workbook %.2f s (fetching the rows included in the "
+                "first)\n",
                 kRows, textSeconds, seconds(timer));
     delete window;
+    orv::bench::memoryFigure("bench_reports");
     return 0;
 }

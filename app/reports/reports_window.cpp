@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace orv {
 
 using namespace reports;
@@ -78,10 +80,13 @@ frmAnafores::frmAnafores(QWidget *parent)
     const int rowHeight = px(405) - px(45) - 2;
     Label15 = new QPushButton(QStringLiteral("Καθαρισμός"), this);
     Label15->setObjectName(QStringLiteral("Label15"));
-    Label15->setGeometry(px(45), px(45), px(1395) - px(45) - 4, rowHeight);
+    // The caption must stay whole in every look, whose padding may be wider than the original's.
+    const int clearWidth = std::max(px(1395) - px(45) - 4, Label15->sizeHint().width());
+    Label15->setGeometry(px(45), px(45), clearWidth, rowHeight);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(px(1395), px(45), px(2625), rowHeight);
+    const int progressLeft = px(45) + clearWidth + 4;
+    ProgressBar1->setGeometry(progressLeft, px(45), px(1395) + px(2625) - progressLeft, rowHeight);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setVisible(false);
     DBCombo1 = new QComboBox(this);

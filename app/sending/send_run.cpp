@@ -222,7 +222,7 @@ void SendRun::sendRows()
     finish();
 }
 
-// False when the balance has run out and no further row may go.
+// False when the balance has run out or the row's outcome could not be stored: no further row may go.
 bool SendRun::sendRow(int messageId, int n)
 {
     std::optional<AppError> readError;
@@ -259,8 +259,9 @@ bool SendRun::sendRow(int messageId, int n)
     engine.clickConnect();
     const std::optional<SendRowUpdate> update = engine.rowUpdate();
     unloadFrmRequest();
-    if (update)
-        markRow(messageId, *update);
+    // A row whose outcome cannot be stored (a full disk, say) stays queued although it went out;
+    // the run stops there, so no later row is posted without a record and sent again next time.
+    const bool stored = !update || markRow(messageId, *update);
 
     Q_EMIT progressed(n + 1);
     QApplication::restoreOverrideCursor();
@@ -274,17 +275,19 @@ bool SendRun::sendRow(int messageId, int n)
         Q_EMIT sendEnabled(false);
         return false;
     }
-    return true;
+    return stored;
 }
 
 // The row's outcome is committed at once, so a run that is stopped half-way leaves every row
 // either marked or still queued.
-void SendRun::markRow(int messageId, const SendRowUpdate &update)
+bool SendRun::markRow(int messageId, const SendRowUpdate &update)
 {
-    if (!m_db.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, SMSFrom=? "
-                                     "WHERE MESSAGEID=?"),
-                      {update.sented, m_boxMessage, update.msgid, update.status, m_boxSender, messageId}))
-        showError(m_db.lastError());
+    if (m_db.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, SMSFrom=? "
+                                    "WHERE MESSAGEID=?"),
+                     {update.sented, m_boxMessage, update.msgid, update.status, m_boxSender, messageId}))
+        return true;
+    showError(m_db.lastError());
+    return false;
 }
 
 void SendRun::finish()

@@ -99,7 +99,7 @@ private:
     bool offerTestMessage();
     void sendRows();
     bool sendRow(int messageId, int n);
-    void markRow(int messageId, const SendRowUpdate &update);
+    bool markRow(int messageId, const SendRowUpdate &update);
     void finish();
     void sendNotification();
     void showError(const AppError &error);

@@ -285,10 +285,10 @@ bool frmTaskPanel::Form_Load()
     applyLook();
     CreateTaskPanel();
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
-    if (!decimalSeparatorIsComma())
+    if (!decimalSeparatorIsComma() || schema::prepareDefaultDatabase() != 0) {
+        m_loadExitCode = 1;
         return false;
-    if (schema::prepareDefaultDatabase() != 0)
-        return false;
+    }
     const QString chosen = GetSetting(keys::StartUp, keys::Database);
     m_databasePath = chosen.isEmpty() ? folders::defaultDatabase() : chosen;
     setPanelText(6, m_databasePath);

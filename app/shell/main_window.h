@@ -34,6 +34,8 @@ public:
     // The start work, step by step. False when the program has to end (an accepted update,
     // a decimal point that is not the comma, a database that cannot be used).
     bool Form_Load();
+    // The process exit code after Form_Load() returned false: 0 for an update, 1 when the program cannot go on.
+    int loadExitCode() const { return m_loadExitCode; }
 
     // Reads balance, prices and flags of the account (the timer tick and "Σύνδεση").
     void RefreshBalance();
@@ -109,6 +111,7 @@ private:
     QTimer *Timer1;
 
     QString m_databasePath;
+    int m_loadExitCode = 0;
     int m_selItem = 0;
 };
 

@@ -25,7 +25,7 @@ public:
         auto *signIn = new codecheck;
         signIn->setAttribute(Qt::WA_DeleteOnClose);
         connect(signIn, &codecheck::mainWindowRequested, this, &Program::openMainWindow);
-        connect(signIn, &codecheck::programEnded, this, &Program::end);
+        connect(signIn, &codecheck::programEnded, this, [this] { end(); });
         if (GetSetting(keys::StartUp, keys::FirstTime).isEmpty()) {
             signIn->show();
             return;
@@ -47,19 +47,19 @@ private:
             return;
         }
         m_main = std::make_unique<frmTaskPanel>();
-        connect(m_main.get(), &frmTaskPanel::programEnded, this, &Program::end);
+        connect(m_main.get(), &frmTaskPanel::programEnded, this, [this] { end(); });
         if (!m_main->Form_Load()) {
-            end();
+            end(m_main->loadExitCode());
             return;
         }
         m_main->show();
     }
 
     // Queued, so that it also ends a program whose event loop has not started yet.
-    void end()
+    void end(int exitCode = 0)
     {
         QApplication::closeAllWindows();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, qApp, [exitCode] { QCoreApplication::exit(exitCode); });
     }
 
     std::unique_ptr<frmTaskPanel> m_main;

@@ -53,19 +53,22 @@ void TestPhoneBook::init()
     fixture::addCustomer(*m_db, "Ορφανός", "+306970000003", 999);
     fixture::addCustomer(*m_db, "Χωρίς ομάδα", "+306970000004", QVariant());
     fixture::addCustomer(*m_db, "100% *αστέρι*", "+302100000005", work);
+    fixture::addCustomer(*m_db, "Ελένη [VIP] #1", "+302100000006", work);
 }
 
 void TestPhoneBook::searchMatches_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("ids");
-    QTest::newRow("empty lists grouped customers") << "" << QStringList{"1", "2", "5"};
+    QTest::newRow("empty lists grouped customers") << "" << QStringList{"1", "2", "5", "6"};
     QTest::newRow("697 anywhere in the number") << "697" << QStringList{"1", "2"};
     QTest::newRow("name ignores case and accents") << "βασίλης" << QStringList{"2"};
     QTest::newRow("apostrophe") << "o'b" << QStringList{"1"};
     QTest::newRow("percent is literal") << "100%" << QStringList{"5"};
     QTest::newRow("star is literal") << "*α" << QStringList{"5"};
     QTest::newRow("question mark is literal") << "?" << QStringList{};
+    QTest::newRow("brackets and hash are literal") << "[vip] #" << QStringList{"6"};
+    QTest::newRow("underscore is literal") << "_" << QStringList{};
     QTest::newRow("orphans are never found") << "Ορφανός" << QStringList{};
     QTest::newRow("very long text") << QString(5000, QLatin1Char('x')) << QStringList{};
 }
@@ -86,8 +89,8 @@ void TestPhoneBook::searchMatches()
 void TestPhoneBook::openingShowsFirstRecordAndGroups()
 {
     frmcust window;
-    QCOMPARE(caption(window), frmcust::navigatorCaption(1, 5));
-    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 5"));
+    QCOMPARE(caption(window), frmcust::navigatorCaption(1, 6));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 6"));
     QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("Άννα O'Brien"));
     auto *groups = window.findChild<QComboBox *>("DBCombo1");
     QCOMPARE(groups->count(), 2);
@@ -98,7 +101,7 @@ void TestPhoneBook::openingShowsFirstRecordAndGroups()
     click(window, "Data1Last");
     click(window, "Data1Previous");
     click(window, "Data1Previous");
-    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 3 απο 5"));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 4 απο 6"));
     QCOMPARE(groups->currentIndex(), -1); // group 999 does not exist
 }
 
@@ -135,16 +138,16 @@ void TestPhoneBook::addAndSaveFollowTheButtonStates()
     fixture::type(window.findChild<QLineEdit *>("Text1"), "+306970009999");
     click(window, "Data1First"); // a move stores the new record but stays in Adding
     QVERIFY(enabled("Command2"));
-    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 6"));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 7"));
     click(window, "Command2");
     QVERIFY(enabled("Command1") && !enabled("Command2") && enabled("Command3") && enabled("Command4"));
-    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 6 απο 6"));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 7 απο 7"));
     QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("Νέος"));
     QCOMPARE(m_db->scalar("select count(*) from customers where mobile=?", {"+306970009999"}).toInt(), 1);
 
     click(window, "Command1"); // an untouched new record is not stored
     click(window, "Command2");
-    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 6);
+    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 7);
 }
 
 void TestPhoneBook::deleteAsksAndMovesOn()
@@ -154,12 +157,12 @@ void TestPhoneBook::deleteAsksAndMovesOn()
     click(window, "Command3");
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Είστε σίγουροι οτι θέλετε να διαγραφεί;"));
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
-    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 5);
+    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 6);
     m_dialogs->answer(Dialogs::Answer::Yes);
     click(window, "Command3");
-    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 4);
+    QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 5);
     QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("ΒΑΣΙΛΗΣ"));
-    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 4"));
+    QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 5"));
 }
 
 void TestPhoneBook::resultClickNarrowsAndEnterMoves()
@@ -186,7 +189,7 @@ void TestPhoneBook::resultClickNarrowsAndEnterMoves()
         QTest::keyClick(list, Qt::Key_Return);
     });
     click(fresh, "Command4");
-    QCOMPARE(caption(fresh), QStringLiteral("Εγγραφή 5 απο 5"));
+    QCOMPARE(caption(fresh), QStringLiteral("Εγγραφή 5 απο 6"));
 }
 
 void TestPhoneBook::resultsWindowListsAndCounts()

@@ -9,7 +9,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
-#include <quazip/quazipfile.h>
+#include <unzip.h>
 
 using namespace orv;
 using namespace orv::reports;
@@ -30,10 +30,19 @@ std::unique_ptr<QStandardItemModel> messageModel(const QList<QStringList> &phone
 
 QByteArray zipEntry(const QString &path, const QString &entry)
 {
-    QuaZipFile file(path, entry);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    QByteArray data;
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return data;
+    if (unzLocateFile(zip, entry.toUtf8().constData(), 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        char buffer[8192];
+        int read = 0;
+        while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+            data.append(buffer, read);
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return data;
 }
 
 // Cells of the first sheet as "A1" -> (is text, value), shared strings resolved.

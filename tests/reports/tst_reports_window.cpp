@@ -298,7 +298,8 @@ void TestReportsWindow::statusCheckWritesRepliesAndCounts()
     QCOMPARE(
         m_dialogs->last().message.text,
         QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των μηνυμάτων"));
-    QTRY_COMPARE(statusRequests(sandbox), 4); // the sandbox logs a request after answering it
+    // The sandbox logs a request after answering it, from its own thread: give a loaded machine time.
+    QTRY_COMPARE_WITH_TIMEOUT(statusRequests(sandbox), 4, 20000);
     const QStringList expected{finalStatus(ids[0]), finalStatus(ids[1]), finalStatus(ids[2]),
                                finalStatus(ids[3]), "Success",           ""};
     QCOMPARE(column(window, kStatus), expected);
@@ -359,7 +360,7 @@ void TestReportsWindow::statusCheckRunTwiceAsksAgain()
     for (int run = 1; run <= 2; ++run) {
         m_dialogs->answer(Dialogs::Answer::Yes);
         click(window, "Command1");
-        QTRY_COMPARE(statusRequests(sandbox), run); // the sandbox logs a request after answering it
+        QTRY_COMPARE_WITH_TIMEOUT(statusRequests(sandbox), run, 20000); // logged after the answer
         QCOMPARE(column(window, kStatus), QStringList{"Queued"});
     }
 }

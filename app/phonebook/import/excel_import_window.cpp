@@ -138,11 +138,7 @@ void frmExcelImport::Command1_Click()
     const QString fileName = askForWorkbook();
     if (fileName.isEmpty() || !openWorkbook(fileName))
         return;
-    showRowCount();
-    if (m_sheet->dataRowCount() >= 2)
-        showMessage(kChooseColumn, Dialogs::Icon::Question, QString(), this);
-    else
-        Command2->setEnabled(false);
+    showSheetLoaded();
 }
 
 // Another sheet of the open workbook; when it cannot be read the sheet shown stays.
@@ -159,11 +155,7 @@ void frmExcelImport::List1_Click()
         showRowCount();
         return;
     }
-    showRowCount();
-    if (m_sheet->dataRowCount() >= 2)
-        showMessage(kChooseColumn, Dialogs::Icon::Question, QString(), this);
-    else
-        Command2->setEnabled(false);
+    showSheetLoaded();
 }
 
 void frmExcelImport::grid_Click(int column)
@@ -287,6 +279,16 @@ bool frmExcelImport::loadSheet(int index)
 void frmExcelImport::showRowCount()
 {
     Label1->setText(rowCountText(m_sheet->dataRowCount()));
+}
+
+// A sheet is shown: with at least two data rows the user is asked to pick the phone column.
+void frmExcelImport::showSheetLoaded()
+{
+    showRowCount();
+    if (m_sheet->dataRowCount() >= 2)
+        showMessage(kChooseColumn, Dialogs::Icon::Question, QString(), this);
+    else
+        Command2->setEnabled(false);
 }
 
 // Stores the rows in one transaction, with the caption showing the number being stored and, for

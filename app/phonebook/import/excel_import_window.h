@@ -51,6 +51,7 @@ private:
     bool openWorkbook(const QString &fileName);
     bool loadSheet(int index);
     void showRowCount();
+    void showSheetLoaded();
     void importRows(const QList<WorkbookImportRow> &rows, int groupId);
 
     Database &m_db;

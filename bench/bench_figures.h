@@ -1,0 +1,89 @@
+#pragma once
+
+// The output of every benchmark: one line per figure, "figure: WHAT: program X, baseline Y,
+// ratio Z", the baseline measured in the same run on the same data; and one "memory:" line with
+// the peak resident set of the benchmark's process.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+
+namespace orv::bench {
+
+// Seconds `work` takes.
+inline double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// A time: the ratio is program / baseline, lower is better. `target` > 0 adds the feature's
+// target for the program's time.
+inline void timeFigure(const char *what, double program, double baseline, double target = 0)
+{
+    std::printf("figure: %s: program %.3f s, baseline %.3f s, ratio %.2f", what, program, baseline,
+                baseline > 0 ? program / baseline : 0.0);
+    if (target > 0)
+        std::printf(" (target under %.2f s: %s)", target, program < target ? "met" : "MISSED");
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// A rate: the ratio is program / baseline, higher is better. `target` > 0 adds the target ratio;
+// `note` is added in parentheses.
+inline void rateFigure(const char *what, double program, double baseline, const char *unit, double target = 0,
+                       const char *note = nullptr)
+{
+    const double ratio = baseline > 0 ? program / baseline : 0.0;
+    std::printf("figure: %s: program %.0f %s, baseline %.0f %s, ratio %.2f", what, program, unit, baseline, unit,
+                ratio);
+    if (target > 0)
+        std::printf(" (target ratio at least %.2f: %s)", target, ratio >= target ? "met" : "MISSED");
+    if (note)
+        std::printf(" (%s)", note);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Seconds the sqlite3 command-line shell takes to run `sql` on the database file `path`, its
+// output thrown away; -1 when it fails.
+inline double sqliteShellSeconds(const QString &path, const QByteArray &sql)
+{
+    QTemporaryFile script;
+    if (!script.open() || script.write(sql) != sql.size() || !script.flush())
+        return -1;
+    QProcess shell;
+    shell.setStandardInputFile(script.fileName());
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
+    if (!shell.waitForFinished(300000) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3 failed: %s\n", shell.readAllStandardError().constData());
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Peak resident set of this process so far, in MB.
+inline double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+inline void memoryFigure(const char *bench)
+{
+    std::printf("memory: %s: peak RSS %.0f MB\n", bench, peakRssMb());
+    std::fflush(stdout);
+}
+
+} // namespace orv::bench
