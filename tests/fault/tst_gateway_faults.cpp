@@ -72,14 +72,17 @@ void TestGatewayFaults::hangingGatewayTimesOutAndTheRunGoesOn()
 {
     Sandbox sandbox;
     QVERIFY(sandbox.started);
-    SaveSetting(keys::StartUp, keys::HttpTimeout, QStringLiteral("1"));
     queueRows(*m_db, 200);
-    // Rows 50 to 52 meet a gateway that accepts the request and never answers.
+    // Rows 50 to 52 meet a gateway that accepts the request and never answers. The short time-out
+    // holds only for them, so a slow answer on a loaded machine elsewhere is not taken for a hang.
     connect(m_run.get(), &SendRun::progressed, this, [&](int value) {
-        if (value == 50)
+        if (value == 50) {
+            SaveSetting(keys::StartUp, keys::HttpTimeout, QStringLiteral("1"));
             sandbox.gateway->setHang(true);
-        else if (value == 53)
+        } else if (value == 53) {
             sandbox.gateway->setHang(false);
+            SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
+        }
     });
 
     QElapsedTimer clock;
