@@ -8,12 +8,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QTimer;
-class QWidget;
 
 namespace orv {
 
