@@ -5,6 +5,7 @@
 #include "common/net/codepage.h"
 #include "common/net/formtext.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,23 +13,6 @@
 namespace orv {
 
 namespace {
-
-// The hourglass for the length of a post command (only where a GUI runs).
-class BusyPointer final
-{
-public:
-    BusyPointer()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyPointer()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QGuiApplication::restoreOverrideCursor();
-    }
-    Q_DISABLE_COPY_MOVE(BusyPointer)
-};
 
 } // namespace
 
@@ -95,7 +79,7 @@ void FormRequestEngine::clickConnect()
 {
     if (!m_connectEnabled)
         return;
-    const BusyPointer busy;
+    const WaitCursor busy;
     m_pairs.clear();
     m_lastReply.reset();
     m_rowUpdate.reset();

@@ -5,6 +5,7 @@
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,15 +43,6 @@ struct ColumnWidth
 constexpr ColumnWidth kColumnWidths[] = {{1, 0}, {2, 1000}, {3, 0},  {4, 1300}, {5, 1000}, {6, 3684},
                                          {7, 0}, {9, 1200}, {10, 0}, {11, 0},   {12, 0}};
 constexpr int kSelectorTwips = 300;
-
-// Keeps the hourglass pointer up while the object lives.
-class BusyPointer
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    Q_DISABLE_COPY_MOVE(BusyPointer)
-};
 
 void showError(const AppError &error, QWidget *parent)
 {
@@ -203,7 +195,7 @@ void frmAnafores::Command1_Click()
     setSecondPanel(QStringLiteral("Εγγραφές :") + QString::number(total));
 
     if (records) {
-        BusyPointer busy;
+        WaitCursor busy;
         StatusCheckRun::Hooks hooks;
         hooks.fetch = fetchStatus;
         hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
@@ -258,7 +250,7 @@ void frmAnafores::Command2_Click()
     };
     std::optional<int> deleted;
     {
-        BusyPointer busy;
+        WaitCursor busy;
         deleted = m_store.deleteCustomersByStatus(status, visiting, &error);
     }
     m_busy = false;
@@ -292,7 +284,7 @@ void frmAnafores::Label15_Click()
     AppError error;
     bool cleared = false;
     {
-        BusyPointer busy;
+        WaitCursor busy;
         cleared = m_store.clearSentLog(&error);
     }
     if (!cleared) {
@@ -317,13 +309,13 @@ void frmAnafores::MSFlexGrid1_MouseDown(const QPoint &position)
 
 void frmAnafores::exportToNotepad()
 {
-    BusyPointer busy;
+    WaitCursor busy;
     exportTextReport(ModelGridSource(m_model), this);
 }
 
 void frmAnafores::exportToExcel()
 {
-    BusyPointer busy;
+    WaitCursor busy;
     const ModelGridSource grid(m_model);
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString(), this);
 }

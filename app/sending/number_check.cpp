@@ -3,7 +3,7 @@
 #include "app/gateway/web_fetch.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/send_queue.h"
-#include "app/sending/wait_cursor.h"
+#include "common/ui/wait_cursor.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"

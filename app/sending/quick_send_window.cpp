@@ -13,7 +13,7 @@
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/sending/send_window.h"
-#include "app/sending/wait_cursor.h"
+#include "common/ui/wait_cursor.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"

@@ -29,6 +29,7 @@
 #include "common/folders.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,15 +69,6 @@ struct TaskGroup
 {
     const char *caption;
     std::initializer_list<TaskItem> items;
-};
-
-// Restores the normal pointer when the work between is done, whichever way it ends.
-class BusyPointer final
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    Q_DISABLE_COPY_MOVE(BusyPointer)
 };
 
 // Qt WebEngine's sandbox cannot run for the superuser; every other user keeps it.
@@ -308,7 +300,7 @@ void frmTaskPanel::showLoadError(const AppError &error)
 bool frmTaskPanel::CheckForUpdate()
 {
     const qint64 local = update::localVersionNumber();
-    BusyPointer busy;
+    WaitCursor busy;
     const net::Reply reply = fetchUrl(update::versionFileUrl(state::GatewayHost));
     QString text;
     if (const AppError error = fetchError(reply); error.number != 0)
@@ -511,7 +503,7 @@ void frmTaskPanel::lookUpPortability()
         return;
     net::Reply fetched;
     {
-        BusyPointer busy;
+        WaitCursor busy;
         fetched = fetchUrl(webpages::portabilityLookup(currentHosts(), storedAccount(), *number));
     }
     if (const AppError error = fetchError(fetched); error.number != 0) {

@@ -55,13 +55,4 @@ private:
     QElapsedTimer m_timer;
 };
 
-// The hourglass pointer for the lifetime of the object.
-class BusyCursor final
-{
-public:
-    BusyCursor();
-    ~BusyCursor();
-    Q_DISABLE_COPY_MOVE(BusyCursor)
-};
-
 } // namespace orv

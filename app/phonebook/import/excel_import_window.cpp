@@ -5,6 +5,7 @@
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/sheet_model.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -208,7 +209,7 @@ bool frmExcelImport::openWorkbook(const QString &fileName)
     AppError error;
     std::unique_ptr<Workbook> workbook;
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         workbook = Workbook::open(fileName, error);
     }
     if (!workbook) {
@@ -240,7 +241,7 @@ bool frmExcelImport::loadSheet(int index)
     AppError error;
     bool read = false;
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         read = m_workbook->readSheet(index, *table, error);
     }
     if (!read) {
@@ -261,7 +262,7 @@ bool frmExcelImport::loadSheet(int index)
         MSFlexGrid1->resizeColumnsToContents();
         return true;
     }
-    const BusyCursor busy;
+    const WaitCursor busy;
     m_model2->setSheet(m_sheet, 0);
     UpdatePacer pacer;
     const int rows = m_sheet->dataRowCount();
@@ -305,7 +306,7 @@ void frmExcelImport::importRows(const QList<WorkbookImportRow> &rows, int groupI
     bool stored = true;
     AppError error;
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         CustomerImport store(m_db, m_customers);
         UpdatePacer pacer;
         for (const WorkbookImportRow &row : rows) {

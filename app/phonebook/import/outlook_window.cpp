@@ -5,6 +5,7 @@
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/thunderbird_contacts.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -112,7 +113,7 @@ void frmOutlook::Command1_Click()
 {
     ThunderbirdContacts::Result book;
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         book = ThunderbirdContacts::read(m_root);
     }
     if (book.outcome == ThunderbirdContacts::Outcome::NotInstalled) {
@@ -122,7 +123,7 @@ void frmOutlook::Command1_Click()
     if (book.outcome == ThunderbirdContacts::Outcome::Failed)
         showMessage(book.error.text(), Dialogs::Icon::Critical, QString(), this);
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         const int count = int(book.contacts.size());
         UpdatePacer pacer;
         for (int i = 1; i <= count; ++i) {
@@ -155,7 +156,7 @@ void frmOutlook::Command4_Click()
     bool stored = true;
     AppError error;
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         CustomerImport store(m_db, nullptr);
         for (int i = 0; i < List1->count() && stored; ++i) {
             if (List1->item(i)->checkState() != Qt::Checked)

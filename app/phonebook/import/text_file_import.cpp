@@ -4,6 +4,7 @@
 #include "app/phonebook/import/customer_import.h"
 #include "app/phonebook/import/import_rules.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +53,7 @@ void importTextFile(Database &db, RecordSet *customers, QWidget *parent)
         return;
     TextImport lines;
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         lines = textFileImport(*bytes);
     }
     if (lines.error) {
@@ -62,7 +63,7 @@ void importTextFile(Database &db, RecordSet *customers, QWidget *parent)
     bool stored = true;
     AppError error;
     {
-        const BusyCursor busy;
+        const WaitCursor busy;
         CustomerImport store(db, customers);
         UpdatePacer pacer;
         for (const ImportEntry &entry : std::as_const(lines.entries)) {
