@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -14,6 +15,14 @@
 #include <sys/resource.h>
 
 namespace orv::bench {
+
+// Puts the program's data and configuration folders inside `dir`, so a benchmark works on its own
+// files only. Call before the application object exists.
+inline void useScratchFolders(const QTemporaryDir &dir)
+{
+    qputenv("ORVANTA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+}
 
 // Seconds `work` takes.
 inline double seconds(const std::function<void()> &work)

@@ -235,7 +235,7 @@ void report(const char *what, double program, double baseline, int stored, doubl
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("ORVANTA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    orv::bench::useScratchFolders(home);
     QApplication app(argc, argv);
     orv::ScriptedDialogs::install();
 

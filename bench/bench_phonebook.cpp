@@ -79,8 +79,7 @@ int readAll(QSqlDatabase &db, const QString &statement, const QVariantList &para
 int main(int argc, char *argv[])
 {
     QTemporaryDir dir;
-    qputenv("ORVANTA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    bench::useScratchFolders(dir);
     QApplication app(argc, argv);
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     if (schema::prepareDefaultDatabase() != 0)

@@ -95,8 +95,7 @@ int rowsIn(const QString &path)
 int main(int argc, char *argv[])
 {
     QTemporaryDir dir;
-    qputenv("ORVANTA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    bench::useScratchFolders(dir);
     QCoreApplication app(argc, argv);
     ScriptedDialogs::install();
 

@@ -47,7 +47,7 @@ double seconds(const QElapsedTimer &timer)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    qputenv("ORVANTA_HOME", home.path().toLocal8Bit());
+    orv::bench::useScratchFolders(home);
     QApplication app(argc, argv);
     const QString database = orv::folders::defaultDatabase();
     fillDatabase(database);

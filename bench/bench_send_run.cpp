@@ -145,8 +145,7 @@ bool measure(Database &db, const char *what, int rows, int rounds)
 int main(int argc, char *argv[])
 {
     QTemporaryDir dir;
-    qputenv("ORVANTA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    bench::useScratchFolders(dir);
     QApplication app(argc, argv);
     ScriptedDialogs::install();
     if (schema::prepareDefaultDatabase() != 0)

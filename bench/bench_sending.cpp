@@ -75,8 +75,7 @@ void measureDuplicateRemoval(Database &db, const QString &path, int rows)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    qputenv("ORVANTA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    bench::useScratchFolders(home);
     QApplication app(argc, argv);
     ScriptedDialogs::install();
     schema::ensureDefaultDatabase();
