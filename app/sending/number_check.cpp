@@ -3,7 +3,6 @@
 #include "app/gateway/web_fetch.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/send_queue.h"
-#include "common/ui/wait_cursor.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
@@ -11,6 +10,7 @@
 #include "common/net/formtext.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QCoreApplication>
 #include <QFile>

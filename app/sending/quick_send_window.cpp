@@ -13,11 +13,12 @@
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/sending/send_window.h"
-#include "common/ui/wait_cursor.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/linklabel.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,7 +28,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,18 +36,6 @@
 #include <QVBoxLayout>
 
 namespace orv {
-
-CommandLabel::CommandLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void CommandLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
 
 namespace {
 
@@ -138,7 +126,7 @@ void frmSMS::buildControls()
     Label3 = named(new QLabel(messagetext::InitialCounterCaption, controls), "Label3");
     Text3 = named(new QLineEdit(controls), "Text3");
     Text3->setToolTip(QStringLiteral("Τηλέφωνο παραλήπτη"));
-    Label8 = named(new CommandLabel(QStringLiteral("Πολλοί »"), controls), "Label8");
+    Label8 = named(new LinkLabel(QStringLiteral("Πολλοί »"), controls), "Label8");
     Label8->setToolTip(QStringLiteral("Αποστολή σε πολλούς παραλήπτες"));
     Option11 = named(new QRadioButton(QStringLiteral("Αποστολή τώρα"), controls), "Option11");
     Option11->setChecked(true);
@@ -160,18 +148,20 @@ void frmSMS::buildControls()
     Combo1 = named(new QComboBox(controls), "Combo1");
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Combo1->setMinimumContentsLength(20);
-    Label9 = named(new CommandLabel(QStringLiteral("Αναφορά παράδοσης"), controls), "Label9");
+    Label9 = named(new LinkLabel(QStringLiteral("Αναφορά παράδοσης"), controls), "Label9");
     Label9->setToolTip(QStringLiteral("Αναφορά παράδοσης"));
-    Label10 = named(new CommandLabel(QStringLiteral("Αποθηκευμένα"), controls), "Label10");
+    Label10 = named(new LinkLabel(QStringLiteral("Αποθηκευμένα"), controls), "Label10");
     Label10->setToolTip(savedmessages::PickTooltip);
-    Label2 = named(new CommandLabel(QStringLiteral("Αποστολή"), controls), "Label2");
+    Label2 = named(new LinkLabel(QStringLiteral("Αποστολή"), controls), "Label2");
     QFont sendFont = Label2->font();
     sendFont.setBold(true);
     sendFont.setPointSizeF(sendFont.pointSizeF() * 1.4);
     Label2->setFont(sendFont);
     Label12 = named(new QLabel(controls), "Label12");
-    for (CommandLabel *link : {Label8, Label9, Label10})
+    for (LinkLabel *link : {Label8, Label9, Label10})
         link->setStyleSheet(QStringLiteral("color: #1a4f9c; text-decoration: underline;"));
+    for (LinkLabel *command : {Label2, Label8, Label9, Label10})
+        command->setCursor(Qt::PointingHandCursor);
 
     auto *grid = new QGridLayout(controls);
     grid->setContentsMargins(8, 8, 0, 8);
@@ -228,12 +218,12 @@ void frmSMS::buildControls()
 
     connect(Text2, &QPlainTextEdit::textChanged, this, &frmSMS::updateCounters);
     connect(Option11, &QRadioButton::toggled, this, &frmSMS::scheduleChosen);
-    connect(Label8, &CommandLabel::clicked, this, &frmSMS::widen);
-    connect(Label2, &CommandLabel::clicked, this, &frmSMS::send);
-    connect(Label10, &CommandLabel::clicked, this, &frmSMS::pickSavedMessage);
+    connect(Label8, &LinkLabel::clicked, this, &frmSMS::widen);
+    connect(Label2, &LinkLabel::clicked, this, &frmSMS::send);
+    connect(Label10, &LinkLabel::clicked, this, &frmSMS::pickSavedMessage);
     connect(Command7, &QPushButton::clicked, this, &frmSMS::pickSavedMessage);
     connect(Command9, &QPushButton::clicked, this, &frmSMS::saveWithTitle);
-    connect(Label9, &CommandLabel::clicked, this, &frmSMS::showDeliveryReportHint);
+    connect(Label9, &LinkLabel::clicked, this, &frmSMS::showDeliveryReportHint);
 }
 
 void frmSMS::load()

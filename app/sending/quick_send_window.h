@@ -12,27 +12,12 @@ class QRadioButton;
 
 namespace orv {
 
+class LinkLabel;
 class MessageTextEdit;
 
 // Connects the send window's saved-message buttons and number check, and the send run's test
 // message, to the windows of the quick send and the saved messages. Safe to call repeatedly.
 void installIntoSendWindow();
-
-// A label that acts as a command: it reports a click of the left button.
-class CommandLabel final : public QLabel
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CommandLabel)
-
-public:
-    explicit CommandLabel(const QString &text = QString(), QWidget *parent = nullptr);
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
 
 // frmSMS: sends one message at once to the number box or to a typed list of numbers.
 class frmSMS final : public QDialog
@@ -56,12 +41,12 @@ public:
     QLabel *Label3;         // number of SMS
     QLineEdit *Text3;       // number box
     QPlainTextEdit *Text8;  // list of numbers
-    CommandLabel *Label2;   // send
-    CommandLabel *Label8;   // wide view
-    CommandLabel *Label10;  // saved-message picker
+    LinkLabel *Label2;   // send
+    LinkLabel *Label8;   // wide view
+    LinkLabel *Label10;  // saved-message picker
     QPushButton *Command7;  // saved-message picker
     QPushButton *Command9;  // save with a title
-    CommandLabel *Label9;   // delivery report hint
+    LinkLabel *Label9;   // delivery report hint
     QLabel *Label13;
     QLabel *Label14;        // available amount
     QRadioButton *Option11; // send now

@@ -9,7 +9,6 @@
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/centring.h"
-#include "app/shell/linklabel.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
 #include "app/shell/namedays.h"
@@ -29,6 +28,7 @@
 #include "common/folders.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/linklabel.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QApplication>

@@ -5,13 +5,13 @@
 #include "app/gateway/record_set.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/centring.h"
-#include "app/shell/linklabel.h"
 #include "app/shell/pictures.h"
 #include "app/shell/signin_rules.h"
 #include "app/shell/webpages.h"
 #include "app/storage/settings.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/linklabel.h"
 
 #include <QApplication>
 #include <QFormLayout>

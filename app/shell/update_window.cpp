@@ -2,13 +2,13 @@
 
 #include "app/gateway/web_fetch.h"
 #include "app/shell/centring.h"
-#include "app/shell/linklabel.h"
 #include "app/shell/pictures.h"
 #include "app/shell/update_rules.h"
 #include "app/storage/settings.h"
 #include "common/net/download.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/linklabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -6,6 +6,7 @@
 #include "app/sending/quick_send_window.h"
 #include "app/sending/saved_messages_window.h"
 #include "app/sending/send_window.h"
+#include "common/ui/linklabel.h"
 #include "common/ui/scripteddialogs.h"
 #include "quicksend_fixture.h"
 

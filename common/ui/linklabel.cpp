@@ -1,4 +1,4 @@
-#include "app/shell/linklabel.h"
+#include "common/ui/linklabel.h"
 
 #include <QMouseEvent>
 
