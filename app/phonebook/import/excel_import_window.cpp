@@ -5,6 +5,7 @@
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/sheet_model.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QGridLayout>
@@ -60,6 +61,7 @@ frmExcelImport::frmExcelImport(Database &db, RecordSet *customers, QWidget *pare
     : QDialog(parent), m_db(db), m_customers(customers), m_sheet(std::make_shared<SheetTable>())
 {
     buildWindow();
+    keepEnterForObviousAction(this, Command3);
 }
 
 frmExcelImport::~frmExcelImport() = default;
