@@ -16,7 +16,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the first window needs: the program with its resources, the sandbox gateway and its
+# settings tool, and the control library with its registration tool (not the tests).
+RUN_TARGETS = orvanta orvanta-gateway orvanta-settings VellamoSMS orvanta-regsvr
+
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	./scripts/run-sandbox $(BUILD)
 
 test: build

@@ -6,6 +6,7 @@
 #include "app/storage/settings.h"
 #include "common/component/component.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/qt_greek.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -81,6 +82,7 @@ int runProgram(QApplication &app)
     app.setApplicationName(keys::AppName);
     app.setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     app.setDesktopFileName(QStringLiteral("gr.vellamo_sms.Orvanta"));
+    installQtGreekTexts(app);
     // The program ends when the main window or the sign-in window says so, not when the
     // sign-in window closes before the main window is up.
     app.setQuitOnLastWindowClosed(false);
