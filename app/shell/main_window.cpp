@@ -8,6 +8,7 @@
 #include "app/sending/quick_send_window.h"
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
+#include "app/shell/browser_engine.h"
 #include "app/shell/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
@@ -44,8 +45,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <unistd.h>
-
 namespace orv {
 
 namespace {
@@ -71,13 +70,6 @@ struct TaskGroup
     const char *caption;
     std::initializer_list<TaskItem> items;
 };
-
-// Qt WebEngine's sandbox cannot run for the superuser; every other user keeps it.
-void allowBrowserForSuperuser()
-{
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-}
 
 webpages::Hosts currentHosts()
 {
@@ -142,7 +134,7 @@ void frmTaskPanel::buildControls()
     buildLinks();
     buildNameDayFrame();
 
-    allowBrowserForSuperuser();
+    browser_engine::prepare();
     // Off the record: the live report and profile addresses carry the password, so the browser
     // keeps no history, cache or cookies on disk.
     m_browserProfile = new QWebEngineProfile(this);

@@ -1,4 +1,5 @@
 #include "app/shell/balance_rules.h"
+#include "app/shell/browser_engine.h"
 #include "app/shell/looks.h"
 #include "app/shell/namedays.h"
 #include "app/shell/signin_rules.h"
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void signUpNeedsThreeCharacters();
     void signUpPairsAreFormEncoded();
     void versionNumbers();
+    void browserSwitches_data();
+    void browserSwitches();
     void installerSignatureIsChecked();
 
 private:
@@ -189,6 +192,9 @@ void TestShellRules::balanceTextsFollowTheUserFormat()
     QCOMPARE(balance::priceItemText("Cosmote", 0.045f, greek), QStringLiteral("Cosmote : 0,04 €"));
     QCOMPARE(balance::priceItemText("Wind", 0.05f, greek), QStringLiteral("Wind : 0,05 €"));
     QCOMPARE(balance::singleText(0.0f, greek), QStringLiteral("0"));
+    QCOMPARE(balance::singleText(100000.0f, greek), QStringLiteral("100000")); // never "1e+05"
+    QCOMPARE(balance::balanceBuiltText(100000.0f, greek), QStringLiteral("Υπόλοιπο : 100000 €"));
+    QCOMPARE(balance::singleText(0.00001f, greek), QStringLiteral("0,00001"));
     QCOMPARE(balance::roundedBalance(10.125), 10.12f); // a half goes to the even neighbour
     QCOMPARE(balance::roundedBalance(10.135), 10.14f);
     QCOMPARE(balance::roundedBalance(3.14159), 3.14f);
@@ -294,6 +300,27 @@ void TestShellRules::signUpPairsAreFormEncoded()
              QStringLiteral("http://acc/sms/checkfromorvanta.asp?mUsername=u&mPassword=p"));
     QCOMPARE(signin::contactTakenUrl("acc", "697", "a@b"),
              QStringLiteral("http://acc/sms/checkmobile.asp?mphone=697&email=a@b"));
+}
+
+void TestShellRules::browserSwitches_data()
+{
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("superuser");
+    QTest::addColumn<bool>("hasGpu");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("user with gpu") << "" << false << true << "";
+    QTest::newRow("root with gpu") << "" << true << true << "--no-sandbox";
+    QTest::newRow("user without gpu") << "" << false << false << "--disable-gpu";
+    QTest::newRow("own flags kept") << "--lang=el --no-sandbox" << true << false
+                                    << "--lang=el --no-sandbox --disable-gpu";
+}
+
+void TestShellRules::browserSwitches()
+{
+    QFETCH(QString, flags);
+    QFETCH(bool, superuser);
+    QFETCH(bool, hasGpu);
+    QTEST(browser_engine::chromiumFlags(flags, superuser, hasGpu), "expected");
 }
 
 void TestShellRules::versionNumbers()
