@@ -46,6 +46,8 @@ package: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
+	@if command -v lintian > /dev/null; then lintian --fail-on error --allow-root $(BUILD)/orvanta_*.deb; \
+	else echo "lintian is not installed: the package was not checked"; fi
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

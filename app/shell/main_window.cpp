@@ -27,6 +27,7 @@
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
+#include "common/net/formtext.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/linklabel.h"
@@ -531,8 +532,9 @@ void frmTaskPanel::RefreshBalance()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     repaint();
     const QString password = GetSetting(keys::StartUp, keys::Password);
-    const RecordSet data = RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + username +
-                                           QStringLiteral("&mPassword=") + password);
+    const RecordSet data =
+        RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + net::escapeQueryValue(username) +
+                        QStringLiteral("&mPassword=") + net::escapeQueryValue(password));
     QApplication::restoreOverrideCursor();
     if (data.unreachable()) {
         showMessage(balance::kNoServerMessage, Dialogs::Icon::Critical, QString(), this);
@@ -554,7 +556,7 @@ void frmTaskPanel::RefreshBalance()
     storeAccount(reading);
     Timer1->stop();
     const RecordSet activity =
-        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + username);
+        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + net::escapeQueryValue(username));
     if (!activity.ok())
         showMessage(activity.error().text(), Dialogs::Icon::Critical, QString(), this);
 

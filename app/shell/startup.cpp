@@ -66,11 +66,12 @@ private:
     std::unique_ptr<frmTaskPanel> m_main;
 };
 
-// The control library shipped with the program: installed under the library folder, or in the build tree.
+// The control library shipped with the program: installed under the library folder (by its
+// versioned name: the package ships no development link), or in the build tree.
 QStringList shippedControlLibraries()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
-    return {exeDir + QStringLiteral("/../" ORVANTA_LIBDIR "/libVellamoSMS.so"),
+    return {exeDir + QStringLiteral("/../" ORVANTA_LIBDIR "/libVellamoSMS.so." ORVANTA_CONTROL_SOVERSION),
             exeDir + QStringLiteral("/../smscontrol/libVellamoSMS.so")};
 }
 

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void portabilityAnswers();
     void signUpNeedsThreeCharacters_data();
     void signUpNeedsThreeCharacters();
-    void signUpPairsEscapeBlanks();
+    void signUpPairsAreFormEncoded();
     void versionNumbers();
     void browserSwitches_data();
     void browserSwitches();
@@ -281,17 +281,20 @@ void TestShellRules::signUpNeedsThreeCharacters()
     QCOMPARE(signin::isComplete(account), complete);
 }
 
-void TestShellRules::signUpPairsEscapeBlanks()
+void TestShellRules::signUpPairsAreFormEncoded()
 {
-    const signin::NewAccount account{"newuser", "Α Β",  "Οδός 1", "Νέα Σμύρνη", "k@x.gr",
+    const signin::NewAccount account{"new&user", "Α Β",  "Οδός 1", "Νέα Σμύρνη", "k@x.gr",
                                      "+30 697", "12 3", "Α ΔΟΥ",  "Μη χανικός"};
     const auto pairs = signin::signUpPairs(account);
     QCOMPARE(pairs.size(), 10);
-    QCOMPARE(pairs[1], qMakePair(QStringLiteral("customername"), QStringLiteral("Α%20Β")));
-    QCOMPARE(pairs[3].second, QStringLiteral("Νέα%20Σμύρνη"));
-    QCOMPARE(pairs[4].second, QStringLiteral("+30 697")); // the mobile goes as typed
-    QCOMPARE(pairs[6].second, QStringLiteral("12 3"));
-    QCOMPARE(pairs[7].second, QStringLiteral("Α%20ΔΟΥ"));
+    // Windows-1253 bytes: Α = C1, Β = C2, Ν = CD...; a blank is "+", a "+" is "%2B".
+    QCOMPARE(pairs[0], qMakePair(QStringLiteral("Username"), QStringLiteral("new%26user")));
+    QCOMPARE(pairs[1], qMakePair(QStringLiteral("customername"), QStringLiteral("%C1+%C2")));
+    QCOMPARE(pairs[3].second, QStringLiteral("%CD%DD%E1+%D3%EC%FD%F1%ED%E7"));
+    QCOMPARE(pairs[4].second, QStringLiteral("%2B30+697")); // no longer read as a blank
+    QCOMPARE(pairs[5].second, QStringLiteral("k%40x%2Egr"));
+    QCOMPARE(pairs[6].second, QStringLiteral("12+3"));
+    QCOMPARE(pairs[7].second, QStringLiteral("%C1+%C4%CF%D5"));
     QCOMPARE(pairs[9], qMakePair(QStringLiteral("device"), QStringLiteral("Orvanta")));
     QCOMPARE(signin::signInCheckUrl("acc", "u", "p"),
              QStringLiteral("http://acc/sms/checkfromorvanta.asp?mUsername=u&mPassword=p"));
