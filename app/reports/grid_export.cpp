@@ -2,6 +2,7 @@
 
 #include "app/reports/xlsxwriter_library.h"
 #include "common/apperror.h"
+#include "common/clock.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
 #include "common/ui/desktop.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTime>
 
@@ -200,12 +202,19 @@ std::optional<QDate> WorkbookExporter::cellDate(const QString &text, const QLoca
 
 namespace {
 
-// Table column names must be present and unique; the selector column has no header of its own.
-std::vector<QByteArray> tableHeaders(const GridSource &grid, int columns)
+// The grid's selector column has no header; it stays outside the sheet's table, so its heading
+// cell stays empty as on screen instead of carrying a made-up table column name.
+int firstTableColumn(const GridSource &grid, int columns)
+{
+    return columns > 1 && grid.text(0, 0).trimmed().isEmpty() ? 1 : 0;
+}
+
+// Table column names must be present and unique.
+std::vector<QByteArray> tableHeaders(const GridSource &grid, int firstColumn, int columns)
 {
     std::vector<QByteArray> headers;
     QStringList seen;
-    for (int column = 0; column < columns; ++column) {
+    for (int column = firstColumn; column < columns; ++column) {
         QString name = grid.text(0, column).trimmed();
         if (name.isEmpty())
             name = QStringLiteral("Column%1").arg(column + 1);
@@ -245,10 +254,12 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
     lxw_worksheet *sheet = x->workbook_add_worksheet(workbook, nameUsable ? name.constData() : nullptr);
 
     // The table writes the header row itself, from the column names.
-    std::vector<QByteArray> headers = tableHeaders(grid, columns);
-    std::vector<lxw_table_column> tableColumns(columns);
+    const int firstColumn = firstTableColumn(grid, columns);
+    std::vector<QByteArray> headers = tableHeaders(grid, firstColumn, columns);
+    const int tableWidth = columns - firstColumn;
+    std::vector<lxw_table_column> tableColumns(tableWidth);
     std::vector<lxw_table_column *> columnList;
-    for (int column = 0; column < columns; ++column) {
+    for (int column = 0; column < tableWidth; ++column) {
         tableColumns[column] = {};
         tableColumns[column].header = headers[column].data();
         columnList.push_back(&tableColumns[column]);
@@ -258,13 +269,13 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
     table.style_type = LXW_TABLE_STYLE_TYPE_LIGHT;
     table.style_type_number = uint8_t(std::clamp(gridStyle, 0, 21));
     table.columns = columnList.data();
-    x->worksheet_add_table(sheet, 0, 0, lxw_row_t(rows - 1), lxw_col_t(columns - 1), &table);
+    x->worksheet_add_table(sheet, 0, lxw_col_t(firstColumn), lxw_row_t(rows - 1), lxw_col_t(columns - 1), &table);
 
     lxw_format *dateFormat = x->workbook_add_format(workbook);
     x->format_set_num_format(dateFormat, "dd/mm/yyyy");
     std::vector<int> widths(columns, 0);
-    for (int column = 0; column < columns; ++column)
-        widths[column] = int(headers[column].size());
+    for (int column = firstColumn; column < columns; ++column)
+        widths[column] = int(headers[column - firstColumn].size());
 
     for (int row = 1; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -296,26 +307,41 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
     return true;
 }
 
+QString keptWorkbookPath(const QString &sheetName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = folders::dataDir();
+    // Only letters, digits, blanks and dashes from the sheet name reach the file name.
+    QString name = sheetName.isEmpty() ? QStringLiteral("Λίστα") : sheetName;
+    for (QChar &ch : name)
+        if (!ch.isLetterOrNumber() && ch != QLatin1Char(' ') && ch != QLatin1Char('-'))
+            ch = QLatin1Char('_');
+    return folder + QLatin1Char('/') + name + QLatin1Char('-') +
+           Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".xlsx");
+}
+
 void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, int GridStyle,
                        const QString &WorkSheetName, QWidget *parent)
 {
     static const QString kXlsxMime =
         QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     Desktop &desktop = Desktop::instance();
-    if (!desktop.hasHandler(kXlsxMime)) {
-        showMessage(QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"), Dialogs::Icon::Warning,
-                    QStringLiteral("Εκτύπωση στο Excel"), parent);
-        return;
+    const bool canOpen = desktop.hasHandler(kXlsxMime);
+    QString path;
+    if (canOpen) {
+        // The workbook stays behind for the spreadsheet program, which opens it as a new document.
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvanta-XXXXXX.xlsx"));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            showMessage(AppError{kFileAccessError, file.errorString()}.text(), Dialogs::Icon::Critical, QString(),
+                        parent);
+            return;
+        }
+        path = file.fileName();
+    } else {
+        path = keptWorkbookPath(WorkSheetName);
     }
-    // The workbook stays behind for the spreadsheet program, which opens it as a new document.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvanta-XXXXXX.xlsx"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        showMessage(AppError{kFileAccessError, file.errorString()}.text(), Dialogs::Icon::Critical, QString(), parent);
-        return;
-    }
-    const QString path = file.fileName();
-    file.close();
     WorkbookExporter exporter;
     if (!exporter.exportToFile(TheFlexgrid, TheRows, TheCols, GridStyle, WorkSheetName, path)) {
         QFile::remove(path);
@@ -323,7 +349,12 @@ void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, 
                     parent);
         return;
     }
-    desktop.open(path);
+    if (canOpen && desktop.open(path))
+        return;
+    showMessage(QStringLiteral("Δεν βρέθηκε πρόγραμμα λογιστικών φύλλων (όπως το LibreOffice Calc) για να ανοίξει "
+                               "τη λίστα. Η λίστα αποθηκεύτηκε στο αρχείο:\n%1")
+                    .arg(QDir::toNativeSeparators(path)),
+                Dialogs::Icon::Information, QStringLiteral("Εξαγωγή λίστας"), parent);
 }
 
 } // namespace orv::reports

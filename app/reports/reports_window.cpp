@@ -260,8 +260,9 @@ void frmAnafores::Command2_Click()
         showError(error, this);
         return;
     }
-    showMessage(QStringLiteral("Η εργασία τελείωσε επιτυχώς. Διαγράφηκαν ") + QString::number(*deleted) +
-                    QStringLiteral(" εγγραφές"),
+    showMessage(*deleted == 1 ? QStringLiteral("Η εργασία τελείωσε επιτυχώς. Διαγράφηκε 1 εγγραφή")
+                              : QStringLiteral("Η εργασία τελείωσε επιτυχώς. Διαγράφηκαν ") + QString::number(*deleted) +
+                                    QStringLiteral(" εγγραφές"),
                 Dialogs::Icon::Information, QString(), this);
 }
 

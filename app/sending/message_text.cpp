@@ -63,7 +63,7 @@ Count count(QStringView text)
 
 QString sendWindowCharactersCaption(const Count &count)
 {
-    return QStringLiteral("χαρακτήρες : ") + QString::number(count.characters);
+    return QStringLiteral("Χαρακτήρες : ") + QString::number(count.characters);
 }
 
 QString sendWindowMessagesCaption(const Count &count)
@@ -78,7 +78,7 @@ QString quickSendCharactersCaption(const Count &count)
 
 QString quickSendMessagesCaption(const Count &count)
 {
-    return QStringLiteral("Μυνήματα ") + QString::number(count.messages);
+    return QStringLiteral("Μηνύματα ") + QString::number(count.messages);
 }
 
 Insertion insertPlaceholder(const QString &text, int caret, const QString &token)

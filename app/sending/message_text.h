@@ -35,7 +35,7 @@ inline const QString InitialCounterCaption = QStringLiteral("Υπόλοιπο 16
 QString sendWindowCharactersCaption(const Count &count); // "χαρακτήρες : n"
 QString sendWindowMessagesCaption(const Count &count);   // "Μηνύματα n"
 QString quickSendCharactersCaption(const Count &count);  // "Χαρακτήρες n"
-QString quickSendMessagesCaption(const Count &count);    // "Μυνήματα n"
+QString quickSendMessagesCaption(const Count &count);    // "Μηνύματα n"
 
 // The text after inserting `token` at the caret, and the token's selection so typing replaces it.
 struct Insertion

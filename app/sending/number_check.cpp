@@ -54,11 +54,15 @@ QString priceMessage(int rows, const QLocale &locale)
 QString progressText(int row, int rows, int finds)
 {
     return QStringLiteral("Εγγραφή ") + QString::number(row) + QStringLiteral(" από ") + QString::number(rows) +
-           QStringLiteral(" - βρέθηκαν ") + QString::number(finds) + QStringLiteral(" έως τώρα");
+           (finds == 1 ? QStringLiteral(" - βρέθηκε 1 έως τώρα")
+                       : QStringLiteral(" - βρέθηκαν ") + QString::number(finds) + QStringLiteral(" έως τώρα"));
 }
 
 QString foundQuestion(int finds)
 {
+    if (finds == 1)
+        return QStringLiteral("Βρέθηκε 1 αριθμός που δεν αντιστοιχεί σε συνδρομητή. Θέλετε να διαγραφεί και απο τις "
+                              "επαφές σας;");
     return QStringLiteral("Βρέθηκαν ") + QString::number(finds) +
            QStringLiteral(" αριθμοί που δεν αντιστοιχούν σε συνδρομητές. Θέλετε να διαγραφούν και απο τις επαφές "
                           "σας;");

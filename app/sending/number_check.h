@@ -21,7 +21,7 @@ constexpr int MinimumLookupLength = 11;
 
 inline const QString ResultFileName = QStringLiteral("hlr.txt");
 inline const QString UnknownSubscriberToken = QStringLiteral("Unknown Subscriber");
-inline const QString PriceQuestion = QStringLiteral("θέλετε να γίνει αυτός ο έλεγχος;");
+inline const QString PriceQuestion = QStringLiteral("Θέλετε να γίνει αυτός ο έλεγχος;");
 inline const QString NoFindsMessage = QStringLiteral("Δεν βρέθηκαν αριθμοί που δεν ανήκουν σε κανένα συνδρομητή");
 
 // The lookup of one number on the vendor's web host: userid, password and msisdn (the number

@@ -120,8 +120,9 @@ QString listProgressText(const QString &number, int index, int total)
 
 QString listDoneMessage(int sent, int unanswered)
 {
-    QString text =
-        QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν ") + QString::number(sent) + QStringLiteral(" μηνύματα");
+    QString text = sent == 1 ? QStringLiteral("Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα")
+                             : QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν ") + QString::number(sent) +
+                                   QStringLiteral(" μηνύματα");
     if (unanswered > 0)
         text += QStringLiteral("\r\nΧωρίς απάντηση από τον server (δεν καταχωρήθηκαν ως απεσταλμένα): ") +
                 QString::number(unanswered);

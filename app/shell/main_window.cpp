@@ -517,7 +517,9 @@ void frmTaskPanel::lookUpPortability()
     if (deleted.error)
         showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
     else
-        showMessage(QStringLiteral("Διαγράφτηκαν %1 εγγραφές").arg(deleted.count), Dialogs::Icon::Information,
+        showMessage(deleted.count == 1 ? QStringLiteral("Διαγράφτηκε 1 εγγραφή")
+                                       : QStringLiteral("Διαγράφτηκαν %1 εγγραφές").arg(deleted.count),
+                    Dialogs::Icon::Information,
                     QString(), this);
 }
 

@@ -227,7 +227,7 @@ void TestImporterWindows::otherSheetAndOneRowSheets()
     QVERIFY(import->isEnabled());
     const int boxes = m_dialogs->shown().size();
     window.findChild<QListWidget *>("List1")->setCurrentRow(1);
-    QCOMPARE(window.findChild<QLabel *>("Label1")->text(), QStringLiteral("Υπάρχουν 1 εγγραφές"));
+    QCOMPARE(window.findChild<QLabel *>("Label1")->text(), QStringLiteral("Υπάρχει 1 εγγραφή"));
     QCOMPARE(window.sheet()->text(1, 0), QStringLiteral("Μόνος"));
     QCOMPARE(m_dialogs->shown().size(), boxes); // no column prompt for one row
     QVERIFY(!import->isEnabled());
@@ -308,11 +308,13 @@ void TestImporterWindows::workbookThatCannotBeOpenedLeavesTheOneShown_data()
     const QString foreign = m_dir.filePath("sheet.xlsx");
     QVERIFY(samples::writePackage(foreign, {{"content.xml", "<office:document-content/>"}}));
     QTest::newRow("unsupported kind") << foreign
-                                      << "Το Microsoft Excel δείχνει ότι δεν είναι εγκατεστημένο ή αν πιστεύετε οτι "
-                                         "το έχετε εγκαταστήσει σωστά, τότε η συγκεκριμένη έκδοση δεν υποστηρίζεται.";
+                                      << "Η μορφή αυτού του βιβλίου δεν υποστηρίζεται. Αποθηκεύστε το από το "
+                                         "πρόγραμμα λογιστικών φύλλων σας (για παράδειγμα το LibreOffice Calc) ως "
+                                         ".xlsx ή .xls και δοκιμάστε ξανά.";
     QTest::newRow("password") << fixtureFile("encrypted.xls")
                               << "3031 - Το βιβλίο «encrypted.xls» προστατεύεται με κωδικό πρόσβασης. Αφαιρέστε τον "
-                                 "κωδικό στο Excel και δοκιμάστε ξανά.";
+                                 "κωδικό στο πρόγραμμα λογιστικών φύλλων (για παράδειγμα το LibreOffice Calc) και "
+                                 "δοκιμάστε ξανά.";
 }
 
 void TestImporterWindows::workbookThatCannotBeOpenedLeavesTheOneShown()
@@ -433,8 +435,8 @@ void TestImporterWindows::noMailClientSaysNotInstalled()
     window.findChild<QPushButton *>("Command1")->click();
     QCOMPARE(m_dialogs->shown().size(), 1);
     QCOMPARE(m_dialogs->last().message.text,
-             QStringLiteral("Το Microsoft Outlook δείχνει ότι δεν είναι εγκατεστημένο ή αν πιστεύετε οτι το έχετε "
-                            "εγκαταστήσει σωστά, τότε η συγκεκριμένη έκδοση δεν υποστηρίζεται."));
+             QStringLiteral("Δεν βρέθηκε το βιβλίο διευθύνσεων του Thunderbird. Ανοίξτε μία φορά το Thunderbird, "
+                            "ώστε να δημιουργηθεί το προφίλ σας, και δοκιμάστε ξανά."));
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
     QCOMPARE(window.findChild<QListWidget *>("List1")->count(), 0);
     QCOMPARE(QApplication::overrideCursor(), nullptr);

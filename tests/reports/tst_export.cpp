@@ -231,7 +231,7 @@ void TestExport::workbookHoldsWholeGridAsTypedCells()
              qPrintable(exporter.errorString()));
 
     const auto cells = sheetCells(path);
-    QCOMPARE(cells.value("A1").second, QStringLiteral("Column1")); // the selector column's header
+    QVERIFY(!cells.contains("A1")); // the selector column's heading stays empty, as on screen
     QCOMPARE(cells.value("B1").second, QStringLiteral("ID"));
     QCOMPARE(cells.value("C1").second, QStringLiteral("Ημερομηνία"));
     QVERIFY(!cells.contains("A2"));
@@ -242,7 +242,7 @@ void TestExport::workbookHoldsWholeGridAsTypedCells()
     const QByteArray workbook = zipEntry(path, "xl/workbook.xml");
     QVERIFY(workbook.contains(QStringLiteral("name=\"Λίστα\"").toUtf8()));
     const QByteArray table = zipEntry(path, "xl/tables/table1.xml");
-    QVERIFY(table.contains("ref=\"A1:E2\""));
+    QVERIFY(table.contains("ref=\"B1:E2\""));
     QVERIFY(table.contains("TableStyleLight1"));
 }
 
@@ -255,7 +255,7 @@ void TestExport::workbookTableCoversMoreThan26Columns()
     WorkbookExporter exporter(m_greek);
     QVERIFY(exporter.exportToFile(ModelGridSource(&model), 4, 30, 1, QString(), path));
     const QByteArray table = zipEntry(path, "xl/tables/table1.xml");
-    QVERIFY(table.contains("ref=\"A1:AD4\""));
+    QVERIFY(table.contains("ref=\"B1:AD4\""));
     QVERIFY(table.contains("name=\"Same3\"")); // repeated headers made unique for the table
     QVERIFY(zipEntry(path, "xl/workbook.xml").contains("name=\"Sheet1\""));
 }
@@ -265,12 +265,24 @@ void TestExport::workbookWithoutSpreadsheetProgramShowsMessage()
     m_desktop->handlersAvailable = false;
     auto model = messageModel({{"1", "2", "3"}});
     const ModelGridSource grid(model.get());
-    FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
+    // The documents folder, as the desktop names it, inside this test's own folders.
+    const QString documents = folders::dataDir() + QStringLiteral("/Έγγραφα");
+    QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    dirs.close();
+    FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QStringLiteral("Λίστα"));
     QCOMPARE(m_dialogs->shown().size(), 1);
-    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"));
-    QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Εκτύπωση στο Excel"));
-    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Warning);
+    const QString text = m_dialogs->last().message.text;
+    QVERIFY2(text.startsWith(QStringLiteral("Δεν βρέθηκε πρόγραμμα λογιστικών φύλλων (όπως το LibreOffice Calc)")),
+             qPrintable(text));
+    const QString kept = text.section(QLatin1Char('\n'), 1);
+    QVERIFY2(kept.startsWith(documents + "/Λίστα-") && kept.endsWith(".xlsx") && QFileInfo::exists(kept),
+             qPrintable(kept));
+    QCOMPARE(sheetCells(kept).value("F2").second, QStringLiteral("1"));
+    QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Εξαγωγή λίστας"));
     QVERIFY(m_desktop->opened.isEmpty());
+    QFile::remove(kept);
 
     m_desktop->handlersAvailable = true;
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());

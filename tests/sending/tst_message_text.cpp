@@ -58,10 +58,10 @@ void TestMessageText::countWeighsSpecialCharacters()
 void TestMessageText::countCaptionsOfBothWindows()
 {
     const Count empty = count(QString());
-    QCOMPARE(sendWindowCharactersCaption(empty), QStringLiteral("χαρακτήρες : 0"));
+    QCOMPARE(sendWindowCharactersCaption(empty), QStringLiteral("Χαρακτήρες : 0"));
     QCOMPARE(sendWindowMessagesCaption(empty), QStringLiteral("Μηνύματα 1"));
     QCOMPARE(quickSendCharactersCaption(empty), QStringLiteral("Χαρακτήρες 0"));
-    QCOMPARE(quickSendMessagesCaption(count(QString(160, u'a'))), QStringLiteral("Μυνήματα 2"));
+    QCOMPARE(quickSendMessagesCaption(count(QString(160, u'a'))), QStringLiteral("Μηνύματα 2"));
 }
 
 void TestMessageText::insertPlaceholderAtCaretSelectsToken_data()

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void priceMessageUsesTheUserNumberFormat_data();
     void priceMessageUsesTheUserNumberFormat();
     void lookupUrlDropsThePlusAndKeepsTypedValuesInTheirKeys();
+    void countPhrasesAgreeWithTheCount();
     void checkTakesUnknownSubscribersOffTheQueue();
     void secondCheckDeletesFindsOfBothChecksFromPhoneBook();
     void damagedRepliesAreStoredAndFailedLookupsReportedOnce();
@@ -137,6 +138,17 @@ void TestNumberCheck::lookupUrlDropsThePlusAndKeepsTypedValuesInTheirKeys()
     QCOMPARE(numbercheck::lookupUrl(QStringLiteral("h"), QStringLiteral("demo"), QStringLiteral("a&msisdn=1"),
                                     QStringLiteral("+30697&x")),
              QStringLiteral("http://h/sms/halberd_hlr.asp?userid=demo&password=a%26msisdn%3D1&msisdn=30697%26x"));
+}
+
+void TestNumberCheck::countPhrasesAgreeWithTheCount()
+{
+    QCOMPARE(numbercheck::foundQuestion(1),
+             QStringLiteral("Βρέθηκε 1 αριθμός που δεν αντιστοιχεί σε συνδρομητή. Θέλετε να διαγραφεί και απο τις "
+                            "επαφές σας;"));
+    QVERIFY(numbercheck::foundQuestion(3).startsWith(QStringLiteral("Βρέθηκαν 3 αριθμοί που δεν αντιστοιχούν")));
+    QCOMPARE(numbercheck::progressText(2, 5, 1), QStringLiteral("Εγγραφή 2 από 5 - βρέθηκε 1 έως τώρα"));
+    QCOMPARE(numbercheck::progressText(2, 5, 0), QStringLiteral("Εγγραφή 2 από 5 - βρέθηκαν 0 έως τώρα"));
+    QCOMPARE(numbercheck::PriceQuestion, QStringLiteral("Θέλετε να γίνει αυτός ο έλεγχος;"));
 }
 
 void TestNumberCheck::checkTakesUnknownSubscribersOffTheQueue()

@@ -391,7 +391,7 @@ void TestQuickSend::sendWindowNumberCheckUsesTheWindow()
 
     QCOMPARE(m_dialogs->messageTexts().first(), QStringLiteral("Ο έλεγχος για διπλοεγγραφές τελείωσε"));
     QCOMPARE(m_dialogs->messageTexts().at(1), numbercheck::priceMessage(3));
-    QCOMPARE(window.Label4->text(), QStringLiteral("Εγγραφή 2 από 2 - βρέθηκαν 1 έως τώρα"));
+    QCOMPARE(window.Label4->text(), QStringLiteral("Εγγραφή 2 από 2 - βρέθηκε 1 έως τώρα"));
     QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 1"));
     QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 1);
 }

@@ -169,7 +169,7 @@ void TestQuickSendRules::accountUrlKeepsTypedValuesInsideTheirKeys()
 void TestQuickSendRules::listEndCountsOnlyAnsweredMessages()
 {
     QCOMPARE(listDoneMessage(3, 0), QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα"));
-    QVERIFY(listDoneMessage(1, 2).startsWith(QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 1 μηνύματα\r\n")));
+    QVERIFY(listDoneMessage(1, 2).startsWith(QStringLiteral("Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα\r\n")));
     QVERIFY(listDoneMessage(1, 2).endsWith(QStringLiteral(": 2")));
 }
 

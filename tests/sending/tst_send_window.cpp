@@ -90,7 +90,7 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     QCOMPARE(window.Text1->text(), QString());
     QCOMPARE(window.Text1->maxLength(), 12);
     QCOMPARE(window.Text2->text(), QString());
-    QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 0"));
+    QCOMPARE(window.Label19->text(), QStringLiteral("Χαρακτήρες : 0"));
     QCOMPARE(window.Label21->text(), QStringLiteral("Μηνύματα 1"));
     QCOMPARE(window.Label13->text(), QStringLiteral("Τηλέφωνα : 2"));
     QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0"));
@@ -154,12 +154,12 @@ void TestSendWindow::placeholderGoesInAtCaretSelected()
 {
     SaveSetting(keys::StartUp, keys::MessageText, "abcdefghij");
     Form2 window;
-    QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 10"));
+    QCOMPARE(window.Label19->text(), QStringLiteral("Χαρακτήρες : 10"));
     window.Text2->select(5, 0);
     Q_EMIT window.Combo5->activated(1);
     QCOMPARE(window.Text2->text(), QStringLiteral("abcde|ΜΕΤΑΒΛΗΤΗ1|fghij"));
     QCOMPARE(window.Text2->textCursor().selectedText(), QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|"));
-    QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 22"));
+    QCOMPARE(window.Label19->text(), QStringLiteral("Χαρακτήρες : 22"));
 
     // Ten characters short of the limit, "|ΜΕΤΑΒΛΗΤΗ1|" (12) does not fit: nothing of it goes in.
     window.Text2->setText(QString(296, u'a'));

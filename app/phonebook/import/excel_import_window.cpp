@@ -35,11 +35,13 @@ const QString kFixedLayoutQuestion = QStringLiteral(
     "Η ενέργεια θα προσθέσει τα δεδομένα απο ένα βιβλίο Excel το οποίο πρέπει να έχει στην 1η στήλη το όνομα, "
     "2η το τηλέφωνο, 3η στήλη Μεταβλητή 1, 4η στήλη Μεταβλητή 2, 5η στήλη Μεταβλητή 3. Θέλετε να συνεχίσετε;");
 const QString kExcelMissing = QStringLiteral(
-    "Το Microsoft Excel δείχνει ότι δεν είναι εγκατεστημένο ή αν πιστεύετε οτι το έχετε εγκαταστήσει σωστά, "
-    "τότε η συγκεκριμένη έκδοση δεν υποστηρίζεται.");
+    "Η μορφή αυτού του βιβλίου δεν υποστηρίζεται. Αποθηκεύστε το από το πρόγραμμα λογιστικών φύλλων σας "
+    "(για παράδειγμα το LibreOffice Calc) ως .xlsx ή .xls και δοκιμάστε ξανά.");
 
 QString rowCountText(int rows)
 {
+    if (rows == 1)
+        return QStringLiteral("Υπάρχει 1 εγγραφή");
     return QStringLiteral("Υπάρχουν ") + QString::number(rows) + QStringLiteral(" εγγραφές");
 }
 

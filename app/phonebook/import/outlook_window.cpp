@@ -23,8 +23,8 @@ namespace orv {
 namespace {
 
 const QString kOutlookMissing = QStringLiteral(
-    "Το Microsoft Outlook δείχνει ότι δεν είναι εγκατεστημένο ή αν πιστεύετε οτι το έχετε εγκαταστήσει σωστά, "
-    "τότε η συγκεκριμένη έκδοση δεν υποστηρίζεται.");
+    "Δεν βρέθηκε το βιβλίο διευθύνσεων του Thunderbird. Ανοίξτε μία φορά το Thunderbird, ώστε να δημιουργηθεί "
+    "το προφίλ σας, και δοκιμάστε ξανά.");
 const QString kChooseContacts = QStringLiteral("Επιλέξτε τις επαφές που θέλετε να εισάγετε στο Orvanta.");
 const QString kContactsAdded = QStringLiteral("Οι επαφές προστέθηκαν");
 
@@ -57,7 +57,8 @@ void frmOutlook::buildWindow()
     titleFont.setStyleHint(QFont::SansSerif);
     Label2->setFont(titleFont);
     Label1 =
-        new QLabel(QStringLiteral("Η ενέργεια θα προσθέσει στη βάση δεδομένων τις Επαφές σας από το Outlook "), this);
+        new QLabel(QStringLiteral("Η ενέργεια θα προσθέσει στη βάση δεδομένων τις Επαφές σας από το βιβλίο διευθύνσεων του "
+                                  "Thunderbird"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label3 = new QLabel(this);

@@ -121,7 +121,8 @@ AppError workbookError(int number, const QString &fileName)
         return {number, QStringLiteral("Το αρχείο «%1» δεν είναι βιβλίο Excel ή είναι κατεστραμμένο.").arg(name)};
     case WorkbookError::PasswordProtected:
         return {number, QStringLiteral("Το βιβλίο «%1» προστατεύεται με κωδικό πρόσβασης. Αφαιρέστε τον κωδικό "
-                                       "στο Excel και δοκιμάστε ξανά.")
+                                       "στο πρόγραμμα λογιστικών φύλλων (για παράδειγμα το LibreOffice Calc) και "
+                                       "δοκιμάστε ξανά.")
                             .arg(name)};
     case WorkbookError::NoSuchSheet:
         return {number, QStringLiteral("Το βιβλίο «%1» δεν έχει το φύλλο εργασίας που ζητήθηκε.").arg(name)};
