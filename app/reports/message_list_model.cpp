@@ -1,5 +1,7 @@
 #include "app/reports/message_list_model.h"
 
+#include "app/reports/status_words.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -7,6 +9,8 @@
 namespace orv::reports {
 
 namespace {
+
+constexpr int kStatusField = 8;
 
 // Headers written over the fields of MESSAGES, by position; the others show their field names.
 QString messageHeader(int field)
@@ -17,7 +21,7 @@ QString messageHeader(int field)
     case 3: return QStringLiteral("Όνομα");
     case 4: return QStringLiteral("Τηλέφωνο");
     case 5: return QStringLiteral("Μήνυμα");
-    case 8: return QStringLiteral("Status");
+    case kStatusField: return QStringLiteral("Status");
     case 9: return QStringLiteral("Μεταβλητή1");
     case 10: return QStringLiteral("Μεταβλητή2");
     case 11: return QStringLiteral("Μεταβλητή3");
@@ -43,6 +47,9 @@ bool MessageListModel::setListQuery(const ListQuery &list, Database &db, AppErro
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const
 {
+    // The grid shows a delivery status in Greek; the edit role keeps the stored word.
+    if (role == Qt::DisplayRole && m_messages && index.column() == kStatusField)
+        return statusText(displayText(QSqlQueryModel::data(index, role)));
     if (role == Qt::DisplayRole)
         return displayText(QSqlQueryModel::data(index, role));
     return QSqlQueryModel::data(index, role);

@@ -4,6 +4,7 @@
 #include "app/reports/message_list_model.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
+#include "app/reports/status_words.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
@@ -156,10 +157,9 @@ void frmAnafores::changeEvent(QEvent *event)
 
 void frmAnafores::loadWindow()
 {
-    DBCombo2->addItems(m_store.statuses());
+    fillStatusFilter();
     DBCombo1->addItems(m_store.senders());
     DBCombo1->setCurrentIndex(-1);
-    DBCombo2->setCurrentIndex(-1);
     AppError error;
     if (!showList(ListQuery::sentLog(), &error))
         showError(error, this);
@@ -220,6 +220,7 @@ void frmAnafores::Command1_Click()
         showError(error, this);
     ProgressBar1->setVisible(false);
     setSecondPanel(finalTally().text());
+    fillStatusFilter(); // the check may have brought new statuses
     m_busy = false;
 }
 
@@ -228,7 +229,7 @@ void frmAnafores::DBCombo2_Click()
 {
     if (m_busy)
         return;
-    showList(ListQuery::byStatus(DBCombo2->currentText()), nullptr);
+    showList(ListQuery::byStatus(DBCombo2->currentData().toString()), nullptr);
 }
 
 // Deletes from the phone book the numbers whose messages carry the chosen status.
@@ -236,10 +237,10 @@ void frmAnafores::Command2_Click()
 {
     if (m_busy)
         return;
-    const QString status = DBCombo2->currentText();
+    const QString status = DBCombo2->currentData().toString();
     if (ask(QStringLiteral("Η συγκεκριμένη ενέργεια θα διαγράψει απο την βάση δεδομένων τα τηλέφωνα που έχουν στο "
                            "Status την κατάσταση: ") +
-                status + QStringLiteral(" Θέλετε να συνεχίσετε;"),
+                DBCombo2->currentText() + QStringLiteral(" Θέλετε να συνεχίσετε;"),
             Dialogs::Icon::Critical, Dialogs::Answer::No, this) != Dialogs::Answer::Yes)
         return;
     m_busy = true;
@@ -368,6 +369,17 @@ StatusTally frmAnafores::finalTally()
             tally.add(record.status.toString());
     }
     return tally;
+}
+
+// The status filter: every stored status, shown in Greek, the stored word kept as the item's data.
+// A status chosen before stays chosen.
+void frmAnafores::fillStatusFilter()
+{
+    const QVariant chosen = DBCombo2->currentData();
+    DBCombo2->clear();
+    for (const QString &status : m_store.statuses())
+        DBCombo2->addItem(statusText(status), status);
+    DBCombo2->setCurrentIndex(chosen.isValid() ? DBCombo2->findData(chosen) : -1);
 }
 
 void frmAnafores::setSecondPanel(const QString &text)

@@ -50,6 +50,7 @@ private:
     bool showList(const reports::ListQuery &query, AppError *error);
     void applyColumnLayout();
     reports::StatusTally finalTally();
+    void fillStatusFilter();
     void setSecondPanel(const QString &text);
 
     reports::ReportStore m_store;

@@ -181,9 +181,15 @@ bool writeSentRow(Database &db, const SentRow &row)
                       {row.date, row.phone, row.message, row.sender, row.msgid});
 }
 
+QString listMsgid(const QString &replyId)
+{
+    return replyId.startsWith(QLatin1String("ID=")) ? replyId.mid(3).trimmed() : replyId;
+}
+
 QString singleMsgid(const QString &replyId)
 {
-    return replyId.isEmpty() ? QStringLiteral(" ") : replyId;
+    const QString id = listMsgid(replyId);
+    return id.isEmpty() ? QStringLiteral(" ") : id;
 }
 
 } // namespace orv::quicksend

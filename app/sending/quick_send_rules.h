@@ -105,7 +105,10 @@ struct SentRow
     QString msgid;
 };
 bool writeSentRow(Database &db, const SentRow &row);
-// Msgid of a single send: the reply id, or one blank when there is none.
+// Msgid of a list send: the reply id without the gateway's "ID=" in front, as the send window
+// stores it, so that a status check can ask for it.
+QString listMsgid(const QString &replyId);
+// Msgid of a single send: as above, or one blank when there is none.
 QString singleMsgid(const QString &replyId);
 
 } // namespace orv::quicksend

@@ -375,7 +375,7 @@ void frmSMS::sendList()
         Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
         QCoreApplication::processEvents();
         if (post(*number, delayUntil)) {
-            writeRow(*number, state::ListReplyId);
+            writeRow(*number, quicksend::listMsgid(state::ListReplyId));
             ++sent;
         } else {
             ++unanswered;

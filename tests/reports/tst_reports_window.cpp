@@ -70,21 +70,22 @@ QAbstractItemModel *list(const frmAnafores &window)
     return window.findChild<QTableView *>(QStringLiteral("MSFlexGrid1"))->model();
 }
 
-QStringList column(const frmAnafores &window, int field)
+QStringList column(const frmAnafores &window, int field, int role = Qt::DisplayRole)
 {
     QAbstractItemModel *model = list(window);
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     QStringList values;
     for (int row = 0; row < model->rowCount(); ++row)
-        values << model->index(row, field).data().toString();
+        values << model->index(row, field).data(role).toString();
     return values;
 }
 
 void choose(frmAnafores &window, const char *combo, const QString &text)
 {
     auto *box = window.findChild<QComboBox *>(QString::fromLatin1(combo));
-    const int index = box->findText(text);
+    // A status is chosen by its stored word; the box shows it in Greek.
+    const int index = box->findText(text) >= 0 ? box->findText(text) : box->findData(text);
     QVERIFY(index >= 0);
     box->setCurrentIndex(index);
     Q_EMIT box->activated(index);
@@ -162,7 +163,9 @@ void TestReportsWindow::loadShowsSentLogAndPickLists()
     QCOMPARE(senders->count(), 2);
     QCOMPARE(senders->itemText(0), QStringLiteral("Anna"));
     QCOMPARE(statuses->count(), 3); // the empty status of the queued row, then the words
-    QCOMPARE(statuses->itemText(1), QStringLiteral("Delivered"));
+    QCOMPARE(statuses->itemText(1), QStringLiteral("Παραδόθηκε")); // shown in Greek, filtered by the stored word
+    QCOMPARE(statuses->itemData(1).toString(), QStringLiteral("Delivered"));
+    QCOMPARE(column(window, kStatus), QStringList({"Στάλθηκε", "Παραδόθηκε"}));
 
     auto *grid = window.findChild<QTableView *>("MSFlexGrid1");
     QAbstractItemModel *model = grid->model();
@@ -226,7 +229,7 @@ void TestReportsWindow::deleteByStatusReportsCustomersDeleted()
     const Dialogs::Message question = m_dialogs->shown()[0].message;
     QCOMPARE(question.text,
              QStringLiteral("Η συγκεκριμένη ενέργεια θα διαγράψει απο την βάση δεδομένων τα τηλέφωνα που "
-                            "έχουν στο Status την κατάσταση: Failed Θέλετε να συνεχίσετε;"));
+                            "έχουν στο Status την κατάσταση: Απέτυχε Θέλετε να συνεχίσετε;"));
     QCOMPARE(question.icon, Dialogs::Icon::Critical);
     QCOMPARE(question.defaultAnswer, Dialogs::Answer::No);
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εργασία τελείωσε επιτυχώς. Διαγράφηκαν 2 εγγραφές"));
@@ -302,7 +305,10 @@ void TestReportsWindow::statusCheckWritesRepliesAndCounts()
     QTRY_COMPARE_WITH_TIMEOUT(statusRequests(sandbox), 4, 20000);
     const QStringList expected{finalStatus(ids[0]), finalStatus(ids[1]), finalStatus(ids[2]),
                                finalStatus(ids[3]), "Success",           ""};
-    QCOMPARE(column(window, kStatus), expected);
+    QCOMPARE(column(window, kStatus, Qt::EditRole), expected);
+    auto *filter = window.findChild<QComboBox *>("DBCombo2");
+    for (const QString &status : expected) // the status filter is refilled after the check
+        QVERIFY2(filter->findData(status) >= 0, qPrintable(status));
     const int delivered = int(expected.count("Delivered")) + 1;
     QCOMPARE(panel(window),
              QStringLiteral("Εγγραφές : 6 | Επιτυχία : %1 | Άγνωστα : %2").arg(delivered).arg(6 - delivered));
@@ -327,7 +333,7 @@ void TestReportsWindow::statusCheckKeepsStatusWhenRequestFails()
         QCOMPARE(m_dialogs->shown()[box].message.icon, Dialogs::Icon::Question);
         QVERIFY(m_dialogs->shown()[box].message.text.startsWith("500 - "));
     }
-    QCOMPARE(column(window, kStatus), QStringList({"Queued", "Sent"}));
+    QCOMPARE(column(window, kStatus, Qt::EditRole), QStringList({"Queued", "Sent"}));
     QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 2 | Επιτυχία : 0 | Άγνωστα : 2"));
 }
 
@@ -361,7 +367,7 @@ void TestReportsWindow::statusCheckRunTwiceAsksAgain()
         m_dialogs->answer(Dialogs::Answer::Yes);
         click(window, "Command1");
         QTRY_COMPARE_WITH_TIMEOUT(statusRequests(sandbox), run, 20000); // logged after the answer
-        QCOMPARE(column(window, kStatus), QStringList{"Queued"});
+        QCOMPARE(column(window, kStatus, Qt::EditRole), QStringList{"Queued"});
     }
 }
 

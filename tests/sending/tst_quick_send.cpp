@@ -136,7 +136,7 @@ void TestQuickSend::singleSendPostsLogsAndRecordsRow()
     QCOMPARE(QString::fromUtf8(readFile(folders::dataFile(quicksend::LogFileName))), line + u'\n');
     QCOMPARE(window->Combo1->currentText(), line);
     QCOMPARE(sentRows(),
-             QStringList{QStringLiteral("0| |+306971234567|Έκπτωση 50% & δώρο\r\n+1|1|SHOP|ID=5000001|Unknown")});
+             QStringList{QStringLiteral("0| |+306971234567|Έκπτωση 50% & δώρο\r\n+1|1|SHOP|5000001|Unknown")});
     QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("SHOP"));
 }
 
@@ -171,7 +171,7 @@ void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
     QCOMPARE(m_sandbox->gateway->messageCount(), 3);
     QVERIFY(pair(QStringLiteral("DelayUntil")).endsWith(QStringLiteral("%2023:59"))); // no seconds in a list
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, SENTED, Msgid FROM MESSAGES ORDER BY MESSAGEID")),
-             (QStringList{"+306971111111|1|ID=5000001", "+306973333333|1|ID=5000002", "+306974444444|1|ID=5000003"}));
+             (QStringList{"+306971111111|1|5000001", "+306973333333|1|5000002", "+306974444444|1|5000003"}));
     QCOMPARE(m_dialogs->messageTexts(), (QStringList{quicksend::wrongLengthMessage(QStringLiteral("6972222222 ")),
                                                      QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα")}));
     QCOMPARE(window->Label12->text(), QStringLiteral("Στέλνω στο +306974444444 / 4 από 4"));

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void damagedLogStillLoads();
     void accountUrlKeepsTypedValuesInsideTheirKeys();
     void listEndCountsOnlyAnsweredMessages();
+    void storedIdLosesTheGatewayPrefix_data();
+    void storedIdLosesTheGatewayPrefix();
 };
 
 void TestQuickSendRules::listLinesAreNormalised_data()
@@ -171,6 +173,25 @@ void TestQuickSendRules::listEndCountsOnlyAnsweredMessages()
     QCOMPARE(listDoneMessage(3, 0), QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα"));
     QVERIFY(listDoneMessage(1, 2).startsWith(QStringLiteral("Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα\r\n")));
     QVERIFY(listDoneMessage(1, 2).endsWith(QStringLiteral(": 2")));
+}
+
+void TestQuickSendRules::storedIdLosesTheGatewayPrefix_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("single");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("id") << "ID=12345" << "12345" << "12345";
+    QTest::newRow("id with blank") << "ID= 77" << "77" << "77";
+    QTest::newRow("other reply") << "ERR: 102" << "ERR: 102" << "ERR: 102";
+    QTest::newRow("empty") << "" << " " << "";
+    QTest::newRow("bare prefix") << "ID=" << " " << "";
+}
+
+void TestQuickSendRules::storedIdLosesTheGatewayPrefix()
+{
+    QFETCH(QString, reply);
+    QTEST(singleMsgid(reply), "single");
+    QTEST(listMsgid(reply), "list");
 }
 
 QTEST_GUILESS_MAIN(TestQuickSendRules)
