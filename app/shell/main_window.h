@@ -59,6 +59,7 @@ public:
     void openOrderPage();
     void changeLook();
     void openPhoneBook();
+    void openOptOutList();
     void createNewAccount();
     // The portability lookup of one number (": Εύρεση φορητότητας τηλεφώνου").
     void lookUpPortability();
