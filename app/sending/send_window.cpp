@@ -110,9 +110,11 @@ Form2::~Form2()
     delete m_queueModel;
 }
 
-void Form2::showModal(QWidget *parent)
+void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare)
 {
     QPointer<Form2> window = new Form2(parent);
+    if (prepare)
+        prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QEventLoop loop;
