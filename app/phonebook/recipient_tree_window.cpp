@@ -1,6 +1,7 @@
 #include "app/phonebook/recipient_tree_window.h"
 
 #include "app/phonebook/group_rules.h"
+#include "app/phonebook/greek_sorted_item.h"
 #include "app/phonebook/group_target_window.h"
 #include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/recipient_list_model.h"
@@ -176,7 +177,7 @@ void frmTREE::buildTree()
     QList<QTreeWidgetItem *> nodes;
     nodes.reserve(groups->size());
     for (const Group &group : *groups) {
-        auto *node = new QTreeWidgetItem({group.name.trimmed()});
+        auto *node = new GreekSortedItem({group.name.trimmed()});
         node->setData(0, kKeyRole, QString::number(group.id) + kKeySuffix);
         node->setIcon(0, closed);
         nodes.append(node);

@@ -48,6 +48,8 @@ namespace orv {
 namespace {
 const QString SmsPostClass = QStringLiteral("Vellamo_SMS_Halberd.SMSPost");
 const QString TrayTip = QStringLiteral("Vellamo Software Orvanta");
+const QString PlaceholderDoesNotFitText =
+    QStringLiteral("Η μεταβλητή δεν χωράει: το μήνυμα έχει όριο 306 χαρακτήρες.");
 
 QPushButton *pictureButton(QWidget *parent, const char *name, const QString &iconName, QStyle::StandardPixmap fallback,
                            const QString &tooltip)
@@ -477,10 +479,11 @@ void Form2::send()
 
 void Form2::insertPlaceholder(int index)
 {
-    const messagetext::Insertion done =
-        messagetext::insertPlaceholder(Text2->text(), Text2->caretPosition(), Combo5->itemText(index));
-    Text2->setText(done.text);
-    Text2->select(done.selectionStart, done.selectionLength);
+    // A token cut short would go out literally to every customer: one that does not fit is left out.
+    if (!Text2->insertToken(Combo5->itemText(index))) {
+        QApplication::beep();
+        Label4->setText(PlaceholderDoesNotFitText);
+    }
     Text2->setFocus();
 }
 

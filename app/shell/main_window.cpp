@@ -11,6 +11,7 @@
 #include "app/sending/quick_send_window.h"
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
+#include "app/shell/browser_engine.h"
 #include "app/shell/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
@@ -30,6 +31,7 @@
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
+#include "common/net/formtext.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/linklabel.h"
@@ -46,8 +48,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 namespace orv {
 
@@ -74,13 +74,6 @@ struct TaskGroup
     const char *caption;
     std::initializer_list<TaskItem> items;
 };
-
-// Qt WebEngine's sandbox cannot run for the superuser; every other user keeps it.
-void allowBrowserForSuperuser()
-{
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-}
 
 webpages::Hosts currentHosts()
 {
@@ -148,7 +141,7 @@ void frmTaskPanel::buildControls()
     buildLinks();
     buildNameDayFrame();
 
-    allowBrowserForSuperuser();
+    browser_engine::prepare();
     // Off the record: the live report and profile addresses carry the password, so the browser
     // keeps no history, cache or cookies on disk.
     m_browserProfile = new QWebEngineProfile(this);
@@ -601,8 +594,9 @@ void frmTaskPanel::RefreshBalance()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     repaint();
     const QString password = GetSetting(keys::StartUp, keys::Password);
-    const RecordSet data = RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + username +
-                                           QStringLiteral("&mPassword=") + password);
+    const RecordSet data =
+        RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + net::escapeQueryValue(username) +
+                        QStringLiteral("&mPassword=") + net::escapeQueryValue(password));
     QApplication::restoreOverrideCursor();
     if (data.unreachable()) {
         showMessage(balance::kNoServerMessage, Dialogs::Icon::Critical, QString(), this);
@@ -624,7 +618,7 @@ void frmTaskPanel::RefreshBalance()
     storeAccount(reading);
     Timer1->stop();
     const RecordSet activity =
-        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + username);
+        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + net::escapeQueryValue(username));
     if (!activity.ok())
         showMessage(activity.error().text(), Dialogs::Icon::Critical, QString(), this);
 

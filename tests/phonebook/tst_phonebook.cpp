@@ -197,14 +197,15 @@ void TestPhoneBook::resultsWindowListsAndCounts()
     SearchResults empty({});
     QCOMPARE(empty.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 0"));
 
-    SearchResults results({{"10", "Ζ", "+3069", "Β"}, {"9", "α", "", "Α"}, {"8", "Β", "", "Α"}});
+    SearchResults results({{"10", "Ζ", "+3069", "Β"}, {"9", "α", "", "Α"}, {"8", "Β", "", "Α"}, {"7", "Άννα", "", "Α"}});
     results.show();
     auto *list = results.findChild<QTreeWidget *>("ListView1");
     QCOMPARE(list->headerItem()->text(3), QStringLiteral("Ομάδα"));
-    QCOMPARE(results.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 3"));
-    list->sortItems(1, Qt::AscendingOrder);
+    QCOMPARE(results.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 4"));
+    list->sortItems(1, Qt::AscendingOrder); // Greek order, accented capitals among their letters
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("9"));
-    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("8"));
+    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("7"));
+    QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("8"));
     results.resize(600, 400);
     QCOMPARE(list->height(), 400 - 52);
     QSignalSpy chosen(&results, &SearchResults::customerChosen);

@@ -159,6 +159,13 @@ void TestSendWindow::placeholderGoesInAtCaretSelected()
     QCOMPARE(window.Text2->text(), QStringLiteral("abcde|ΜΕΤΑΒΛΗΤΗ1|fghij"));
     QCOMPARE(window.Text2->textCursor().selectedText(), QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|"));
     QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 22"));
+
+    // Ten characters short of the limit, "|ΜΕΤΑΒΛΗΤΗ1|" (12) does not fit: nothing of it goes in.
+    window.Text2->setText(QString(296, u'a'));
+    window.Text2->moveCaretToEnd();
+    Q_EMIT window.Combo5->activated(1);
+    QCOMPARE(window.Text2->text(), QString(296, u'a'));
+    QCOMPARE(window.Label4->text(), QStringLiteral("Η μεταβλητή δεν χωράει: το μήνυμα έχει όριο 306 χαρακτήρες."));
 }
 
 void TestSendWindow::closingSavesOnlyChangedTextToHistory()

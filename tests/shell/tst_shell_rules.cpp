@@ -1,4 +1,5 @@
 #include "app/shell/balance_rules.h"
+#include "app/shell/browser_engine.h"
 #include "app/shell/looks.h"
 #include "app/shell/signin_rules.h"
 #include "app/shell/update_rules.h"
@@ -32,8 +33,10 @@ private Q_SLOTS:
     void portabilityAnswers();
     void signUpNeedsThreeCharacters_data();
     void signUpNeedsThreeCharacters();
-    void signUpPairsEscapeBlanks();
+    void signUpPairsAreFormEncoded();
     void versionNumbers();
+    void browserSwitches_data();
+    void browserSwitches();
     void installerSignatureIsChecked();
 
 private:
@@ -117,6 +120,9 @@ void TestShellRules::balanceTextsFollowTheUserFormat()
     QCOMPARE(balance::priceItemText("Cosmote", 0.045f, greek), QStringLiteral("Cosmote : 0,04 €"));
     QCOMPARE(balance::priceItemText("Wind", 0.05f, greek), QStringLiteral("Wind : 0,05 €"));
     QCOMPARE(balance::singleText(0.0f, greek), QStringLiteral("0"));
+    QCOMPARE(balance::singleText(100000.0f, greek), QStringLiteral("100000")); // never "1e+05"
+    QCOMPARE(balance::balanceBuiltText(100000.0f, greek), QStringLiteral("Υπόλοιπο : 100000 €"));
+    QCOMPARE(balance::singleText(0.00001f, greek), QStringLiteral("0,00001"));
     QCOMPARE(balance::roundedBalance(10.125), 10.12f); // a half goes to the even neighbour
     QCOMPARE(balance::roundedBalance(10.135), 10.14f);
     QCOMPARE(balance::roundedBalance(3.14159), 3.14f);
@@ -203,22 +209,46 @@ void TestShellRules::signUpNeedsThreeCharacters()
     QCOMPARE(signin::isComplete(account), complete);
 }
 
-void TestShellRules::signUpPairsEscapeBlanks()
+void TestShellRules::signUpPairsAreFormEncoded()
 {
-    const signin::NewAccount account{"newuser", "Α Β",  "Οδός 1", "Νέα Σμύρνη", "k@x.gr",
+    const signin::NewAccount account{"new&user", "Α Β",  "Οδός 1", "Νέα Σμύρνη", "k@x.gr",
                                      "+30 697", "12 3", "Α ΔΟΥ",  "Μη χανικός"};
     const auto pairs = signin::signUpPairs(account);
     QCOMPARE(pairs.size(), 10);
-    QCOMPARE(pairs[1], qMakePair(QStringLiteral("customername"), QStringLiteral("Α%20Β")));
-    QCOMPARE(pairs[3].second, QStringLiteral("Νέα%20Σμύρνη"));
-    QCOMPARE(pairs[4].second, QStringLiteral("+30 697")); // the mobile goes as typed
-    QCOMPARE(pairs[6].second, QStringLiteral("12 3"));
-    QCOMPARE(pairs[7].second, QStringLiteral("Α%20ΔΟΥ"));
+    // Windows-1253 bytes: Α = C1, Β = C2, Ν = CD...; a blank is "+", a "+" is "%2B".
+    QCOMPARE(pairs[0], qMakePair(QStringLiteral("Username"), QStringLiteral("new%26user")));
+    QCOMPARE(pairs[1], qMakePair(QStringLiteral("customername"), QStringLiteral("%C1+%C2")));
+    QCOMPARE(pairs[3].second, QStringLiteral("%CD%DD%E1+%D3%EC%FD%F1%ED%E7"));
+    QCOMPARE(pairs[4].second, QStringLiteral("%2B30+697")); // no longer read as a blank
+    QCOMPARE(pairs[5].second, QStringLiteral("k%40x%2Egr"));
+    QCOMPARE(pairs[6].second, QStringLiteral("12+3"));
+    QCOMPARE(pairs[7].second, QStringLiteral("%C1+%C4%CF%D5"));
     QCOMPARE(pairs[9], qMakePair(QStringLiteral("device"), QStringLiteral("Orvanta")));
     QCOMPARE(signin::signInCheckUrl("acc", "u", "p"),
              QStringLiteral("http://acc/sms/checkfromorvanta.asp?mUsername=u&mPassword=p"));
     QCOMPARE(signin::contactTakenUrl("acc", "697", "a@b"),
              QStringLiteral("http://acc/sms/checkmobile.asp?mphone=697&email=a@b"));
+}
+
+void TestShellRules::browserSwitches_data()
+{
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("superuser");
+    QTest::addColumn<bool>("hasGpu");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("user with gpu") << "" << false << true << "";
+    QTest::newRow("root with gpu") << "" << true << true << "--no-sandbox";
+    QTest::newRow("user without gpu") << "" << false << false << "--disable-gpu";
+    QTest::newRow("own flags kept") << "--lang=el --no-sandbox" << true << false
+                                    << "--lang=el --no-sandbox --disable-gpu";
+}
+
+void TestShellRules::browserSwitches()
+{
+    QFETCH(QString, flags);
+    QFETCH(bool, superuser);
+    QFETCH(bool, hasGpu);
+    QTEST(browser_engine::chromiumFlags(flags, superuser, hasGpu), "expected");
 }
 
 void TestShellRules::versionNumbers()
