@@ -13,6 +13,7 @@
 #include "common/component/component.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,6 +106,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
     m_run->setDialogParent(this);
     buildControls();
     load();
+    closeOnEscape(this);
 }
 
 Form2::~Form2()
@@ -112,9 +114,11 @@ Form2::~Form2()
     delete m_queueModel;
 }
 
-void Form2::showModal(QWidget *parent)
+void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare)
 {
     QPointer<Form2> window = new Form2(parent);
+    if (prepare)
+        prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QEventLoop loop;

@@ -55,7 +55,8 @@ public:
     ~Form2() override;
 
     // Opens the window modally and returns when it has closed; hiding it keeps it open.
-    static void showModal(QWidget *parent);
+    // `prepare` runs after the window's start, before it is shown (a caller's message or moment).
+    static void showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare = {});
 
     SendRun *run() const { return m_run; }
     // Re-reads the queue into the grid and rewrites the two header cells.

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void sendMomentOptionsEnableScheduleBoxes();
     void placeholderGoesInAtCaretSelected();
     void closingSavesOnlyChangedTextToHistory();
+    void escapeClosesTheWindow();
     void deleteSelectedRemovesNamesakesAndEstimatesCost();
     void duplicateRemovalReportsAndCounts();
     void recipientButtonUsesInstalledChooser();
@@ -193,6 +194,16 @@ void TestSendWindow::closingSavesOnlyChangedTextToHistory()
     QCOMPARE(row.value(2).toString(), QString());
     QCOMPARE(row.value(3).toString(), QStringLiteral("2026-03-05T09:05:07"));
     QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Καλή χρονιά!"));
+}
+
+void TestSendWindow::escapeClosesTheWindow()
+{
+    QPointer<Form2> window = new Form2;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->Text2, Qt::Key_Escape);
+    QTRY_VERIFY(window.isNull());
 }
 
 void TestSendWindow::deleteSelectedRemovesNamesakesAndEstimatesCost()
