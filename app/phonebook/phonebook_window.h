@@ -68,6 +68,8 @@ private:
     void moveBy(bool (RecordSet::*move)());
     // Bound-form rule: what was typed into the current (or new) record is written before a move.
     void showCurrent();
+    void normaliseMobileBox();
+    void showMobileWarning();
     void setState(State state);
 
     std::unique_ptr<Database> m_db;
@@ -76,6 +78,7 @@ private:
 
     QLineEdit *Text2;
     QLabel *lblCode;
+    QLabel *lblMobileWarning;
     QLineEdit *Text3;
     QLineEdit *Text1;
     QLineEdit *Text4;
