@@ -46,6 +46,7 @@ struct ColumnWidth
 constexpr ColumnWidth kColumnWidths[] = {{1, 0}, {2, 1000}, {3, 0},  {4, 1300}, {5, 1000}, {6, 3684},
                                          {7, 0}, {9, 1200}, {10, 0}, {11, 0},   {12, 0}};
 constexpr int kSelectorTwips = 300;
+constexpr int kDateField = 1;
 constexpr int kNameField = 3;
 constexpr int kPhoneField = 4;
 
@@ -361,6 +362,8 @@ void frmAnafores::applyColumnLayout()
             pixels = std::max(pixels, phoneColumnWidth(MSFlexGrid1->fontMetrics()));
         else if (section == kNameField)
             pixels = std::max(pixels, nameColumnWidth(MSFlexGrid1->fontMetrics()));
+        else if (section == kDateField)
+            pixels = std::max(pixels, dateColumnWidth(MSFlexGrid1->fontMetrics()));
         header->resizeSection(section, pixels);
     }
 }

@@ -25,4 +25,9 @@ int nameColumnWidth(const QFontMetrics &metrics)
     return padded(metrics.horizontalAdvance(QStringLiteral("Γιώργος Παπαδόπουλος")), metrics);
 }
 
+int dateColumnWidth(const QFontMetrics &metrics)
+{
+    return padded(metrics.horizontalAdvance(QStringLiteral("28/12/2026")), metrics);
+}
+
 } // namespace orv

@@ -8,5 +8,6 @@ namespace orv {
 // font the desktop uses: a phone number ("+30" and ten digits) and a usual full name.
 int phoneColumnWidth(const QFontMetrics &metrics);
 int nameColumnWidth(const QFontMetrics &metrics);
+int dateColumnWidth(const QFontMetrics &metrics); // a date as dd/mm/yyyy
 
 } // namespace orv

@@ -177,6 +177,7 @@ void TestReportsWindow::loadShowsSentLogAndPickLists()
     QVERIFY(!grid->isColumnHidden(kStatus));
     // A whole number and a usual name fit their columns in the grid's font.
     QVERIFY(grid->columnWidth(4) > grid->fontMetrics().horizontalAdvance("+306971111111"));
+    QVERIFY(grid->columnWidth(1) > grid->fontMetrics().horizontalAdvance("20/12/2026"));
     QVERIFY(grid->columnWidth(3) > grid->fontMetrics().horizontalAdvance("Γιώργος Παπαδόπουλος"));
     QVERIFY(grid->horizontalHeader()->sectionSize(5) > grid->horizontalHeader()->sectionSize(4)); // the message
     QVERIFY(grid->horizontalHeader()->sectionSize(5) > grid->horizontalHeader()->sectionSize(3)); // is the widest
