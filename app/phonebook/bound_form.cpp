@@ -9,15 +9,15 @@ namespace orv {
 
 BoundForm::BoundForm(QObject *parent) : QObject(parent) {}
 
-void BoundForm::bind(QLineEdit *box, const QString &field)
+void BoundForm::bind(QLineEdit *box, const QString &field, std::function<QString(const QString &)> toStored)
 {
-    m_bindings.append({box, nullptr, field});
+    m_bindings.append({box, nullptr, field, std::move(toStored)});
     connect(box, &QLineEdit::textEdited, this, &BoundForm::edited);
 }
 
 void BoundForm::bind(QComboBox *box, const QString &field)
 {
-    m_bindings.append({nullptr, box, field});
+    m_bindings.append({nullptr, box, field, {}});
     connect(box, &QComboBox::activated, this, [this, box] {
         if (m_showing)
             return;
@@ -83,7 +83,8 @@ bool BoundForm::store()
         return false;
     for (const Binding &binding : m_bindings) {
         if (binding.box && binding.box->isModified())
-            m_records->setValue(binding.field, binding.box->text());
+            m_records->setValue(binding.field,
+                                binding.toStored ? binding.toStored(binding.box->text()) : binding.box->text());
         else if (binding.combo && m_changedCombos.contains(binding.combo))
             m_records->setValue(binding.field, binding.combo->currentData());
     }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 
@@ -22,7 +24,8 @@ class BoundForm final : public QObject
 public:
     explicit BoundForm(QObject *parent = nullptr);
 
-    void bind(QLineEdit *box, const QString &field);
+    // `toStored`, when given, turns the typed text into the value written.
+    void bind(QLineEdit *box, const QString &field, std::function<QString(const QString &)> toStored = {});
     // The drop-down shows the item whose data equals the field and stores the chosen item's data.
     void bind(QComboBox *box, const QString &field);
 
@@ -47,6 +50,7 @@ private:
         QLineEdit *box = nullptr;
         QComboBox *combo = nullptr;
         QString field;
+        std::function<QString(const QString &)> toStored;
     };
 
     void edited();

@@ -9,7 +9,9 @@
 #include "app/phonebook/opt_out_window.h"
 #include "app/phonebook/search_results_window.h"
 #include "app/storage/database.h"
+#include "app/storage/number_warning.h"
 #include "app/storage/opt_out_adding.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/recordset.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
@@ -207,6 +209,12 @@ QWidget *frmcust::buildFieldBlock()
     QFont small = hint->font();
     small.setPointSize(small.pointSize() - 1);
     hint->setFont(small);
+    lblMobileWarning = new QLabel(MobileWarningText, block);
+    lblMobileWarning->setObjectName(QStringLiteral("lblMobileWarning"));
+    lblMobileWarning->setFont(small);
+    lblMobileWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblMobileWarning->setWordWrap(true);
+    lblMobileWarning->hide();
 
     int row = 0;
     grid->addWidget(lblCode, row, 0);
@@ -216,6 +224,7 @@ QWidget *frmcust::buildFieldBlock()
     grid->addWidget(new QLabel(QStringLiteral("Κινητό :"), block), row, 0);
     grid->addWidget(Text1, row++, 1);
     grid->addWidget(hint, row++, 1);
+    grid->addWidget(lblMobileWarning, row++, 1);
     lblOptedOut = new QLabel(QStringLiteral("Στη λίστα διαγραφής: δεν λαμβάνει μηνύματα"), block);
     lblOptedOut->setObjectName(QStringLiteral("lblOptedOut"));
     lblOptedOut->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
@@ -244,7 +253,10 @@ QWidget *frmcust::buildFieldBlock()
     layout->addLayout(buttons);
 
     m_form->bind(Text3, QStringLiteral("CUSTOMERNAME"));
-    m_form->bind(Text1, QStringLiteral("mobile"));
+    // A mobile is stored in the one normal form ("6912345678" as "+306912345678"); one that has
+    // none is kept as typed, with a warning.
+    m_form->bind(Text1, QStringLiteral("mobile"), normalisedOrTyped);
+    connect(Text1, &QLineEdit::editingFinished, this, &frmcust::normaliseMobileBox);
     m_form->bind(Text4, QStringLiteral("variable1"));
     m_form->bind(Text5, QStringLiteral("variable2"));
     m_form->bind(Text6, QStringLiteral("variable3"));
@@ -491,6 +503,23 @@ void frmcust::showCurrent()
     if (m_form->hasCurrent())
         Data1->setText(navigatorCaption(m_customers->position() + 1, m_customers->recordCount()));
     lblOptedOut->setVisible(m_form->hasCurrent() && !m_form->isAdding() && m_optOut->contains(Text1->text()));
+    showMobileWarning();
+}
+
+// The typed mobile takes its normal form when the user leaves the box.
+void frmcust::normaliseMobileBox()
+{
+    const QString stored = normalisedOrTyped(Text1->text());
+    if (Text1->isModified() && stored != Text1->text()) {
+        Text1->setText(stored);
+        Text1->setModified(true);
+    }
+    showMobileWarning();
+}
+
+void frmcust::showMobileWarning()
+{
+    lblMobileWarning->setVisible(needsNumberWarning(Text1->text()));
 }
 
 void frmcust::setState(State state)

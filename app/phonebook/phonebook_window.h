@@ -71,6 +71,8 @@ private:
     void moveBy(bool (RecordSet::*move)());
     // Bound-form rule: what was typed into the current (or new) record is written before a move.
     void showCurrent();
+    void normaliseMobileBox();
+    void showMobileWarning();
     void setState(State state);
     // After entries were deleted from outside: the whole table again, near the place it was.
     void reopenNear(int position);
@@ -83,6 +85,7 @@ private:
 
     QLineEdit *Text2;
     QLabel *lblCode;
+    QLabel *lblMobileWarning;
     QLineEdit *Text3;
     QLineEdit *Text1;
     QLineEdit *Text4;

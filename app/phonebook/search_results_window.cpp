@@ -1,6 +1,7 @@
 #include "app/phonebook/search_results_window.h"
 
 #include "app/phonebook/greek_sorted_item.h"
+#include "common/ui/column_widths.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -57,9 +58,13 @@ void SearchResults::fill(const QList<CustomerMatch> &matches)
     for (const CustomerMatch &match : matches)
         items.append(new GreekSortedItem(QStringList{match.customerId, match.name, match.mobile, match.groupName}));
     ListView1->addTopLevelItems(items);
+    // A quarter of the list each, but never less than a whole number or a usual name.
     const int quarter = ListView1->width() / 4;
+    const QFontMetrics metrics = ListView1->fontMetrics();
     for (int column = 0; column < 4; ++column)
-        ListView1->setColumnWidth(column, quarter);
+        ListView1->setColumnWidth(column, column == 1   ? std::max(quarter, nameColumnWidth(metrics))
+                                          : column == 2 ? std::max(quarter, phoneColumnWidth(metrics))
+                                                        : quarter);
     m_countPanel->setText(QStringLiteral("Εγγραφές : %1").arg(matches.size()));
 }
 

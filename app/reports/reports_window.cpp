@@ -6,6 +6,7 @@
 #include "app/reports/status_run.h"
 #include "app/reports/status_words.h"
 #include "app/storage/opt_out_adding.h"
+#include "common/ui/column_widths.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
@@ -47,6 +48,9 @@ struct ColumnWidth
 constexpr ColumnWidth kColumnWidths[] = {{1, 0}, {2, 1000}, {3, 0},  {4, 1300}, {5, 1000}, {6, 3684},
                                          {7, 0}, {9, 1200}, {10, 0}, {11, 0},   {12, 0}};
 constexpr int kSelectorTwips = 300;
+constexpr int kDateField = 1;
+constexpr int kNameField = 3;
+constexpr int kPhoneField = 4;
 
 void showError(const AppError &error, QWidget *parent)
 {
@@ -382,8 +386,17 @@ void frmAnafores::applyColumnLayout()
     for (const ColumnWidth &width : kColumnWidths) {
         const int section = width.column - 1;
         MSFlexGrid1->setColumnHidden(section, width.twips == 0);
-        if (width.twips > 0)
-            header->resizeSection(section, int(px(width.twips) * scale));
+        if (width.twips == 0)
+            continue;
+        int pixels = int(px(width.twips) * scale);
+        // A whole number and a usual name are always shown, measured in the grid's font.
+        if (section == kPhoneField)
+            pixels = std::max(pixels, phoneColumnWidth(MSFlexGrid1->fontMetrics()));
+        else if (section == kNameField)
+            pixels = std::max(pixels, nameColumnWidth(MSFlexGrid1->fontMetrics()));
+        else if (section == kDateField)
+            pixels = std::max(pixels, dateColumnWidth(MSFlexGrid1->fontMetrics()));
+        header->resizeSection(section, pixels);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/sending/message_text.h"
 #include "app/sending/send_queue.h"
+#include "app/storage/number_warning.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
 
@@ -40,14 +41,17 @@ frmInsertOther::frmInsertOther(Database &queueDatabase, QWidget *parent)
 void frmInsertOther::addNumbers()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const sendqueue::Outcome added =
-        sendqueue::addTypedNumbers(m_db, messagetext::toStoredLineBreaks(Text1->toPlainText()));
+    const QString typed = messagetext::toStoredLineBreaks(Text1->toPlainText());
+    const sendqueue::Outcome added = sendqueue::addTypedNumbers(m_db, typed);
     QApplication::restoreOverrideCursor();
     if (!added) {
         // Nothing was added; the typed numbers stay in the box.
         showMessage(added.error->text(), Dialogs::Icon::Critical, QString(), this);
         return;
     }
+    const QString warning = typedNumbersWarning(typed.split(QStringLiteral("\r\n")));
+    if (!warning.isEmpty())
+        showMessage(warning, Dialogs::Icon::Warning, QString(), this);
     accept();
 }
 

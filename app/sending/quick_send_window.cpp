@@ -75,10 +75,10 @@ void installIntoSendWindow()
 namespace {
 
 // Widths of the two halves in pixels: the controls, then the number list beside them. The
-// window normally shows only the start of the list; the wide view shows all of it.
+// window normally shows the controls alone; the wide view adds the whole list.
 constexpr int ControlsWidth = 350;
 constexpr int ListLeft = ControlsWidth + 8;
-constexpr int NormalWidth = ListLeft + 40;
+constexpr int NormalWidth = ControlsWidth;
 constexpr int WideWidth = sendqueue::twipsToPixels(quicksend::WideWidthTwips);
 
 template <typename T> T *named(T *widget, const char *name)
@@ -215,6 +215,7 @@ void frmSMS::buildControls()
     const int height = std::max(controls->sizeHint().height(), 360);
     controls->setGeometry(0, 0, ControlsWidth, height);
     list->setGeometry(ListLeft, 0, WideWidth - ListLeft, height);
+    list->hide();
     setFixedSize(NormalWidth, height);
     scheduleChosen();
 
@@ -299,6 +300,7 @@ void frmSMS::scheduleChosen()
 
 void frmSMS::widen()
 {
+    Text8->parentWidget()->show();
     setFixedWidth(WideWidth);
 }
 

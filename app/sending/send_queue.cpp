@@ -1,5 +1,6 @@
 #include "app/sending/send_queue.h"
 
+#include "app/storage/phone_number.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 
@@ -110,7 +111,7 @@ Outcome addTypedNumbers(Database &db, const QString &text)
     for (int i = 0; i < pieces.size(); ++i) {
         if (!db.execute(QStringLiteral("INSERT INTO MESSAGES (CUSTOMERID, CUSTOMERNAME, PHONE, SENTED) "
                                        "VALUES (1, ?, ?, FALSE)"),
-                        {QString::number(i), pieces.at(i)}))
+                        {QString::number(i), normalisedOrTyped(pieces.at(i))}))
             return failed(db);
     }
     if (!work.commit())

@@ -80,7 +80,8 @@ QList<int> messageIds(Database &db);
 std::optional<Row> queuedRow(Database &db, int messageId, std::optional<AppError> *error = nullptr);
 
 // Rows typed into frmInsertOther: the text split at each CR LF, one row per piece named by its
-// index from 0, CUSTOMERID 1, no date. Added in one transaction.
+// index from 0, CUSTOMERID 1, no date, the number in its normal form when it has one. Added in one
+// transaction.
 Outcome addTypedNumbers(Database &db, const QString &text);
 
 // Keeps one queued row per distinct PHONE (the first in the order of all twelve data fields)

@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "common/component/component.h"
 #include "common/folders.h"
+#include "common/ui/column_widths.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
 
@@ -432,11 +433,19 @@ void Form2::layOutGrid(int phoneWidthTwips)
 {
     // The widths were made for a font whose digits are 6 pixels wide; a wider font widens them alike.
     const double scale = std::max(1.0, MSFlexGrid1->fontMetrics().horizontalAdvance(u'0') / 6.0);
+    // A whole number and a usual name are always shown, measured in the grid's font; the two
+    // columns keep one width.
+    const QFontMetrics metrics = MSFlexGrid1->fontMetrics();
+    const int shownWhole = std::max(phoneColumnWidth(metrics), nameColumnWidth(metrics));
     for (int column = 0; column < sendqueue::ColumnCount; ++column) {
         const int twips = column == sendqueue::PhoneColumn ? phoneWidthTwips : sendqueue::columnWidth(column);
         MSFlexGrid1->setColumnHidden(column, twips == 0);
-        if (twips > 0)
-            MSFlexGrid1->setColumnWidth(column, int(sendqueue::twipsToPixels(twips) * scale));
+        if (twips == 0)
+            continue;
+        int width = int(sendqueue::twipsToPixels(twips) * scale);
+        if (column == sendqueue::PhoneColumn || column == sendqueue::NameColumn)
+            width = std::max(width, shownWhole);
+        MSFlexGrid1->setColumnWidth(column, width);
     }
 }
 

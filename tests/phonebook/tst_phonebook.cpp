@@ -30,6 +30,8 @@ private Q_SLOTS:
     void addAndSaveFollowTheButtonStates();
     void deleteAsksAndMovesOn();
     void keysNeverEditAnUnfocusedRecord();
+    void typedMobileTakesItsNormalForm_data();
+    void typedMobileTakesItsNormalForm();
     void resultClickNarrowsAndEnterMoves();
     void resultsWindowListsAndCounts();
     void otherDatabaseIsUsedOnlyForSelItem8();
@@ -125,7 +127,9 @@ void TestPhoneBook::editsAreStoredOnMoveAndClose()
     QCOMPARE(m_db->scalar("select customername from customers where customerid=1").toString(),
              QStringLiteral("Άννα O'Brienς"));
     QCOMPARE(m_db->scalar("select groupid from customers where customerid=1").toInt(), 2);
-    QCOMPARE(m_db->scalar("select mobile from customers where customerid=2").toString(), QStringLiteral("6971234567"));
+    // A Greek mobile typed without "+30" is stored in the normal form.
+    QCOMPARE(m_db->scalar("select mobile from customers where customerid=2").toString(),
+             QStringLiteral("+306971234567"));
 }
 
 void TestPhoneBook::addAndSaveFollowTheButtonStates()
@@ -213,6 +217,40 @@ void TestPhoneBook::keysNeverEditAnUnfocusedRecord()
     QCOMPARE(groupNames(), groupsBefore);
 }
 
+void TestPhoneBook::typedMobileTakesItsNormalForm_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("greek mobile") << "69 7123 4567" << "+306971234567" << false;
+    QTest::newRow("with 0030") << "00306971234567" << "+306971234567" << false;
+    QTest::newRow("international") << "+44 7700 900123" << "+447700900123" << false;
+    QTest::newRow("landline") << "2101234567" << "+302101234567" << true;
+    QTest::newRow("too short") << "69712" << "69712" << true;
+}
+
+void TestPhoneBook::typedMobileTakesItsNormalForm()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(bool, warned);
+    {
+        frmcust window;
+        window.show();
+        auto *mobile = window.findChild<QLineEdit *>("Text1");
+        auto *warning = window.findChild<QLabel *>("lblMobileWarning");
+        QVERIFY(!warning->isVisible()); // the first customer's number is a mobile
+        mobile->selectAll();
+        fixture::type(mobile, typed);
+        Q_EMIT mobile->editingFinished(); // the user leaves the box
+        QCOMPARE(mobile->text(), stored);
+        QCOMPARE(warning->isVisible(), warned);
+        click(window, "Data1Next");
+        QVERIFY(!warning->isVisible());
+    }
+    QCOMPARE(m_db->scalar("select mobile from customers where customerid=1").toString(), stored);
+}
+
 void TestPhoneBook::resultClickNarrowsAndEnterMoves()
 {
     frmcust window;
@@ -254,6 +292,8 @@ void TestPhoneBook::resultsWindowListsAndCounts()
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("9"));
     QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("7"));
     QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("8"));
+    QVERIFY(list->columnWidth(2) > list->fontMetrics().horizontalAdvance("+306971234567"));
+    QVERIFY(list->columnWidth(1) > list->fontMetrics().horizontalAdvance("Γιώργος Παπαδόπουλος"));
     results.resize(600, 400);
     QCOMPARE(list->height(), 400 - 52);
     QSignalSpy chosen(&results, &SearchResults::customerChosen);

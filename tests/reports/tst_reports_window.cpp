@@ -175,7 +175,12 @@ void TestReportsWindow::loadShowsSentLogAndPickLists()
     for (int hidden : {0, 2, 6, 9, 10, 11})
         QVERIFY2(grid->isColumnHidden(hidden), qPrintable(QString::number(hidden)));
     QVERIFY(!grid->isColumnHidden(kStatus));
-    QVERIFY(grid->horizontalHeader()->sectionSize(5) > 3 * grid->horizontalHeader()->sectionSize(4));
+    // A whole number and a usual name fit their columns in the grid's font.
+    QVERIFY(grid->columnWidth(4) > grid->fontMetrics().horizontalAdvance("+306971111111"));
+    QVERIFY(grid->columnWidth(1) > grid->fontMetrics().horizontalAdvance("20/12/2026"));
+    QVERIFY(grid->columnWidth(3) > grid->fontMetrics().horizontalAdvance("Γιώργος Παπαδόπουλος"));
+    QVERIFY(grid->horizontalHeader()->sectionSize(5) > grid->horizontalHeader()->sectionSize(4)); // the message
+    QVERIFY(grid->horizontalHeader()->sectionSize(5) > grid->horizontalHeader()->sectionSize(3)); // is the widest
 }
 
 void TestReportsWindow::filtersTakeTypedTextAsParameter()

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void cleanup();
 
     void singleSendPostsLogsAndRecordsRow();
+    void narrowViewHidesTheWholeList();
     void scheduledSingleSendCarriesDelayUntil();
     void listSendNormalisesNumbersAndCountsAnswered();
     void postWithoutReplyRecordsNothing_data();
@@ -90,6 +91,17 @@ std::unique_ptr<frmSMS> TestQuickSend::openWindow()
     (void)QTest::qWaitFor([&] { return !window->Label14->text().isEmpty() || m_dialogs->shown().size() > shownBefore; },
                           10000);
     return window;
+}
+
+void TestQuickSend::narrowViewHidesTheWholeList()
+{
+    const auto window = openWindow();
+    QWidget *list = window->Text8->parentWidget();
+    QVERIFY(!list->isVisible());
+    QVERIFY(list->geometry().left() >= window->width()); // not even a sliver of it
+    QTest::mouseClick(window->Label8, Qt::LeftButton);
+    QVERIFY(list->isVisible());
+    QVERIFY(list->geometry().right() < window->width());
 }
 
 void TestQuickSend::compose(frmSMS &window, const QString &number, const QString &list)

@@ -112,7 +112,7 @@ void TestSendQueue::deleteByNameRemovesExactNamesakesOnly()
 
 void TestSendQueue::typedNumbersBecomeRowsNamedByLine()
 {
-    QVERIFY(sendqueue::addTypedNumbers(*m_db, "+306971111111\r\n+306942222222\r\n"));
+    QVERIFY(sendqueue::addTypedNumbers(*m_db, "+306971111111\r\n6942222222\r\n"));
     QSqlQuery query = m_db->query("SELECT CUSTOMERNAME, PHONE, CUSTOMERID, MDATE, SENTED FROM MESSAGES ORDER BY MESSAGEID");
     QStringList rows;
     while (query.next()) {

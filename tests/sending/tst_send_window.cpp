@@ -95,6 +95,9 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     QCOMPARE(window.Label19->text(), QStringLiteral("Χαρακτήρες : 0"));
     QCOMPARE(window.Label21->text(), QStringLiteral("Μηνύματα 1"));
     QCOMPARE(window.Label13->text(), QStringLiteral("Τηλέφωνα : 2"));
+    const QFontMetrics metrics = window.MSFlexGrid1->fontMetrics();
+    QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::PhoneColumn) > metrics.horizontalAdvance("+306971111111"));
+    QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::NameColumn) > metrics.horizontalAdvance("Γιώργος Παπαδόπουλος"));
     QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0"));
     QCOMPARE(window.Label16->text(), QStringLiteral("09:05:07"));
     QCOMPARE(window.Combo1->currentText(), QStringLiteral("09"));
@@ -115,7 +118,7 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
         QVERIFY(window.MSFlexGrid1->isColumnHidden(column));
     QVERIFY(window.MSFlexGrid1->columnWidth(3) >= 1400 / 15);
     QCOMPARE(window.MSFlexGrid1->columnWidth(3), window.MSFlexGrid1->columnWidth(4));
-    QVERIFY(window.MSFlexGrid1->columnWidth(7) > window.MSFlexGrid1->columnWidth(3));
+    QVERIFY(window.MSFlexGrid1->columnWidth(7) >= 2000 / 15);
 
     // The control library is not registered here: the start reports it and goes on.
     QCOMPARE(m_dialogs->shown().size(), 1);

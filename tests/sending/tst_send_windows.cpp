@@ -48,10 +48,18 @@ void TestSendWindows::insertOtherAddsOneRowPerLine()
     QCOMPARE(window.Text1->toPlainText(), QStringLiteral("+30"));
     QTest::keyClicks(window.Text1, "6971111111");
     QTest::keyClick(window.Text1, Qt::Key_Return);
-    QTest::keyClicks(window.Text1, "+306942222222");
+    QTest::keyClicks(window.Text1, "6942222222");
+    QTest::keyClick(window.Text1, Qt::Key_Return);
+    QTest::keyClicks(window.Text1, "2101234567");
     window.Command1->click();
     QCOMPARE(window.result(), int(QDialog::Accepted));
-    QCOMPARE(namesAndPhones(db, "SENTED=FALSE"), QStringList({"0|+306971111111", "1|+306942222222"}));
+    QCOMPARE(namesAndPhones(db, "SENTED=FALSE"),
+             QStringList({"0|+306971111111", "1|+306942222222", "2|+302101234567"}));
+    // A number that is no mobile is queued as typed, with a warning.
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList{"Ο αριθμός 2101234567 δεν είναι κινητό της Ελλάδας ούτε διεθνής αριθμός με +. Προστέθηκε "
+                         "στη λίστα αποστολής· ελέγξτε τον πριν από την αποστολή."});
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Warning);
 }
 
 void TestSendWindows::finishWindowInsistsOnEveryBox_data()

@@ -1,3 +1,4 @@
+#include "app/storage/number_warning.h"
 #include "app/storage/phone_number.h"
 
 #include <QtTest>
@@ -12,6 +13,7 @@ private Q_SLOTS:
     void normalForm_data();
     void normalForm();
     void unusableNumbersStillCompareByDigits();
+    void warningNamesOnlyNumbersThatAreNoMobiles();
 };
 
 Q_DECLARE_METATYPE(PhoneNumber::Kind)
@@ -53,6 +55,19 @@ void TestPhoneNumber::unusableNumbersStillCompareByDigits()
              normalisePhoneNumber("6971234567").comparisonKey());
     QCOMPARE(normalisedOrTyped(" 6971234567 "), QStringLiteral("+306971234567"));
     QCOMPARE(normalisedOrTyped(" 12 "), QStringLiteral("12"));
+}
+
+void TestPhoneNumber::warningNamesOnlyNumbersThatAreNoMobiles()
+{
+    QVERIFY(!needsNumberWarning(""));
+    QVERIFY(!needsNumberWarning("6971234567"));
+    QVERIFY(!needsNumberWarning("+447700900123"));
+    QVERIFY(needsNumberWarning("2101234567"));
+    QVERIFY(needsNumberWarning("+30"));
+    QCOMPARE(typedNumbersWarning({"+306971111111", "", "6972222222"}), QString());
+    QCOMPARE(typedNumbersWarning({"6971111111", " 12345 ", "2101234567"}),
+             QStringLiteral("Οι αριθμοί που ακολουθούν δεν είναι κινητά της Ελλάδας ούτε διεθνείς αριθμοί με +. "
+                            "Προστέθηκαν στη λίστα αποστολής· ελέγξτε τους πριν από την αποστολή:\n12345\n2101234567"));
 }
 
 QTEST_GUILESS_MAIN(TestPhoneNumber)
