@@ -67,11 +67,11 @@ frmGroups::frmGroups(QWidget *parent)
     layout->addLayout(top);
 
     auto *buttons = new QHBoxLayout;
-    Command1 = new QPushButton(QStringLiteral("Νέα ομάδα"), this);
+    Command1 = new QPushButton(QStringLiteral("&Νέα ομάδα"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command2 = new QPushButton(QStringLiteral("Αποθήκευση"), this);
+    Command2 = new QPushButton(QStringLiteral("&Αποθήκευση"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    Command3 = new QPushButton(QStringLiteral("Διαγραφή"), this);
+    Command3 = new QPushButton(QStringLiteral("&Διαγραφή"), this);
     Command3->setObjectName(QStringLiteral("Command3"));
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);

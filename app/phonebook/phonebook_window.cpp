@@ -153,7 +153,7 @@ void frmcust::buildWindow()
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Αναζήτηση τηλεφώνου ή ονόματος"), this));
     Text12 = lineEdit(QStringLiteral("Text12"), this);
-    Command4 = button(QStringLiteral("Command4"), QStringLiteral("Εύρεση"), this);
+    Command4 = button(QStringLiteral("Command4"), QStringLiteral("&Εύρεση"), this);
     search->addWidget(Text12, 1);
     search->addWidget(Command4);
     left->addLayout(search);
@@ -241,10 +241,10 @@ QWidget *frmcust::buildFieldBlock()
     layout->addLayout(grid, 1);
 
     auto *buttons = new QVBoxLayout;
-    Command1 = button(QStringLiteral("Command1"), QStringLiteral("Προσθήκη"), block);
-    Command2 = button(QStringLiteral("Command2"), QStringLiteral("Αποθήκευση"), block);
-    Command3 = button(QStringLiteral("Command3"), QStringLiteral("Διαγραφή"), block);
-    Command5 = button(QStringLiteral("Command5"), QStringLiteral("Προβολή - Επεξεργασία\nομάδων"), block);
+    Command1 = button(QStringLiteral("Command1"), QStringLiteral("&Προσθήκη"), block);
+    Command2 = button(QStringLiteral("Command2"), QStringLiteral("&Αποθήκευση"), block);
+    Command3 = button(QStringLiteral("Command3"), QStringLiteral("&Διαγραφή"), block);
+    Command5 = button(QStringLiteral("Command5"), QStringLiteral("Προβολή - Επεξεργασία\nο&μάδων"), block);
     cmdOptOut = button(QStringLiteral("cmdOptOut"), QStringLiteral("Δεν επιθυμεί\nμηνύματα"), block);
     cmdOptOut->setToolTip(QStringLiteral("Ο πελάτης μπαίνει στη λίστα διαγραφής και δεν λαμβάνει πια μηνύματα"));
     for (QPushButton *each : {Command1, Command2, Command3, Command5, cmdOptOut})

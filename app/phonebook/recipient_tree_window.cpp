@@ -76,9 +76,9 @@ frmTREE::frmTREE(QWidget *parent)
     Combo1->addItems(
         {kAllRows, QStringLiteral("100"), QStringLiteral("1000"), QStringLiteral("2000"), QStringLiteral("5000")});
     Combo1->setCurrentIndex(0);
-    chameleonbutton1 = new QPushButton(QStringLiteral("Επιλογή όλων"), this);
+    chameleonbutton1 = new QPushButton(QStringLiteral("&Επιλογή όλων"), this);
     chameleonbutton1->setObjectName(QStringLiteral("chameleonbutton1"));
-    chameleonButton2 = new QPushButton(QStringLiteral("Προσθήκη"), this);
+    chameleonButton2 = new QPushButton(QStringLiteral("&Προσθήκη"), this);
     chameleonButton2->setObjectName(QStringLiteral("chameleonButton2"));
     top->addWidget(Combo1);
     top->addWidget(chameleonbutton1);
@@ -114,7 +114,7 @@ frmTREE::frmTREE(QWidget *parent)
     Text1->setToolTip(QStringLiteral("Αναζήτηση στο πεδίο όνομα"));
     search->addWidget(Text1, 1);
     search->addWidget(new QLabel(QStringLiteral("Εισάγετε κριτήρια"), this));
-    Command1 = new QPushButton(QStringLiteral("Προβολή όλων"), this);
+    Command1 = new QPushButton(QStringLiteral("Προβολή ό&λων"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setToolTip(QStringLiteral("Προβολή όλων ανεξαάρτητα από ομάδα"));
     search->addWidget(Command1);

@@ -78,7 +78,7 @@ frmAnafores::frmAnafores(QWidget *parent)
     setModal(true);
 
     const int rowHeight = px(405) - px(45) - 2;
-    Label15 = new QPushButton(QStringLiteral("Καθαρισμός"), this);
+    Label15 = new QPushButton(QStringLiteral("&Καθαρισμός"), this);
     Label15->setObjectName(QStringLiteral("Label15"));
     // The caption must stay whole in every look, whose padding may be wider than the original's.
     const int clearWidth = std::max(px(1395) - px(45) - 4, Label15->sizeHint().width());
@@ -93,17 +93,17 @@ frmAnafores::frmAnafores(QWidget *parent)
     DBCombo1->setObjectName(QStringLiteral("DBCombo1"));
     DBCombo1->setGeometry(px(4095), px(45), px(5625) - px(4095) - 4, rowHeight);
     DBCombo1->setPlaceholderText(QStringLiteral("Αποστολέας"));
-    Command1 = new QPushButton(QStringLiteral("Αναφορά"), this);
+    Command1 = new QPushButton(QStringLiteral("&Αναφορά"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(px(5625), px(45), px(7245) - px(5625) - 4, rowHeight);
     DBCombo2 = new QComboBox(this);
     DBCombo2->setObjectName(QStringLiteral("DBCombo2"));
     DBCombo2->setGeometry(px(7245), px(45), px(9360) - px(7245) - 4, rowHeight);
     DBCombo2->setPlaceholderText(QStringLiteral("Status"));
-    Command2 = new QPushButton(QStringLiteral("Διαγραφή"), this);
+    Command2 = new QPushButton(QStringLiteral("&Διαγραφή"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(px(9360), px(45), px(11520) - px(9360) - 4, rowHeight);
-    Command3 = new QPushButton(QStringLiteral("Προβολή HLR"), this);
+    Command3 = new QPushButton(QStringLiteral("Προβολή &HLR"), this);
     Command3->setObjectName(QStringLiteral("Command3"));
     Command3->setGeometry(px(11520), px(45), px(13485) - px(11520) - px(45), rowHeight);
 

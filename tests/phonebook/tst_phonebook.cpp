@@ -30,6 +30,7 @@ private Q_SLOTS:
     void addAndSaveFollowTheButtonStates();
     void deleteAsksAndMovesOn();
     void keysNeverEditAnUnfocusedRecord();
+    void mainCommandsHaveDistinctMnemonics();
     void typedMobileTakesItsNormalForm_data();
     void typedMobileTakesItsNormalForm();
     void resultClickNarrowsAndEnterMoves();
@@ -215,6 +216,25 @@ void TestPhoneBook::keysNeverEditAnUnfocusedRecord()
         groups.close();
     }
     QCOMPARE(groupNames(), groupsBefore);
+}
+
+void TestPhoneBook::mainCommandsHaveDistinctMnemonics()
+{
+    const auto mnemonics = [](QWidget &window, const QStringList &names) {
+        QStringList keys;
+        for (const QString &name : names)
+            keys << QKeySequence::mnemonic(window.findChild<QPushButton *>(name)->text()).toString();
+        return keys;
+    };
+    frmcust window;
+    const QStringList keys = mnemonics(window, {"Command1", "Command2", "Command3", "Command4", "Command5"});
+    QVERIFY2(!keys.contains(QString()) && QSet<QString>(keys.begin(), keys.end()).size() == keys.size(),
+             qPrintable(keys.join('|')));
+    frmGroups groups;
+    const QStringList groupKeys = mnemonics(groups, {"Command1", "Command2", "Command3"});
+    QVERIFY2(!groupKeys.contains(QString()) &&
+                 QSet<QString>(groupKeys.begin(), groupKeys.end()).size() == groupKeys.size(),
+             qPrintable(groupKeys.join('|')));
 }
 
 void TestPhoneBook::typedMobileTakesItsNormalForm_data()
