@@ -91,6 +91,7 @@ private:
     QToolButton *Command6;
     QToolButton *Command7;
     QToolButton *Command13;
+    QToolButton *cmdCsvImport;
     QToolButton *Command12;
     QPushButton *chameleonbutton1;
     QLabel *Data1;

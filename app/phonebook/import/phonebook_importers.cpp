@@ -1,6 +1,7 @@
 // The phone book's three import buttons.
 #include "app/phonebook/phonebook_importers.h"
 
+#include "app/phonebook/import/csv_import_window.h"
 #include "app/phonebook/import/excel_import_window.h"
 #include "app/phonebook/import/outlook_window.h"
 #include "app/phonebook/import/text_file_import.h"
@@ -23,6 +24,12 @@ void runTextFileImport(frmcust &phoneBook)
 void runExcelImport(frmcust &phoneBook)
 {
     frmExcelImport window(phoneBook.database(), &phoneBook.customers(), &phoneBook);
+    window.exec();
+}
+
+void runCsvImport(frmcust &phoneBook)
+{
+    frmCsvImport window(phoneBook.database(), &phoneBook.customers(), &phoneBook);
     window.exec();
 }
 
