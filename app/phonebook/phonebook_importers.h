@@ -10,6 +10,7 @@ class frmcust;
 void runOutlookImport(frmcust &phoneBook);  // "Outlook Import" (Command6)
 void runTextFileImport(frmcust &phoneBook); // "Text file Import" (Command7)
 void runExcelImport(frmcust &phoneBook);    // "Excel file Import" (Command13)
-void runCsvImport(frmcust &phoneBook);      // "Εισαγωγή CSV" 
+void runCsvImport(frmcust &phoneBook);      // "Εισαγωγή CSV"
+void runVCardImport(frmcust &phoneBook);    // "Επαφές κινητού" (.vcf)
 
 } // namespace orv

@@ -170,6 +170,7 @@ void frmcust::buildWindow()
     connect(Command7, &QToolButton::clicked, this, [this] { runImport(&runTextFileImport); });
     connect(Command13, &QToolButton::clicked, this, [this] { runImport(&runExcelImport); });
     connect(cmdCsvImport, &QToolButton::clicked, this, [this] { runImport(&runCsvImport); });
+    connect(cmdVCardImport, &QToolButton::clicked, this, [this] { runImport(&runVCardImport); });
     connect(Command12, &QToolButton::clicked, this, &frmcust::Command12_Click);
     connect(chameleonbutton1, &QPushButton::clicked, this, &frmcust::chameleonbutton1_Click);
 }
@@ -247,10 +248,12 @@ QWidget *frmcust::buildImportRow()
                               QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileDialogContentsView, row);
     cmdCsvImport = pictureButton(QStringLiteral("cmdCsvImport"), QStringLiteral("Εισαγωγή CSV"),
                                  QStringLiteral("text-csv"), QStyle::SP_FileIcon, row);
+    cmdVCardImport = pictureButton(QStringLiteral("cmdVCardImport"), QStringLiteral("Επαφές κινητού"),
+                                   QStringLiteral("contact-new"), QStyle::SP_DirHomeIcon, row);
     Command12 = pictureButton(QStringLiteral("Command12"), QStringLiteral("Εμφάνιση όλων"),
                               QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView, row);
     chameleonbutton1 = button(QStringLiteral("chameleonbutton1"), QStringLiteral("Δημιουργία πεδίων"), row);
-    for (QToolButton *each : {Command6, Command7, Command13, cmdCsvImport, Command12})
+    for (QToolButton *each : {Command6, Command7, Command13, cmdCsvImport, cmdVCardImport, Command12})
         layout->addWidget(each);
     layout->addWidget(chameleonbutton1, 0, Qt::AlignVCenter);
     layout->addStretch(1);

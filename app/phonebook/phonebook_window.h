@@ -92,6 +92,7 @@ private:
     QToolButton *Command7;
     QToolButton *Command13;
     QToolButton *cmdCsvImport;
+    QToolButton *cmdVCardImport;
     QToolButton *Command12;
     QPushButton *chameleonbutton1;
     QLabel *Data1;

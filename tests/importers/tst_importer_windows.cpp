@@ -3,6 +3,7 @@
 #include "app/phonebook/import/excel_import_window.h"
 #include "app/phonebook/import/outlook_window.h"
 #include "app/phonebook/import/text_file_import.h"
+#include "app/phonebook/import/vcard_import.h"
 #include "app/phonebook/phonebook_window.h"
 #include "app/storage/recordset.h"
 #include "importers/sample_workbooks.h"
@@ -98,6 +99,9 @@ private Q_SLOTS:
     void csvWithAHeaderImportedTwice();
     void csvWithoutAHeaderTakesTheChosenColumns();
     void damagedCsvStoresNothing();
+    // vCard
+    void phoneContactsImportedTwice();
+    void damagedVCardStoresNothing();
 
 private:
     QStringList rows(const QString &fields = "CUSTOMERNAME, mobile");
@@ -599,6 +603,38 @@ void TestImporterWindows::damagedCsvStoresNothing()
              QStringLiteral("3274 - Το αρχείο «cut.csv» δεν είναι σωστό αρχείο CSV: στη γραμμή 3 τα εισαγωγικά (\") "
                             "δεν ανοίγουν ή δεν κλείνουν σωστά."));
     QVERIFY(!window.findChild<QPushButton *>("cmdImport")->isEnabled());
+    QCOMPARE(rows(), QStringList());
+}
+
+void TestImporterWindows::phoneContactsImportedTwice()
+{
+    for (int round = 0; round < 2; ++round) {
+        m_dialogs->clear();
+        m_dialogs->answerFile(fixtureFile("android-2.1.vcf"));
+        chooseGroup(m_dialogs, "existing", "Πελάτες");
+        importVCardFile(*m_db, m_phoneBook.get());
+        QCOMPARE(m_dialogs->shown()[0].fileRequest.filter, QStringLiteral("Επαφές vCard (*.vcf *.VCF *.vcard)"));
+        QCOMPARE(m_dialogs->shown()[1].kind, ScriptedDialogs::Shown::Kind::Choice);
+        QVERIFY(m_dialogs->shown()[1].message.text.startsWith(round == 0 ? "Νέες επαφές: 2\n" : "Νέες επαφές: 0\n"));
+        QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εισαγωγή τελείωσε"));
+        QCOMPARE(rows("CUSTOMERNAME, mobile, groupid"),
+                 QStringList({"Γιώργος Παπαδόπουλος|+306971234567|1", "Ελένη Νικολάου|+306944555666|1"}));
+    }
+    QCOMPARE(m_phoneBook->recordCount(), 3);
+}
+
+void TestImporterWindows::damagedVCardStoresNothing()
+{
+    const QString path = m_dir.filePath("cut.vcf");
+    QFile whole(fixtureFile("android-2.1.vcf"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray android = whole.readAll();
+    writeFile(path, android.left(android.size() - 20));
+    m_dialogs->answerFile(path);
+    importVCardFile(*m_db, m_phoneBook.get());
+    QCOMPARE(m_dialogs->last().message.text,
+             QStringLiteral("3274 - Το αρχείο «cut.vcf» είναι κομμένο: τελειώνει στη μέση μιας επαφής."));
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
     QCOMPARE(rows(), QStringList());
 }
 

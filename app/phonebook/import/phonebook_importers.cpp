@@ -5,6 +5,7 @@
 #include "app/phonebook/import/excel_import_window.h"
 #include "app/phonebook/import/outlook_window.h"
 #include "app/phonebook/import/text_file_import.h"
+#include "app/phonebook/import/vcard_import.h"
 #include "app/phonebook/phonebook_window.h"
 
 namespace orv {
@@ -31,6 +32,11 @@ void runCsvImport(frmcust &phoneBook)
 {
     frmCsvImport window(phoneBook.database(), &phoneBook.customers(), &phoneBook);
     window.exec();
+}
+
+void runVCardImport(frmcust &phoneBook)
+{
+    importVCardFile(phoneBook.database(), &phoneBook.customers(), &phoneBook);
 }
 
 } // namespace orv
