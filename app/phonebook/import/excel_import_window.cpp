@@ -6,6 +6,7 @@
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/sheet_model.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QGridLayout>
@@ -61,6 +62,7 @@ frmExcelImport::frmExcelImport(Database &db, RecordSet *customers, QWidget *pare
     : QDialog(parent), m_db(db), m_customers(customers), m_sheet(std::make_shared<SheetTable>())
 {
     buildWindow();
+    keepEnterForObviousAction(this, Command3);
 }
 
 frmExcelImport::~frmExcelImport() = default;

@@ -6,6 +6,7 @@
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/thunderbird_contacts.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QFont>
@@ -33,6 +34,7 @@ frmOutlook::frmOutlook(Database &db, const QString &mailClientRoot, QWidget *par
     : QDialog(parent), m_db(db), m_root(mailClientRoot)
 {
     buildWindow();
+    keepEnterForObviousAction(this);
 }
 
 frmOutlook::frmOutlook(Database &db, QWidget *parent) : frmOutlook(db, ThunderbirdContacts::defaultRoot(), parent) {}
