@@ -22,7 +22,6 @@
 #include <xlsxwriter.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,16 +30,12 @@
 #include <QXmlStreamReader>
 
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 
 namespace {
 
 constexpr int kRows = 50000;
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // Heap memory in use by this process, in MB.
 double heapInUseMb()
@@ -308,10 +303,16 @@ int programCsv(const QString &path, PhoneBook &phoneBook)
     return phoneBook.store(orv::csvEntries(reading.table, *columns));
 }
 
-void report(const char *what, double program, double baseline, int stored, double target)
+// The baseline, then the program on a fresh phone book, and the figure of the two.
+void compare(const char *what, const std::function<void()> &baseline, const std::function<int(PhoneBook &)> &program,
+             double target)
 {
+    const double baselineSeconds = orv::bench::seconds(baseline);
+    PhoneBook phoneBook;
+    int stored = 0;
+    const double programSeconds = orv::bench::seconds([&] { stored = program(phoneBook); });
     const QByteArray figure = QStringLiteral("%1, %2 rows stored").arg(QLatin1String(what)).arg(stored).toUtf8();
-    orv::bench::timeFigure(figure.constData(), program, baseline, target);
+    orv::bench::timeFigure(figure.constData(), programSeconds, baselineSeconds, target);
 }
 
 } // namespace
@@ -334,59 +335,30 @@ int main(int argc, char **argv)
     }
     const bool haveXls = writeXls(xls);
 
-    QElapsedTimer timer;
     {
-        timer.start();
-        baselineXlsx(xlsx);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
         double memory = 0;
-        timer.restart();
-        const int stored = programWorkbook(xlsx, phoneBook, &memory);
-        report(".xlsx of 50k rows previewed and imported", seconds(timer), baseline, stored, 5.0);
+        compare(
+            ".xlsx of 50k rows previewed and imported", [&] { baselineXlsx(xlsx); },
+            [&](PhoneBook &phoneBook) { return programWorkbook(xlsx, phoneBook, &memory); }, 5.0);
         std::printf("memory: the sheet of a %.1f MB file holds %.1f MB\n", QFileInfo(xlsx).size() / 1048576.0, memory);
     }
-    {
-        timer.restart();
-        baselineOds(ods);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
-        double memory = 0;
-        timer.restart();
-        const int stored = programWorkbook(ods, phoneBook, &memory);
-        report(".ods of 50k rows previewed and imported", seconds(timer), baseline, stored, 2.0);
-    }
-    {
-        timer.restart();
-        baselineCsv(csv);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
-        timer.restart();
-        const int stored = programCsv(csv, phoneBook);
-        report("CSV of 50k rows (Windows-1253, quoted fields) previewed and imported", seconds(timer), baseline,
-               stored, 2.0);
-    }
+    double unused = 0;
+    compare(
+        ".ods of 50k rows previewed and imported", [&] { baselineOds(ods); },
+        [&](PhoneBook &phoneBook) { return programWorkbook(ods, phoneBook, &unused); }, 2.0);
+    compare(
+        "CSV of 50k rows (Windows-1253, quoted fields) previewed and imported", [&] { baselineCsv(csv); },
+        [&](PhoneBook &phoneBook) { return programCsv(csv, phoneBook); }, 2.0);
     if (haveXls) {
-        timer.restart();
-        baselineXls(xls);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
-        double memory = 0;
-        timer.restart();
-        const int stored = programWorkbook(xls, phoneBook, &memory);
-        report(".xls of 50k rows previewed and imported", seconds(timer), baseline, stored, 5.0);
+        compare(
+            ".xls of 50k rows previewed and imported", [&] { baselineXls(xls); },
+            [&](PhoneBook &phoneBook) { return programWorkbook(xls, phoneBook, &unused); }, 5.0);
     } else {
         std::printf("skipped: .xls (no /usr/bin/python3 with xlwt to write the sample)\n");
     }
-    {
-        timer.restart();
-        baselineText(text);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
-        timer.restart();
-        const int stored = programText(text, phoneBook);
-        report("text file of 50k lines imported", seconds(timer), baseline, stored, 2.0);
-    }
+    compare(
+        "text file of 50k lines imported", [&] { baselineText(text); },
+        [&](PhoneBook &phoneBook) { return programText(text, phoneBook); }, 2.0);
     orv::bench::memoryFigure("bench_import");
     return 0;
 }

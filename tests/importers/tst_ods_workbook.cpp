@@ -1,8 +1,8 @@
 // OpenDocument spreadsheets read as the Excel import window reads workbooks.
 #include "app/phonebook/import/workbook.h"
 #include "importers/sample_workbooks.h"
+#include "importers/sheet_rows.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,17 +15,6 @@ QString fixtureFile(const QString &name)
     return qEnvironmentVariable("ORVANTA_FIXTURES") + QLatin1Char('/') + name;
 }
 
-QList<QStringList> rowsOf(const SheetTable &table)
-{
-    QList<QStringList> rows;
-    for (int row = 0; row < table.sheetRowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < table.columnCount(); ++column)
-            cells << table.text(row, column);
-        rows << cells;
-    }
-    return rows;
-}
 
 QByteArray cell(const QByteArray &text, const QByteArray &more = {})
 {
@@ -54,8 +43,6 @@ private:
 void TestOdsWorkbook::calcLayoutReadsAsTheSheetShows()
 {
     AppError error;
-    QElapsedTimer timer;
-    timer.start();
     const auto workbook = Workbook::open(fixtureFile("contacts.ods"), error);
     QVERIFY2(workbook, qPrintable(error.text()));
     QCOMPARE(Workbook::readingFor("contacts.ODS"), Workbook::Reading::Xlsx);
@@ -63,7 +50,7 @@ void TestOdsWorkbook::calcLayoutReadsAsTheSheetShows()
     SheetTable table;
     QVERIFY2(workbook->readSheet(0, table, error), qPrintable(error.text()));
     // The million empty rows at the end are not rows of the table.
-    QCOMPARE(rowsOf(table), (Rows{{"Όνομα", "Κινητό", "Μεταβλητή 1"},
+    QCOMPARE(sheetRows(table), (Rows{{"Όνομα", "Κινητό", "Μεταβλητή 1"},
                                   {"Γιώργος", "6971234567", "Κύριε"},
                                   {"Μαρία Π.", "697 444  0000", "Κυρία"},
                                   {"", "", ""},
@@ -72,7 +59,7 @@ void TestOdsWorkbook::calcLayoutReadsAsTheSheetShows()
                                   {"Ελένη", "6944000000", ""},
                                   {"Ελένη", "6944000000", ""}}));
     QVERIFY(workbook->readSheet(1, table, error));
-    QCOMPARE(rowsOf(table), (Rows{{"Όνομα", "Κινητό"}, {"Μόνος", "6970000001"}}));
+    QCOMPARE(sheetRows(table), (Rows{{"Όνομα", "Κινητό"}, {"Μόνος", "6970000001"}}));
     QVERIFY(!workbook->readSheet(2, table, error));
     QCOMPARE(error.number, WorkbookError::NoSuchSheet);
 }
@@ -120,7 +107,7 @@ void TestOdsWorkbook::repeatedRowsAndColumns()
     QVERIFY2(workbook, qPrintable(error.text()));
     SheetTable table;
     QVERIFY2(workbook->readSheet(0, table, error), qPrintable(error.text()));
-    QCOMPARE(rowsOf(table), rows);
+    QCOMPARE(sheetRows(table), rows);
 }
 
 void TestOdsWorkbook::bombsAndDamagedFilesAreRefused_data()
