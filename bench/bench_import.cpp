@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
@@ -122,11 +123,13 @@ bool writeCsv(const QString &path)
 
 // ---- the libraries alone ----
 
-qint64 baselineXlsx(const QString &path)
+// minizip and QXmlStreamReader alone: every part unzipped whole, the non-empty cell texts counted.
+qint64 baselinePackage(const QString &path, std::initializer_list<const char *> parts,
+                       std::initializer_list<QLatin1String> cellElements)
 {
     qint64 cells = 0;
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
-    for (const char *part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+    for (const char *part : parts) {
         if (unzLocateFile(zip, part, 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
             return -1;
         QByteArray xml;
@@ -138,7 +141,7 @@ qint64 baselineXlsx(const QString &path)
         QXmlStreamReader reader(xml);
         while (!reader.atEnd()) {
             if (reader.readNext() == QXmlStreamReader::StartElement &&
-                (reader.name() == QLatin1String("v") || reader.name() == QLatin1String("t")))
+                std::find(cellElements.begin(), cellElements.end(), reader.name()) != cellElements.end())
                 cells += reader.readElementText().isEmpty() ? 0 : 1;
         }
     }
@@ -146,25 +149,15 @@ qint64 baselineXlsx(const QString &path)
     return cells;
 }
 
+qint64 baselineXlsx(const QString &path)
+{
+    return baselinePackage(path, {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"},
+                           {QLatin1String("v"), QLatin1String("t")});
+}
+
 qint64 baselineOds(const QString &path)
 {
-    qint64 cells = 0;
-    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
-    if (unzLocateFile(zip, "content.xml", 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
-        return -1;
-    QByteArray xml;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
-        xml.append(buffer, read);
-    unzCloseCurrentFile(zip);
-    unzClose(zip);
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("p"))
-            cells += reader.readElementText().isEmpty() ? 0 : 1;
-    }
-    return cells;
+    return baselinePackage(path, {"content.xml"}, {QLatin1String("p")});
 }
 
 // libcsv alone over the bytes, decoded from Windows-1253 first as any reader must.
