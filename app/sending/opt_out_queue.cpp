@@ -1,5 +1,7 @@
 #include "app/sending/opt_out_queue.h"
 
+#include <algorithm>
+
 namespace orv::optoutqueue {
 
 std::optional<int> leaveOutListedRows(Database &queueDb, const OptOutKeys &listed)
@@ -32,6 +34,24 @@ QString leftOutNotice(int rows)
     if (rows == 1)
         return QStringLiteral("1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα");
     return QString::number(rows) + QStringLiteral(" αριθμοί της λίστας διαγραφής δεν θα λάβουν το μήνυμα");
+}
+
+QString refusedNumberMessage(const QString &number)
+{
+    return QStringLiteral("Ο αριθμός %1 είναι στη λίστα διαγραφής: ο πελάτης δεν επιθυμεί μηνύματα. Το μήνυμα δεν "
+                          "στάλθηκε.")
+        .arg(number);
+}
+
+QString unreadableListMessage(const AppError &error)
+{
+    return QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η αποστολή δεν έγινε.\n") + error.text();
+}
+
+int listedCount(const QStringList &numbers, const OptOutKeys &listed)
+{
+    return int(std::count_if(numbers.begin(), numbers.end(),
+                             [&listed](const QString &number) { return listed.isListed(number); }));
 }
 
 } // namespace orv::optoutqueue
