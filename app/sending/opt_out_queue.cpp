@@ -1,5 +1,7 @@
 #include "app/sending/opt_out_queue.h"
 
+#include "common/ui/dialogs.h"
+
 #include <algorithm>
 
 namespace orv::optoutqueue {
@@ -27,6 +29,25 @@ std::optional<int> leaveOutListedRows(Database &queueDb, const OptOutKeys &liste
     if (!work.commit())
         return std::nullopt;
     return int(rows.size());
+}
+
+bool leaveOutBeforeRun(Database &queueDb, QWidget *parent)
+{
+    AppError error;
+    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&error);
+    std::optional<int> leftOut;
+    if (listed) {
+        leftOut = leaveOutListedRows(queueDb, *listed);
+        if (!leftOut)
+            error = queueDb.lastError();
+    }
+    if (!leftOut) {
+        showMessage(unreadableListMessage(error), Dialogs::Icon::Critical, QString(), parent);
+        return false;
+    }
+    if (*leftOut > 0)
+        showMessage(leftOutNotice(*leftOut), Dialogs::Icon::Information, QString(), parent);
+    return true;
 }
 
 QString leftOutNotice(int rows)

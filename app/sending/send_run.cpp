@@ -6,6 +6,7 @@
 #include "app/sending/finish_window.h"
 #include "app/sending/message_text.h"
 #include "app/sending/notification.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
@@ -120,6 +121,8 @@ bool SendRun::checkAndAsk(const Inputs &inputs)
     m_sentInRun = 0;
     state::SendOrigin = SendOrigin::SendWindowRun;
 
+    if (!optoutqueue::leaveOutBeforeRun(m_db, m_dialogParent))
+        return false;
     if (sendqueue::count(m_db) == 0) {
         Dialogs::instance().message({QStringLiteral("Δεν έχετε επιλέξει παραλήπτες. Μεταφερθείτε στην καρτέλα Επιλογή "
                                                     "παραληπτών και συνεχίστε"),

@@ -8,6 +8,7 @@
 #include "common/net/codepage.h"
 #include "common/ui/dialogs.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -88,10 +89,14 @@ void OptOutList::upgrade(const QString &databasePath)
 
 std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
 {
-    Database db(folders::defaultDatabase());
+    // No database, or one from before the list, holds no listed number.
+    const QString path = folders::defaultDatabase();
+    if (!QFileInfo::exists(path))
+        return OptOutKeys();
+    Database db;
     std::optional<OptOutKeys> keys;
-    if (db.isOpen())
-        keys = OptOutList(db).keys();
+    if (db.open(path))
+        keys = db.hasTable(Table) ? OptOutList(db).keys() : OptOutKeys();
     if (!keys && error)
         *error = db.lastError();
     return keys;

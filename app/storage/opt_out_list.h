@@ -69,8 +69,8 @@ public:
     // "number - text" boxes as every other upgrade step does.
     static void upgrade(const QString &databasePath);
 
-    // The list of the default database as it is now; nothing when it cannot be read (then
-    // `error`, when given, says why).
+    // The list of the default database as it is now (empty when there is no such database or it
+    // has no list yet); nothing when it cannot be read (then `error`, when given, says why).
     static std::optional<OptOutKeys> currentKeys(AppError *error = nullptr);
 
     // Works on the database that holds the table (normally folders::defaultDatabase()).
