@@ -144,8 +144,13 @@ bool SendRun::checkAndAsk(const Inputs &inputs)
                                  "συνεχίσετε;"),
                   QString(), m_dialogParent))
         return false;
+    const QString sentText = messagetext::withFooter(inputs.message, inputs.footer);
+    if (sentText.size() > messagetext::MaxMessageLength) {
+        showMessage(FooterTooLongText, Dialogs::Icon::Critical, QString(), m_dialogParent);
+        return false;
+    }
     // The plain length decides here, not the weighted count.
-    if (inputs.message.size() > messagetext::SmsUnit &&
+    if (sentText.size() > messagetext::SmsUnit &&
         Dialogs::instance().message({QStringLiteral("Το μήνυμα ξεπερνά τους 160 χαρακτήρες και θα σταλεί με "
                                                     "περισσότερα του ενός SMS. Θέλετε να συνεχίσετε;"),
                                      QString(), Dialogs::Icon::Critical, Dialogs::Buttons::YesNo},
@@ -274,7 +279,7 @@ SendRunWorker::Setup SendRun::workerSetup(const QList<int> &ids) const
     setup.common.minute = m_inputs.minute;
     const int validity = settingNumber(m_inputs.validityHours);
     setup.common.validityHours = validity > 0 ? validity : DefaultValidityHours;
-    setup.templateText = m_inputs.message;
+    setup.templateText = messagetext::withFooter(m_inputs.message, m_inputs.footer);
     setup.timGr = state::TimGr;
     setup.prices = {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ};
     setup.balance = state::Balance;

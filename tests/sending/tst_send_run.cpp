@@ -76,6 +76,7 @@ private Q_SLOTS:
     void pastOrInvalidScheduleGoesOutAtOnce();
     void runMarksEveryRowAsItGoes();
     void optedOutNumbersAreLeftOutAndCounted();
+    void messageWithFooterMustFitTheLimit();
     void replyWithoutTokenLeavesRowQueued();
     void unreachableGatewayLeavesRowsQueued();
     void balanceStopLeavesTheRestQueued();
@@ -368,6 +369,25 @@ void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
     QCOMPARE(posted.size(), 2);
     QCOMPARE(m_dialogs->messageTexts().size(), 1);
     QVERIFY(m_dialogs->messageTexts().first().startsWith("Δεν έχετε επιλέξει παραλήπτες"));
+}
+
+void TestSendRun::messageWithFooterMustFitTheLimit()
+{
+    queueNumbers(1);
+    SendRun::Inputs in = inputs(QString(300, u'α'));
+    in.footer = QStringLiteral("Διαγραφή: 54000");
+    m_run->run(in);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({SendRun::FooterTooLongText}));
+    QCOMPARE(sendqueue::count(*m_db), 1);
+
+    // 150 characters alone are one SMS; with the footer they are two, and the run says so.
+    m_dialogs->clear();
+    in = inputs(QString(150, u'α'));
+    in.footer = QStringLiteral("Διαγραφή: 54000");
+    m_dialogs->answer(Dialogs::Answer::No);
+    m_run->run(in);
+    QVERIFY(m_dialogs->messageTexts().first().startsWith("Το μήνυμα ξεπερνά τους 160 χαρακτήρες"));
+    QCOMPARE(sendqueue::count(*m_db), 1);
 }
 
 void TestSendRun::replyWithoutTokenLeavesRowQueued()
