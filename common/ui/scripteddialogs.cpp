@@ -42,7 +42,7 @@ void ScriptedDialogs::clear()
     m_files.clear();
 }
 
-Dialogs::Answer ScriptedDialogs::message(const Message &box, QWidget *)
+Dialogs::Answer ScriptedDialogs::messageBox(const Message &box, QWidget *)
 {
     m_shown.append({Shown::Kind::Message, box, {}});
     if (!m_answers.isEmpty())
@@ -50,8 +50,8 @@ Dialogs::Answer ScriptedDialogs::message(const Message &box, QWidget *)
     return box.defaultAnswer.value_or(firstButton(box.buttons));
 }
 
-std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QString &title, const QString &initial,
-                                              QWidget *)
+std::optional<QString> ScriptedDialogs::inputBox(const QString &prompt, const QString &title,
+                                                  const QString &initial, QWidget *)
 {
     Message asked{prompt, title, Icon::None, Buttons::OkCancel, {}};
     Q_UNUSED(initial);
@@ -59,7 +59,7 @@ std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QStri
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
 }
 
-QString ScriptedDialogs::file(const FileRequest &request, QWidget *)
+QString ScriptedDialogs::fileDialog(const FileRequest &request, QWidget *)
 {
     m_shown.append({Shown::Kind::File, {}, request});
     return m_files.isEmpty() ? QString() : m_files.dequeue();
