@@ -26,6 +26,10 @@ protected:
     {
         return m_host().file(request, parent);
     }
+    std::optional<int> choiceBox(const Choice &box, QWidget *parent) override
+    {
+        return m_host().choice(box, parent);
+    }
 
 private:
     orv::ComponentFactory::DialogsAccessor m_host;

@@ -8,6 +8,7 @@
 #include "app/phonebook/recipient_queue.h"
 #include "app/storage/database.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -142,6 +143,7 @@ frmTREE::frmTREE(QWidget *parent)
     connect(ListView1, &QTreeView::clicked, this, &frmTREE::showTicked);
 
     buildTree();
+    keepEnterForObviousAction(this);
 }
 
 frmTREE::~frmTREE() = default;

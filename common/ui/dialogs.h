@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractItemModel;
 class QWidget;
 
 namespace orv {
@@ -37,6 +38,18 @@ public:
         QString filter; // Qt filter string, e.g. "*.mdb (*.mdb)"
     };
 
+    // A box that offers one of several options (radio buttons) with an accept and a cancel
+    // button; `details`, when given, is shown as a read-only table below the options.
+    struct Choice
+    {
+        QString text;
+        QString title; // empty: the application's name
+        QStringList options;
+        int defaultOption = 0;
+        QString acceptText; // empty: OK
+        QAbstractItemModel *details = nullptr;
+    };
+
     virtual ~Dialogs() = default;
 
     // Each box first brings its parent's window back when it is minimised or hidden to the
@@ -47,6 +60,8 @@ public:
                                  QWidget *parent = nullptr);
     // The chosen path, or "" when the dialog was cancelled.
     QString file(const FileRequest &request, QWidget *parent = nullptr);
+    // The index of the option taken, or nothing when the box was cancelled.
+    std::optional<int> choice(const Choice &box, QWidget *parent = nullptr);
 
     // The service in force; real Qt dialogs until a test installs another.
     static Dialogs &instance();
@@ -57,6 +72,7 @@ protected:
     virtual std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &initial,
                                              QWidget *parent) = 0;
     virtual QString fileDialog(const FileRequest &request, QWidget *parent) = 0;
+    virtual std::optional<int> choiceBox(const Choice &box, QWidget *parent) = 0;
 };
 
 // Shorthands for the common forms.
@@ -74,6 +90,7 @@ protected:
     std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &initial,
                                      QWidget *parent) override;
     QString fileDialog(const FileRequest &request, QWidget *parent) override;
+    std::optional<int> choiceBox(const Choice &box, QWidget *parent) override;
 };
 
 } // namespace orv

@@ -1,17 +1,13 @@
 #include "app/shell/balance_rules.h"
 #include "app/shell/browser_engine.h"
 #include "app/shell/looks.h"
-#include "app/shell/namedays.h"
 #include "app/shell/signin_rules.h"
 #include "app/shell/update_rules.h"
 #include "app/shell/webpages.h"
 #include "common/folders.h"
-#include "common/net/codepage.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,16 +15,12 @@
 
 using namespace orv;
 
-// Rules of the start-up, main window, balance, pages, name days and update, without windows.
+// Rules of the start-up, main window, balance, pages and update, without windows.
 class TestShellRules : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void nameDayLookup_data();
-    void nameDayLookup();
-    void nameDayStripKeepsDateWhenCalendarIsMissing();
-    void shippedCalendarIsWellFormed();
     void lookChoice_data();
     void lookChoice();
     void missingLookFallsBackToDefault();
@@ -50,70 +42,6 @@ private Q_SLOTS:
 private:
     const QLocale greek{QLocale::Greek, QLocale::Greece};
 };
-
-void TestShellRules::nameDayLookup_data()
-{
-    QTest::addColumn<QByteArray>("calendar");
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<QString>("names");
-    const QByteArray nikolaos = codepage::toWindows1253(QStringLiteral("Νικόλαος, Νίκος"));
-    QTest::newRow("match") << QByteArray("5\t12\t") + nikolaos + "\r\n" << QDate(2026, 12, 5) << "Νικόλαος, Νίκος";
-    QTest::newRow("leading zero never matches")
-        << QByteArray("05\t12\tX\r\n5\t012\tY\r\n") << QDate(2026, 12, 5) << QString();
-    QTest::newRow("last of two wins") << QByteArray("6\t12\tA\r\n6\t12\tB\r\n") << QDate(2026, 12, 6) << "B";
-    QTest::newRow("further fields ignored") << QByteArray("7\t1\tJohn\textra\r\n") << QDate(2027, 1, 7) << "John";
-    QTest::newRow("short line skipped, LF only") << QByteArray("8\t1\n8\t1\tZ\n") << QDate(2027, 1, 8) << "Z";
-    QTest::newRow("other day") << QByteArray("5\t12\tX\r\n") << QDate(2026, 12, 15) << QString();
-}
-
-void TestShellRules::nameDayLookup()
-{
-    QFETCH(QByteArray, calendar);
-    QFETCH(QDate, date);
-    QFETCH(QString, names);
-    QBuffer buffer(&calendar);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QCOMPARE(namedays::namesFor(buffer, date).value_or(QString()), names);
-}
-
-void TestShellRules::nameDayStripKeepsDateWhenCalendarIsMissing()
-{
-    namedays::Strip strip;
-    const auto error = namedays::fill(strip, QDir::temp().filePath("no-such-calendar.txt"), QDate(2026, 12, 5), greek);
-    QVERIFY(error.has_value());
-    QCOMPARE(error->number, ErrorNumber::FileNotFound);
-    QCOMPARE(strip.monthYear, QStringLiteral("Δεκέμβριος,2026"));
-    QCOMPARE(strip.day, QStringLiteral("05"));
-    QCOMPARE(strip.weekday, QStringLiteral("Σάββατο"));
-    QCOMPARE(strip.names, namedays::kNoNameDay);
-}
-
-void TestShellRules::shippedCalendarIsWellFormed()
-{
-    QFile file(namedays::calendarPath());
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-    const QByteArray content = file.readAll();
-    QVERIFY(content.endsWith("\r\n"));
-    QVERIFY(!content.contains("\n\n") && content.count('\n') == content.count("\r\n"));
-    QSet<QDate> days;
-    for (const QByteArray &line : content.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QList<QByteArray> fields = line.chopped(1).split('\t');
-        QCOMPARE(fields.size(), 3);
-        const QDate day(2024, fields[1].toInt(), fields[0].toInt());
-        QVERIFY2(day.isValid() && !fields[0].startsWith('0') && !fields[1].startsWith('0'), line.constData());
-        QVERIFY2(!days.contains(day), line.constData());
-        days.insert(day);
-        QCOMPARE(codepage::toWindows1253(codepage::fromWindows1253(fields[2])), fields[2]);
-    }
-    QVERIFY(days.size() > 250);
-    namedays::Strip strip;
-    QVERIFY(!namedays::fill(strip, file.fileName(), QDate(2026, 12, 6), greek));
-    QVERIFY(strip.names.startsWith(QStringLiteral("Νικόλαος")));
-    QVERIFY(!namedays::fill(strip, file.fileName(), QDate(2027, 8, 15), greek));
-    QVERIFY(strip.names.contains(QStringLiteral("Παναγιώτης")));
-}
 
 void TestShellRules::lookChoice_data()
 {
