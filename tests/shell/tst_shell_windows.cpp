@@ -106,6 +106,7 @@ void TestShellWindows::loadDoesTheStartWork()
     }
     QCOMPARE(panel->itemCaption(3, 3), QStringLiteral("Αλλαγή Skin"));
     QCOMPARE(panel->itemCaption(2, 3), QStringLiteral("Γιορτές πελατών"));
+    QCOMPARE(panel->itemCaption(4, 2), QStringLiteral("Λίστα διαγραφής"));
     QCOMPARE(panel->itemCaption(5, 1), QStringLiteral("Υπόλοιπο : 0 €"));
     QCOMPARE(panel->itemCaption(5, 4), QStringLiteral("Vodafone : 0 €"));
     QVERIFY(!panel->isLink(5, 1));
