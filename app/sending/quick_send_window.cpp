@@ -1,12 +1,14 @@
 #include "app/sending/quick_send_window.h"
 
 #include "app/gateway/form_request.h"
+#include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
 #include "app/sending/number_check.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/saved_messages.h"
 #include "app/sending/saved_messages_window.h"
@@ -324,6 +326,8 @@ void frmSMS::send()
             Label2->setEnabled(false);
         return;
     }
+    if (!refuseOptedOut(input))
+        return;
     state::SendOrigin = SendOrigin::QuickSingle;
     m_sending = true;
     if (input.list.trimmed().isEmpty())
@@ -331,6 +335,31 @@ void frmSMS::send()
     else
         sendList();
     m_sending = false;
+}
+
+// Numbers on the opt-out list get no message: a single one is refused, listed lines of a list are
+// counted once and left out. False when nothing is sent.
+bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
+{
+    AppError error;
+    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&error);
+    if (!listed) {
+        showError(optoutqueue::unreadableListMessage(error));
+        return false;
+    }
+    m_optedOut = *listed;
+    if (input.list.trimmed().isEmpty()) {
+        if (!m_optedOut.isListed(input.number))
+            return true;
+        showError(optoutqueue::refusedNumberMessage(input.number.trimmed()));
+        return false;
+    }
+    QStringList numbers;
+    for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(input.list)))
+        numbers << quicksend::normaliseListNumber(line).value_or(QString());
+    if (const int leftOut = optoutqueue::listedCount(numbers, m_optedOut); leftOut > 0)
+        showMessage(optoutqueue::leftOutNotice(leftOut), Dialogs::Icon::Warning, QString(), this);
+    return true;
 }
 
 void frmSMS::sendSingle()
@@ -367,6 +396,9 @@ void frmSMS::sendList()
     const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
     int sent = 0;
     int unanswered = 0;
+    GatewayOutage outage;
+    // One box for a gateway that has gone away, not one per number.
+    frmRequest().setReportsUnreachable(false);
     for (int i = 0; i < lines.size(); ++i) {
         const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
         if (!number) {
@@ -374,15 +406,33 @@ void frmSMS::sendList()
             showError(quicksend::wrongLengthMessage(lines.at(i)));
             continue;
         }
+        if (m_optedOut.isListed(*number))
+            continue;
         Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
         QCoreApplication::processEvents();
-        if (post(*number, delayUntil)) {
+        const bool answered = post(*number, delayUntil);
+        if (answered) {
             writeRow(*number, quicksend::listMsgid(state::ListReplyId));
             ++sent;
         } else {
             ++unanswered;
         }
+        const net::Failure failure = answered ? net::Failure::None : frmRequest().lastFailure();
+        if (outage.record(failure)) {
+            // The numbers not posted stay in the box for the next send, with the refused one; a
+            // number whose post got no answer may have gone out and is left out.
+            const QStringList left = lines.mid(failure == net::Failure::Unreachable ||
+                                                       failure == net::Failure::InvalidAddress
+                                                   ? i
+                                                   : i + 1);
+            Text8->setPlainText(left.join(u'\n'));
+            frmRequest().setReportsUnreachable(true);
+            const WaitCursor::Pause normal;
+            showError(quicksend::listStoppedMessage(sent, int(left.size())));
+            return;
+        }
     }
+    frmRequest().setReportsUnreachable(true);
     const WaitCursor::Pause normal;
     showMessage(quicksend::listDoneMessage(sent, unanswered), Dialogs::Icon::Information, QString(), this);
 }

@@ -3,6 +3,7 @@
 #include "app/sending/message_text_edit.h"
 #include "app/sending/number_check.h"
 #include "app/sending/quick_send_rules.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/quick_send_window.h"
 #include "app/sending/saved_messages_window.h"
 #include "app/sending/send_window.h"
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void narrowViewHidesTheWholeList();
     void scheduledSingleSendCarriesDelayUntil();
     void listSendNormalisesNumbersAndCountsAnswered();
+    void optedOutNumbersGetNoQuickMessage();
     void postWithoutReplyRecordsNothing_data();
     void postWithoutReplyRecordsNothing();
     void availableAmountGuardsTheSend_data();
@@ -190,12 +192,40 @@ void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName))); // only single sends are logged
 }
 
+void TestQuickSend::optedOutNumbersGetNoQuickMessage()
+{
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(OptOutList(db).add({"+306971111111"}));
+    }
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("0030 697 111 1111"));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{optoutqueue::refusedNumberMessage("0030 697 111 1111")});
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+    QCOMPARE(sentRows(), QStringList());
+
+    compose(*window, QString(), QStringLiteral("6971111111\n6972222222"));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts(),
+             (QStringList{"1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα",
+                          "Η αποστολή τελείωσε. Στάλθηκαν 1 μηνύματα"}));
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306972222222"});
+}
+
 void TestQuickSend::postWithoutReplyRecordsNothing_data()
 {
     QTest::addColumn<bool>("hang");
     QTest::addColumn<QString>("message"); // what tells the user of a single send
-    QTest::newRow("no connection") << false << kCannotConnectText;
-    QTest::newRow("no answer in time") << true << quicksend::noReplyMessage(QStringLiteral("+306971234567"));
+    QTest::addColumn<QString>("listLeft"); // the numbers a stopped list send leaves in its box
+    // The list send stops once: at the refused connection, or after three numbers without answer.
+    QTest::newRow("no connection") << false << kCannotConnectText
+                                   << "6971111111\n6972222222\n6973333333\n6974444444";
+    QTest::newRow("no answer in time") << true << quicksend::noReplyMessage(QStringLiteral("+306971234567"))
+                                       << "6974444444";
 }
 
 void TestQuickSend::postWithoutReplyRecordsNothing()
@@ -218,10 +248,12 @@ void TestQuickSend::postWithoutReplyRecordsNothing()
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName)));
     QCOMPARE(window->Combo1->count(), 0);
 
-    window->Text8->setPlainText(QStringLiteral("6971111111\n6972222222"));
+    QFETCH(QString, listLeft);
+    window->Text8->setPlainText(QStringLiteral("6971111111\n6972222222\n6973333333\n6974444444"));
     m_dialogs->clear();
     QTest::mouseClick(window->Label2, Qt::LeftButton);
-    QCOMPARE(m_dialogs->messageTexts().last(), quicksend::listDoneMessage(0, 2));
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{quicksend::listStoppedMessage(0, int(listLeft.count(u'\n')) + 1)});
+    QCOMPARE(window->Text8->toPlainText(), listLeft);
     QCOMPARE(sentRows(), QStringList());
 }
 

@@ -1,9 +1,11 @@
 #include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/sending/notification.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/storage/in_flight_column.h"
+#include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/component/component.h"
@@ -20,6 +22,10 @@
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace orv;
 using namespace orv::testing;
@@ -73,9 +79,13 @@ private Q_SLOTS:
     void pastOrInvalidScheduleGoesOutAtOnce_data();
     void pastOrInvalidScheduleGoesOutAtOnce();
     void runMarksEveryRowAsItGoes();
+    void optedOutNumbersAreLeftOutAndCounted();
+    void messageWithFooterMustFitTheLimit();
     void replyWithoutTokenLeavesRowQueued();
     void unreachableGatewayLeavesRowsQueued();
+    void balanceStopLeavesTheRestQueued_data();
     void balanceStopLeavesTheRestQueued();
+    void parallelPostsAreEachMarkedAndCommitted();
     void rowsLeftInFlightAreAskedAboutOnce_data();
     void rowsLeftInFlightAreAskedAboutOnce();
     void stopCancelsTheRequestInFlight();
@@ -108,6 +118,7 @@ void TestSendRun::init()
     installTestMessageWindow({});
     SaveSetting(keys::StartUp, keys::Username, "demo");
     SaveSetting(keys::StartUp, keys::Password, "demo");
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString());
     state::Balance = 50;
     state::PriceCosmote = 0.03f;
     state::PriceWind = 0.04f;
@@ -127,6 +138,8 @@ void TestSendRun::cleanup()
     m_run.reset();
     m_db.reset();
     QFile::remove(m_path);
+    for (const QString &suffix : {"", "-wal", "-shm"})
+        QFile::remove(folders::defaultDatabase() + suffix); // the opt-out list of a test
     Clock::install(nullptr);
 }
 
@@ -325,6 +338,65 @@ void TestSendRun::runMarksEveryRowAsItGoes()
     QVERIFY(!m_run->rateTimer()->isActive());
 }
 
+void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
+{
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    {
+        Database listDb(folders::defaultDatabase());
+        QVERIFY(OptOutList(listDb).add({"6970000001", "+30 694 000 0002"}));
+    }
+    TestServer server;
+    QStringList posted;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        posted.append(QString::fromStdString(req.get_param_value("To")));
+        res.set_content("ID=" + std::to_string(posted.size()), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    const QDate day(2026, 3, 1);
+    queue(*m_db, {{day, 0, "Α", "+306970000000"},
+                  {day, 0, "Β", "306970000001"},
+                  {day, 0, "Γ", "0030 694 0000002"},
+                  {day, 0, "Δ", "+306940000003"}});
+
+    m_run->run(inputs());
+    server.stop();
+
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList({"2 αριθμοί της λίστας διαγραφής δεν θα λάβουν το μήνυμα", Finished}));
+    QCOMPARE(posted.size(), 2);
+    QVERIFY(posted.first().endsWith("6970000000") && posted.last().endsWith("6940000003"));
+    QCOMPARE(m_run->runRows(), 2);
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status=?", {optoutqueue::LeftOutStatus}).toInt(), 2);
+
+    // A later run finds nothing to send: the listed rows stay out.
+    m_dialogs->clear();
+    m_run->run(inputs());
+    QCOMPARE(posted.size(), 2);
+    QCOMPARE(m_dialogs->messageTexts().size(), 1);
+    QVERIFY(m_dialogs->messageTexts().first().startsWith("Δεν έχετε επιλέξει παραλήπτες"));
+}
+
+void TestSendRun::messageWithFooterMustFitTheLimit()
+{
+    queueNumbers(1);
+    SendRun::Inputs in = inputs(QString(300, u'α'));
+    in.footer = QStringLiteral("Διαγραφή: 54000");
+    m_run->run(in);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({SendRun::FooterTooLongText}));
+    QCOMPARE(sendqueue::count(*m_db), 1);
+
+    // 150 characters alone are one SMS; with the footer they are two, and the run says so.
+    m_dialogs->clear();
+    in = inputs(QString(150, u'α'));
+    in.footer = QStringLiteral("Διαγραφή: 54000");
+    m_dialogs->answer(Dialogs::Answer::No);
+    m_run->run(in);
+    QVERIFY(m_dialogs->messageTexts().first().startsWith("Το μήνυμα ξεπερνά τους 160 χαρακτήρες"));
+    QCOMPARE(sendqueue::count(*m_db), 1);
+}
+
 void TestSendRun::replyWithoutTokenLeavesRowQueued()
 {
     sim::Options options;
@@ -356,8 +428,18 @@ void TestSendRun::unreachableGatewayLeavesRowsQueued()
     QCOMPARE(enabled.last().first().toBool(), true);
 }
 
+void TestSendRun::balanceStopLeavesTheRestQueued_data()
+{
+    QTest::addColumn<QString>("parallel");
+    QTest::newRow("one at a time") << "";
+    // With requests in flight the stop is as exact: no row goes that one at a time would not send.
+    QTest::newRow("four in flight") << "4";
+}
+
 void TestSendRun::balanceStopLeavesTheRestQueued()
 {
+    QFETCH(QString, parallel);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, parallel);
     Sandbox sandbox;
     state::Balance = 0.05f;
     queueNumbers(4);
@@ -367,6 +449,45 @@ void TestSendRun::balanceStopLeavesTheRestQueued()
     QCOMPARE(sandbox.gateway->messageCount(), 2);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({NoCredits, Finished, RowsLeft}));
     QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::parallelPostsAreEachMarkedAndCommitted()
+{
+    SaveSetting(keys::StartUp, keys::ParallelRequests, "4");
+    TestServer server;
+    std::mutex mutex;
+    int inServer = 0;
+    int mostInServer = 0;
+    bool unmarked = false;
+    int replies = 0;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex);
+            mostInServer = std::max(mostInServer, ++inServer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Database observer(m_path);
+        const int marked = observer.scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt();
+        std::lock_guard lock(mutex);
+        // Every request the gateway holds belongs to a row marked in flight.
+        unmarked = unmarked || marked < inServer;
+        --inServer;
+        res.set_content("ID=" + std::to_string(++replies), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(12);
+
+    m_run->run(inputs());
+    server.stop();
+
+    QCOMPARE(mostInServer, 4);
+    QVERIFY(!unmarked);
+    QCOMPARE(replies, 12);
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QCOMPARE(m_db->scalar("SELECT COUNT(DISTINCT Msgid) FROM MESSAGES WHERE SENTED=TRUE").toInt(), 12);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 0);
+    QCOMPARE(state::Balance, 50 - 12 * 0.03f);
 }
 
 void TestSendRun::rowsLeftInFlightAreAskedAboutOnce_data()
