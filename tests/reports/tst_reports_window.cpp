@@ -361,7 +361,7 @@ void TestReportsWindow::statusCheckStopsOnceWhenTheGatewayIsGone()
     // The question, then one message instead of one error per record and the final message.
     QCOMPARE(m_dialogs->shown().size(), 2);
     QCOMPARE(m_dialogs->shown()[1].message.text, reports::statusCheckStoppedMessage(0, 3));
-    QCOMPARE(column(window, kStatus), QStringList({"Queued", "Queued", "Queued", "Delivered"}));
+    QCOMPARE(column(window, kStatus, Qt::EditRole), QStringList({"Queued", "Queued", "Queued", "Delivered"}));
 }
 
 void TestReportsWindow::statusCheckOfEmptyListShowsOnlyFinalMessage()

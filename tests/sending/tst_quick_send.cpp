@@ -211,7 +211,7 @@ void TestQuickSend::optedOutNumbersGetNoQuickMessage()
     QTest::mouseClick(window->Label2, Qt::LeftButton);
     QCOMPARE(m_dialogs->messageTexts(),
              (QStringList{"1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα",
-                          "Η αποστολή τελείωσε. Στάλθηκαν 1 μηνύματα"}));
+                          "Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα"}));
     QCOMPARE(m_sandbox->gateway->messageCount(), 1);
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306972222222"});
 }

@@ -313,10 +313,10 @@ void TestSendWindow::footerIsCountedStoredAndSentUnderEveryMessage()
         window.Text1->setText("Shop");
         window.Text2->setText("Γεια |ΟΝΟΜΑ|");
         window.txtFooter->setText("Διαγραφή: 54000");
-        QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 12"));
+        QCOMPARE(window.Label19->text(), QStringLiteral("Χαρακτήρες : 12"));
         window.chkFooter->setChecked(true);
         // 12, a line break (CR counts two) and 15.
-        QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 30"));
+        QCOMPARE(window.Label19->text(), QStringLiteral("Χαρακτήρες : 30"));
         QCOMPARE(window.Text2->maxLength(), 306 - 17);
         m_dialogs->clear();
         window.Command3->click();
@@ -329,7 +329,7 @@ void TestSendWindow::footerIsCountedStoredAndSentUnderEveryMessage()
     Form2 again;
     QVERIFY(again.chkFooter->isChecked());
     QCOMPARE(again.txtFooter->text(), QStringLiteral("Διαγραφή: 54000"));
-    QCOMPARE(again.Label19->text(), QStringLiteral("χαρακτήρες : 30"));
+    QCOMPARE(again.Label19->text(), QStringLiteral("Χαρακτήρες : 30"));
     again.chkFooter->setChecked(false);
     QCOMPARE(GetSetting(keys::StartUp, keys::MessageFooterOn), QString());
 }
