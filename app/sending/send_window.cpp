@@ -12,8 +12,10 @@
 #include "common/clock.h"
 #include "common/component/component.h"
 #include "common/folders.h"
+#include "common/ui/centring.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
+#include "common/ui/tray_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,11 +99,14 @@ SendWindowHooks &SendWindowHooks::instance()
     return hooks;
 }
 
-Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
+// A dialog-type window, so the window manager keeps it over the window that opened it (transient
+// for it), with its own minimise and maximise buttons; it carries the program's icon.
+Form2::Form2(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Αποστολή μηνύματος"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowForward)));
     setAttribute(Qt::WA_DeleteOnClose);
     m_queueDb = std::make_unique<Database>(sendqueue::databasePath());
     m_run = new SendRun(*m_queueDb, this);
@@ -122,6 +127,7 @@ void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> 
     if (prepare)
         prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
+    centreOver(*window, parent);
     window->show();
     QEventLoop loop;
     connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -493,7 +499,7 @@ void Form2::hideToTray()
 {
     // Without a notification area the window would be lost when hidden, so it is minimised.
     if (trayIcon)
-        hide();
+        orv::hideToTray(*this);
     else
         showMinimized();
 }
@@ -611,13 +617,19 @@ void Form2::tickClock()
 
 void Form2::showAgain()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    restoreWindow(*this);
 }
 
 void Form2::changeEvent(QEvent *event)
 {
+    // Minimised with the window manager's own button: an iconic application-modal window still
+    // blocks every other window, the tray icon's menu and double-click included, so it goes to
+    // the tray like the window's own hide command sends it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hideToTray();
+        });
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_run->isRunning()) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();

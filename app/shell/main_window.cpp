@@ -12,7 +12,7 @@
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/browser_engine.h"
-#include "app/shell/centring.h"
+#include "common/ui/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
 #include "app/shell/pictures.h"
@@ -402,7 +402,7 @@ void frmTaskPanel::showNameDays(const QDate &day)
     Database phoneBook;
     if (!finder.isEmpty() && phoneBook.open(phonebookfiles::phoneBookPath())) {
         if (const auto customers = namedays::readCustomers(phoneBook, nullptr))
-            celebrating = finder.find(*customers).size();
+            celebrating = finder.count(*customers);
     }
     m_celebrantsLink->setText(namedays::celebrantsText(int(celebrating)));
     m_celebrantsLink->setVisible(celebrating > 0);

@@ -1,6 +1,7 @@
 #include "app/shell/startup.h"
 
 #include "app/shell/main_window.h"
+#include "app/shell/pictures.h"
 #include "app/shell/signin_window.h"
 #include "app/shell/wait_window.h"
 #include "app/storage/settings.h"
@@ -82,6 +83,7 @@ int runProgram(QApplication &app)
     app.setApplicationName(keys::AppName);
     app.setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     app.setDesktopFileName(QStringLiteral("gr.vellamo_sms.Orvanta"));
+    app.setWindowIcon(pictures::programIcon());
     installQtGreekTexts(app);
     // The program ends when the main window or the sign-in window says so, not when the
     // sign-in window closes before the main window is up.
