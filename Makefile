@@ -29,7 +29,9 @@ test: build
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own
 # build folder; any report fails the test that caused it. Leaks inside Qt WebEngine that are
-# known and not ours are listed in tests/sanitizers/lsan.supp. Not part of CI (a full build).
+# known and not ours are listed in tests/sanitizers/lsan.supp. new_delete_type_mismatch is off:
+# Qt WebEngine 6.4 deletes an object of its page teardown (WebContentsAdapter) through a base of
+# another size, and AddressSanitizer can suppress that check only as a whole. Not part of CI.
 ASAN_BUILD ?= build-asan
 SANITIZERS = -fsanitize=address,undefined
 SANITIZE_FLAGS = $(SANITIZERS) -fno-omit-frame-pointer -fno-sanitize-recover=undefined
@@ -39,7 +41,7 @@ check-asan: deps
 		"-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZERS)"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && \
-		ASAN_OPTIONS=detect_leaks=1 \
+		ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
