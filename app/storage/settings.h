@@ -24,6 +24,9 @@ inline const QString MessageText = QStringLiteral("MessageText");
 inline const QString QuickNumber = QStringLiteral("QuickNumber");
 inline const QString Update64 = QStringLiteral("Update64");
 inline const QString Update68 = QStringLiteral("Update68");
+// A short text appended to every message of the send window while MessageFooterOn is "True".
+inline const QString MessageFooter = QStringLiteral("MessageFooter");
+inline const QString MessageFooterOn = QStringLiteral("MessageFooterOn");
 // Seconds before an HTTP request is given up (default 60).
 inline const QString HttpTimeout = QStringLiteral("HttpTimeout");
 // Requests a send run keeps in flight at once, each on its own connection (1 to 8, default 1).
