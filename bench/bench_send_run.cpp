@@ -36,6 +36,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace orv;
 
 namespace {
@@ -168,18 +170,24 @@ double plainSocketSeconds(int port, const QStringList &bodies)
     return broken ? -1 : elapsed;
 }
 
-// Seconds for the same POSTs through the program's gateway client on one connection.
+// Seconds for the same POSTs through the program's gateway client on one connection, from a
+// worker thread as the send run posts.
 double programClientSeconds(const QStringList &bodies)
 {
-    net::HttpClient client(programAgentName());
-    auto connection = net::HttpConnection::open(client, state::GatewayHost);
-    return bench::seconds([&] {
-        for (const QString &body : bodies) {
-            auto request = net::HttpRequest::open(*connection, "POST", QStringLiteral("/sms/halberd.asp"));
-            if (!request->send(QStringLiteral("application/x-www-form-urlencoded"), body))
-                std::fprintf(stderr, "bench_send_run: send failed\n");
-        }
+    double elapsed = 0;
+    std::thread worker([&] {
+        net::HttpClient client(programAgentName());
+        auto connection = net::HttpConnection::open(client, state::GatewayHost);
+        elapsed = bench::seconds([&] {
+            for (const QString &body : bodies) {
+                auto request = net::HttpRequest::open(*connection, "POST", QStringLiteral("/sms/halberd.asp"));
+                if (!request->send(QStringLiteral("application/x-www-form-urlencoded"), body))
+                    std::fprintf(stderr, "bench_send_run: send failed\n");
+            }
+        });
     });
+    worker.join();
+    return elapsed;
 }
 
 // Seconds for the same POSTs through Qt Network (one manager, a local event loop per request).
