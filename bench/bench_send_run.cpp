@@ -267,6 +267,16 @@ bool measureLineLimit(Database &db, sim::GatewaySim &gateway, int latencyMs, int
                                  .arg(parallel)
                                  .toUtf8();
     bench::rateFigure(title.constData(), rows / run, parallel * 1000.0 / latencyMs, "rows/s", target);
+    if (parallel == 1 && latencyMs == 20) {
+        // What the sandbox itself allows on this machine: the plain socket on the same line.
+        const double bare = plainSocketSeconds(gateway.port(), bodiesOf(rows));
+        const QByteArray reference = QStringLiteral("plain socket, %1 POSTs, latency %2 ms, vs 1/latency")
+                                         .arg(rows)
+                                         .arg(latencyMs)
+                                         .toUtf8();
+        if (bare > 0)
+            bench::rateFigure(reference.constData(), rows / bare, 1000.0 / latencyMs, "POSTs/s");
+    }
     return true;
 }
 
