@@ -5,6 +5,7 @@
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
 #include "app/reports/status_words.h"
+#include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_adding.h"
 #include "common/ui/column_widths.h"
 #include "common/ui/dialogs.h"
@@ -407,6 +408,12 @@ void frmAnafores::applyColumnLayout()
         else if (section == kDateField)
             pixels = std::max(pixels, dateColumnWidth(MSFlexGrid1->fontMetrics()));
         header->resizeSection(section, pixels);
+    }
+    // The send run's in-flight mark is bookkeeping, not part of the log.
+    const QAbstractItemModel *model = MSFlexGrid1->model();
+    for (int section = 0; model && section < model->columnCount(); ++section) {
+        if (model->headerData(section, Qt::Horizontal).toString().compare(inflight::Column, Qt::CaseInsensitive) == 0)
+            MSFlexGrid1->setColumnHidden(section, true);
     }
 }
 

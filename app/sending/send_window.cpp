@@ -471,6 +471,9 @@ void Form2::layOutGrid(int phoneWidthTwips)
             width = std::max(width, shownWhole);
         MSFlexGrid1->setColumnWidth(column, width);
     }
+    // Fields the upgrade added after the grid's own (the in-flight mark, say) are not shown.
+    for (int column = sendqueue::ColumnCount; column < m_queueModel->columnCount(); ++column)
+        MSFlexGrid1->setColumnHidden(column, true);
 }
 
 void Form2::addNumbers()

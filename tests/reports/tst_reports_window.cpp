@@ -177,6 +177,13 @@ void TestReportsWindow::loadShowsSentLogAndPickLists()
     for (int hidden : {0, 2, 6, 9, 10, 11})
         QVERIFY2(grid->isColumnHidden(hidden), qPrintable(QString::number(hidden)));
     QVERIFY(!grid->isColumnHidden(kStatus));
+    // The send run's in-flight mark is not part of the log.
+    bool markHidden = false;
+    for (int section = 0; section < model->columnCount(); ++section) {
+        if (model->headerData(section, Qt::Horizontal).toString() == QStringLiteral("InFlight"))
+            markHidden = grid->isColumnHidden(section);
+    }
+    QVERIFY(markHidden);
     // A whole number and a usual name fit their columns in the grid's font.
     QVERIFY(grid->columnWidth(4) > grid->fontMetrics().horizontalAdvance("+306971111111"));
     QVERIFY(grid->columnWidth(1) > grid->fontMetrics().horizontalAdvance("20/12/2026"));
