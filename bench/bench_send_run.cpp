@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
     gateway.setLatencyMs(20);
     ok = measure(db, "send run, 3 x 50 rows, latency 20 ms", 50, 3) && ok;
 
-    net::sharedManager().clearConnectionCache();
+    net::closeIdleConnections();
     gateway.stop();
     bench::memoryFigure("bench_send_run");
     return ok ? 0 : 1;

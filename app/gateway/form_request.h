@@ -92,6 +92,10 @@ private:
     std::optional<SendRowUpdate> m_rowUpdate;
 };
 
+// What a post command sends for these fields: the pairs whose name and value are both non-blank
+// (the first of each name), as "name=value" joined by "&", the body of a POST or the query of a GET.
+QString formQuery(const QList<FormRequestEngine::Pair> &fields);
+
 // The main program's two instances, loaded on first access with their defaults; unloading
 // discards fields, pairs and handles, so the next access gets a fresh engine.
 // frmRequest ("CGI Request Demo", "/sms/halberd.asp") hands its replies to the send reply handling;

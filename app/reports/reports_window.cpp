@@ -4,7 +4,9 @@
 #include "app/reports/message_list_model.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
+#include "app/storage/opt_out_adding.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -133,6 +136,7 @@ frmAnafores::frmAnafores(QWidget *parent)
     loadWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    keepEnterForObviousAction(this);
 }
 
 // The list's query lives on the store's connection: the model goes before the store closes it.
@@ -297,14 +301,44 @@ void frmAnafores::Label15_Click()
     Q_EMIT programEnding();
 }
 
-// Right button on the grid: the two exports.
+// Right button on the grid: the two exports and, on a row, its number to the opt-out list.
 void frmAnafores::MSFlexGrid1_MouseDown(const QPoint &position)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("mnuExport"));
     menu.addAction(QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο"), this, &frmAnafores::exportToNotepad);
     menu.addAction(QStringLiteral("Εξαγωγή λίστας σε Excel"), this, &frmAnafores::exportToExcel);
+    const QModelIndex clicked = MSFlexGrid1->indexAt(position);
+    if (clicked.isValid()) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Προσθήκη στη λίστα διαγραφής"), this,
+                       [this, row = clicked.row()] { addRowsToOptOutList(row); });
+    }
     menu.exec(MSFlexGrid1->viewport()->mapToGlobal(position));
+}
+
+// The numbers of the clicked row, or of every selected row when the clicked one is among them.
+void frmAnafores::addRowsToOptOutList(int clickedRow)
+{
+    QList<int> rows{clickedRow};
+    const QModelIndexList selected = MSFlexGrid1->selectionModel()->selectedRows();
+    if (std::any_of(selected.begin(), selected.end(),
+                    [clickedRow](const QModelIndex &i) { return i.row() == clickedRow; })) {
+        rows.clear();
+        for (const QModelIndex &index : selected)
+            rows << index.row();
+    }
+    const int phoneColumn = m_model->record().indexOf(QStringLiteral("PHONE"));
+    const int nameColumn = m_model->record().indexOf(QStringLiteral("CUSTOMERNAME"));
+    if (phoneColumn < 0)
+        return;
+    QStringList numbers;
+    for (const int row : rows)
+        numbers << m_model->record(row).value(phoneColumn).toString();
+    const QString note = rows.size() == 1 && nameColumn >= 0
+                             ? m_model->record(rows.first()).value(nameColumn).toString().trimmed()
+                             : QString();
+    optout::askAndAdd(numbers, note, this);
 }
 
 void frmAnafores::exportToNotepad()

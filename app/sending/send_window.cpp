@@ -13,6 +13,7 @@
 #include "common/component/component.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,8 @@ namespace orv {
 namespace {
 const QString SmsPostClass = QStringLiteral("Vellamo_SMS_Halberd.SMSPost");
 const QString TrayTip = QStringLiteral("Vellamo Software Orvanta");
+const QString PlaceholderDoesNotFitText =
+    QStringLiteral("Η μεταβλητή δεν χωράει: το μήνυμα έχει όριο 306 χαρακτήρες.");
 
 QPushButton *pictureButton(QWidget *parent, const char *name, const QString &iconName, QStyle::StandardPixmap fallback,
                            const QString &tooltip)
@@ -103,6 +106,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
     m_run->setDialogParent(this);
     buildControls();
     load();
+    closeOnEscape(this);
 }
 
 Form2::~Form2()
@@ -110,9 +114,11 @@ Form2::~Form2()
     delete m_queueModel;
 }
 
-void Form2::showModal(QWidget *parent)
+void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare)
 {
     QPointer<Form2> window = new Form2(parent);
+    if (prepare)
+        prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QEventLoop loop;
@@ -197,6 +203,10 @@ void Form2::buildControls()
     Label4->setObjectName(QStringLiteral("Label4"));
     Label16 = new QLabel(this);
     Label16->setObjectName(QStringLiteral("Label16"));
+    cmdStop = new QPushButton(QStringLiteral("Διακοπή"), this);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->setToolTip(QStringLiteral("Διακοπή της αποστολής: όσα μηνύματα δεν στάλθηκαν μένουν στη λίστα"));
+    cmdStop->setVisible(false);
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -259,6 +269,7 @@ void Form2::buildControls()
 
     auto *status = new QHBoxLayout;
     status->addWidget(ProgressBar, 1);
+    status->addWidget(cmdStop);
     status->addWidget(Label4, 2);
     status->addWidget(Label16);
 
@@ -287,10 +298,10 @@ void Form2::buildControls()
     connect(Command2, &QPushButton::clicked, this, &Form2::hideToTray);
     connect(Command9, &QPushButton::clicked, this, &Form2::saveMessage);
     connect(Command3, &QPushButton::clicked, this, &Form2::send);
+    connect(cmdStop, &QPushButton::clicked, m_run, &SendRun::stop);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
-    connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
-    connect(Text2, &QPlainTextEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxSender(Text1->text()); });
     connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
     connect(Option11, &QRadioButton::toggled, this, &Form2::chooseSendMoment);
     connect(Command6, &QPushButton::clicked, this, &Form2::removeDuplicates);
@@ -318,6 +329,7 @@ void Form2::buildControls()
         ProgressBar->setMaximum(maximum);
         ProgressBar->setValue(value);
         ProgressBar->setVisible(true);
+        cmdStop->setVisible(true);
     });
     connect(m_run, &SendRun::progressed, ProgressBar, &QProgressBar::setValue);
     connect(m_run, &SendRun::phoneColumnWidthChanged, this, &Form2::layOutGrid);
@@ -398,9 +410,22 @@ void Form2::showQueue()
             showMessage(m_queueDb->lastError().text(), Dialogs::Icon::Critical, QString(), this);
     }
     MSFlexGrid1->setModel(m_queueModel);
+    refreshQueueCount();
     m_queueModel->setHeaderData(sendqueue::NameColumn, Qt::Horizontal, sendqueue::NameHeader);
     m_queueModel->setHeaderData(sendqueue::PhoneColumn, Qt::Horizontal, sendqueue::PhoneHeader);
     layOutGrid(m_run->isRunning() ? sendqueue::PhoneWidthDuringRun : sendqueue::columnWidth(sendqueue::PhoneColumn));
+}
+
+// The send button and the phone counter follow the queue: rows to send and no run going on make
+// the button usable again, also after a run has ended.
+void Form2::refreshQueueCount()
+{
+    if (!m_queueDb->isOpen() || m_run->isRunning())
+        return;
+    const int rows = sendqueue::count(*m_queueDb);
+    Label13->setText(sendqueue::changedCountCaption(rows));
+    if (rows > 0)
+        Command3->setEnabled(true);
 }
 
 void Form2::layOutGrid(int phoneWidthTwips)
@@ -471,14 +496,23 @@ void Form2::send()
     inputs.minute = Combo2->currentText();
     inputs.validityHours = Combo4->currentText();
     m_run->run(inputs);
+    cmdStop->setVisible(false);
+    // Rows left are counted by the run's end; an emptied queue shows its 0.
+    if (m_queueDb->isOpen() && sendqueue::count(*m_queueDb) == 0)
+        Label13->setText(sendqueue::changedCountCaption(0));
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
+    }
 }
 
 void Form2::insertPlaceholder(int index)
 {
-    const messagetext::Insertion done =
-        messagetext::insertPlaceholder(Text2->text(), Text2->caretPosition(), Combo5->itemText(index));
-    Text2->setText(done.text);
-    Text2->select(done.selectionStart, done.selectionLength);
+    // A token cut short would go out literally to every customer: one that does not fit is left out.
+    if (!Text2->insertToken(Combo5->itemText(index))) {
+        QApplication::beep();
+        Label4->setText(PlaceholderDoesNotFitText);
+    }
     Text2->setFocus();
 }
 
@@ -553,8 +587,11 @@ void Form2::changeEvent(QEvent *event)
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    // A run serves window events between rows; closing then would pull the window from under it.
+    // Closing during a run stops it (the request in flight is cancelled, its row stays queued);
+    // the window closes once the run has ended.
     if (m_run->isRunning()) {
+        m_closeAfterRun = true;
+        m_run->stop();
         event->ignore();
         return;
     }

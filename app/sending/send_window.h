@@ -55,7 +55,8 @@ public:
     ~Form2() override;
 
     // Opens the window modally and returns when it has closed; hiding it keeps it open.
-    static void showModal(QWidget *parent);
+    // `prepare` runs after the window's start, before it is shown (a caller's message or moment).
+    static void showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare = {});
 
     SendRun *run() const { return m_run; }
     // Re-reads the queue into the grid and rewrites the two header cells.
@@ -88,6 +89,7 @@ public:
     QProgressBar *ProgressBar = nullptr;
     QLabel *Label4 = nullptr;
     QLabel *Label16 = nullptr;
+    QPushButton *cmdStop = nullptr; // "Διακοπή", shown while a run is going on
     QWidget *SMSPost1 = nullptr;
     QTimer *Timer2 = nullptr;
     QMenu *mnuChoices = nullptr;
@@ -117,11 +119,13 @@ private:
     void showAgain();
     void saveOnClose();
     void layOutGrid(int phoneWidthTwips);
+    void refreshQueueCount();
     void showStepError(const AppError &error);
 
     std::unique_ptr<Database> m_queueDb;
     QSqlQueryModel *m_queueModel = nullptr;
     QMovie *m_animation = nullptr;
+    bool m_closeAfterRun = false; // the window was closed during a run: it closes when the run ends
     SendRun *m_run = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "app/storage/schema.h"
 
 #include "app/storage/database_choice_presets.h"
+#include "app/storage/in_flight_column.h"
+#include "app/storage/opt_out_list.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
@@ -234,6 +236,7 @@ void runUpgradeSteps(int first, int last)
 void runStartUpUpgrade()
 {
     runUpgradeSteps(1, int(upgradeSteps().size()));
+    OptOutList::upgrade(folders::defaultDatabase());
 
     if (!SaveSetting(QStringLiteral("startup"), keys::Update68, QStringLiteral("True")))
         showStepFailure(
@@ -244,6 +247,11 @@ void runStartUpUpgrade()
     {
         Database db;
         if (!db.open(path) || !db.execute(QStringLiteral("delete * from tmpmessages")))
+            showStepFailure(db.lastError());
+    }
+    {
+        Database db;
+        if (!db.open(path) || !inflight::ensureColumn(db))
             showStepFailure(db.lastError());
     }
     {

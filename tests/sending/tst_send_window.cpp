@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace orv;
@@ -36,10 +37,12 @@ private Q_SLOTS:
     void sendMomentOptionsEnableScheduleBoxes();
     void placeholderGoesInAtCaretSelected();
     void closingSavesOnlyChangedTextToHistory();
+    void escapeClosesTheWindow();
     void deleteSelectedRemovesNamesakesAndEstimatesCost();
     void duplicateRemovalReportsAndCounts();
     void recipientButtonUsesInstalledChooser();
     void sendButtonRunsTheQueue();
+    void closingDuringRunStopsItAndKeepsTheRowQueued();
 
 private:
     int historyRows();
@@ -159,6 +162,13 @@ void TestSendWindow::placeholderGoesInAtCaretSelected()
     QCOMPARE(window.Text2->text(), QStringLiteral("abcde|ΜΕΤΑΒΛΗΤΗ1|fghij"));
     QCOMPARE(window.Text2->textCursor().selectedText(), QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|"));
     QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 22"));
+
+    // Ten characters short of the limit, "|ΜΕΤΑΒΛΗΤΗ1|" (12) does not fit: nothing of it goes in.
+    window.Text2->setText(QString(296, u'a'));
+    window.Text2->moveCaretToEnd();
+    Q_EMIT window.Combo5->activated(1);
+    QCOMPARE(window.Text2->text(), QString(296, u'a'));
+    QCOMPARE(window.Label4->text(), QStringLiteral("Η μεταβλητή δεν χωράει: το μήνυμα έχει όριο 306 χαρακτήρες."));
 }
 
 void TestSendWindow::closingSavesOnlyChangedTextToHistory()
@@ -184,6 +194,16 @@ void TestSendWindow::closingSavesOnlyChangedTextToHistory()
     QCOMPARE(row.value(2).toString(), QString());
     QCOMPARE(row.value(3).toString(), QStringLiteral("2026-03-05T09:05:07"));
     QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Καλή χρονιά!"));
+}
+
+void TestSendWindow::escapeClosesTheWindow()
+{
+    QPointer<Form2> window = new Form2;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->Text2, Qt::Key_Escape);
+    QTRY_VERIFY(window.isNull());
 }
 
 void TestSendWindow::deleteSelectedRemovesNamesakesAndEstimatesCost()
@@ -253,6 +273,10 @@ void TestSendWindow::sendButtonRunsTheQueue()
     SaveSetting(keys::StartUp, keys::Username, "demo");
     SaveSetting(keys::StartUp, keys::Password, "demo");
     queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    SendWindowHooks::instance().chooseRecipients = [](QWidget *) {
+        Database db(folders::defaultDatabase());
+        queue(db, {{QDate(2026, 3, 5), 0, "Νέος", "+306971234567"}, {QDate(2026, 3, 5), 0, "Νέα", "+306971234568"}});
+    };
     Form2 window;
     window.Text1->setText("Shop");
     window.Text2->setText("Γεια |ΟΝΟΜΑ|");
@@ -264,6 +288,40 @@ void TestSendWindow::sendButtonRunsTheQueue()
     QVERIFY(!window.anmAVI->isVisible());
     QCOMPARE(window.Label4->text(), QString());
     QCOMPARE(sandbox.gateway->messageCount(), 1);
+    QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 0"));
+
+    // Rows added after the run make the button usable again, and the counter follows the queue.
+    window.Command5->click();
+    QVERIFY(window.Command3->isEnabled());
+    QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 2"));
+}
+
+void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()
+{
+    Sandbox sandbox;
+    sandbox.gateway->setHang(true);
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    Form2 window;
+    window.show();
+    window.Text1->setText("Shop");
+    window.Text2->setText("Γεια |ΟΝΟΜΑ|");
+    m_dialogs->clear();
+    // While the post waits for a gateway that never answers, the window still takes the close
+    // and the stop button is there.
+    bool stopShown = false;
+    QTimer::singleShot(300, &window, [&] {
+        stopShown = window.cmdStop->isVisible();
+        window.close();
+    });
+    window.Command3->click();
+
+    QVERIFY(stopShown);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(m_dialogs->messageTexts().size(), 1);
+    QVERIFY(m_dialogs->messageTexts().first().startsWith(QStringLiteral("Η αποστολή διακόπηκε.")));
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
 }
 
 QTEST_MAIN(TestSendWindow)
