@@ -113,7 +113,9 @@ void FormRequestEngine::clickConnect()
         // Connecting is deferred to the first request, so an unreachable server shows here.
         connected = PostRequest(m_script) || m_lastFailure != net::Failure::Unreachable;
     }
-    if (!connected)
+    if (!connected && m_lastFailure == net::Failure::None)
+        m_lastFailure = net::Failure::InvalidAddress; // no connection could even be opened
+    if (!connected && m_reportsUnreachable)
         showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle);
     Disconnect();
 }

@@ -51,6 +51,9 @@ public:
     // Click of cmdConnect: posts every counting pair to txtServer/txtScript and hands the reply
     // on. Does nothing while cmdConnect is disabled.
     void clickConnect();
+    // Whether clickConnect shows its own box when the server cannot be reached (the default). Work
+    // of many posts turns it off and tells the user once (GatewayOutage).
+    void setReportsUnreachable(bool reports) { m_reportsUnreachable = reports; }
 
     bool Connect(const QString &serverName, const QString &proxyName = QString());
     bool PostRequest(const QString &scriptName);
@@ -81,6 +84,7 @@ private:
     RequestType m_requestType = RequestType::Post;
     bool m_connectEnabled = false;
     bool m_methodEnabled = false;
+    bool m_reportsUnreachable = true;
     ReplyHandler m_handler;
 
     QList<Pair> m_pairs;

@@ -198,6 +198,7 @@ void frmAnafores::Command1_Click()
     ProgressBar1->setVisible(true);
     setSecondPanel(QStringLiteral("Εγγραφές :") + QString::number(total));
 
+    bool completed = true;
     if (records) {
         WaitCursor busy;
         StatusCheckRun::Hooks hooks;
@@ -212,12 +213,21 @@ void frmAnafores::Command1_Click()
         };
         hooks.failed = [this](const AppError &failure) { showError(failure, this); };
         hooks.yield = [] { QCoreApplication::processEvents(); };
-        StatusCheckRun(hooks).run(*records);
+        int checked = 0;
+        completed = StatusCheckRun(hooks).run(*records, &checked);
+        if (!completed) {
+            const WaitCursor::Pause normal;
+            const auto toCheck = std::count_if(records->begin(), records->end(), [](const StatusRecord &record) {
+                return statusRequestFor(record.status) != StatusRequest::None;
+            });
+            showMessage(statusCheckStoppedMessage(checked, int(toCheck)), Dialogs::Icon::Critical, QString(), this);
+        }
     }
 
-    showMessage(QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των "
-                               "μηνυμάτων"),
-                Dialogs::Icon::Information, QString(), this);
+    if (completed)
+        showMessage(QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση "
+                                   "των μηνυμάτων"),
+                    Dialogs::Icon::Information, QString(), this);
     if (!showList(m_query, &error))
         showError(error, this);
     ProgressBar1->setVisible(false);

@@ -402,7 +402,7 @@ void frmTaskPanel::showNameDays(const QDate &day)
     Database phoneBook;
     if (!finder.isEmpty() && phoneBook.open(phonebookfiles::phoneBookPath())) {
         if (const auto customers = namedays::readCustomers(phoneBook, nullptr))
-            celebrating = finder.find(*customers).size();
+            celebrating = finder.count(*customers);
     }
     m_celebrantsLink->setText(namedays::celebrantsText(int(celebrating)));
     m_celebrantsLink->setVisible(celebrating > 0);

@@ -21,6 +21,10 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 using namespace orv;
 using namespace orv::testing;
 
@@ -75,7 +79,9 @@ private Q_SLOTS:
     void runMarksEveryRowAsItGoes();
     void replyWithoutTokenLeavesRowQueued();
     void unreachableGatewayLeavesRowsQueued();
+    void balanceStopLeavesTheRestQueued_data();
     void balanceStopLeavesTheRestQueued();
+    void parallelPostsAreEachMarkedAndCommitted();
     void rowsLeftInFlightAreAskedAboutOnce_data();
     void rowsLeftInFlightAreAskedAboutOnce();
     void stopCancelsTheRequestInFlight();
@@ -108,6 +114,7 @@ void TestSendRun::init()
     installTestMessageWindow({});
     SaveSetting(keys::StartUp, keys::Username, "demo");
     SaveSetting(keys::StartUp, keys::Password, "demo");
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString());
     state::Balance = 50;
     state::PriceCosmote = 0.03f;
     state::PriceWind = 0.04f;
@@ -356,8 +363,18 @@ void TestSendRun::unreachableGatewayLeavesRowsQueued()
     QCOMPARE(enabled.last().first().toBool(), true);
 }
 
+void TestSendRun::balanceStopLeavesTheRestQueued_data()
+{
+    QTest::addColumn<QString>("parallel");
+    QTest::newRow("one at a time") << "";
+    // With requests in flight the stop is as exact: no row goes that one at a time would not send.
+    QTest::newRow("four in flight") << "4";
+}
+
 void TestSendRun::balanceStopLeavesTheRestQueued()
 {
+    QFETCH(QString, parallel);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, parallel);
     Sandbox sandbox;
     state::Balance = 0.05f;
     queueNumbers(4);
@@ -367,6 +384,45 @@ void TestSendRun::balanceStopLeavesTheRestQueued()
     QCOMPARE(sandbox.gateway->messageCount(), 2);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({NoCredits, Finished, RowsLeft}));
     QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::parallelPostsAreEachMarkedAndCommitted()
+{
+    SaveSetting(keys::StartUp, keys::ParallelRequests, "4");
+    TestServer server;
+    std::mutex mutex;
+    int inServer = 0;
+    int mostInServer = 0;
+    bool unmarked = false;
+    int replies = 0;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex);
+            mostInServer = std::max(mostInServer, ++inServer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Database observer(m_path);
+        const int marked = observer.scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt();
+        std::lock_guard lock(mutex);
+        // Every request the gateway holds belongs to a row marked in flight.
+        unmarked = unmarked || marked < inServer;
+        --inServer;
+        res.set_content("ID=" + std::to_string(++replies), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(12);
+
+    m_run->run(inputs());
+    server.stop();
+
+    QCOMPARE(mostInServer, 4);
+    QVERIFY(!unmarked);
+    QCOMPARE(replies, 12);
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QCOMPARE(m_db->scalar("SELECT COUNT(DISTINCT Msgid) FROM MESSAGES WHERE SENTED=TRUE").toInt(), 12);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 0);
+    QCOMPARE(state::Balance, 50 - 12 * 0.03f);
 }
 
 void TestSendRun::rowsLeftInFlightAreAskedAboutOnce_data()
