@@ -12,11 +12,14 @@
 #include "common/clock.h"
 #include "common/component/component.h"
 #include "common/folders.h"
+#include "common/ui/centring.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
+#include "common/ui/tray_window.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QStyle>
@@ -95,11 +99,14 @@ SendWindowHooks &SendWindowHooks::instance()
     return hooks;
 }
 
-Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
+// A dialog-type window, so the window manager keeps it over the window that opened it (transient
+// for it), with its own minimise and maximise buttons; it carries the program's icon.
+Form2::Form2(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Αποστολή μηνύματος"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowForward)));
     setAttribute(Qt::WA_DeleteOnClose);
     m_queueDb = std::make_unique<Database>(sendqueue::databasePath());
     m_run = new SendRun(*m_queueDb, this);
@@ -120,6 +127,7 @@ void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> 
     if (prepare)
         prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
+    centreOver(*window, parent);
     window->show();
     QEventLoop loop;
     connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -157,6 +165,13 @@ void Form2::buildControls()
     Text2->setObjectName(QStringLiteral("Text2"));
     Label21 = new QLabel(messagetext::InitialCounterCaption, messageFrame);
     Label21->setObjectName(QStringLiteral("Label21"));
+    chkFooter = new QCheckBox(QStringLiteral("Υποσέλιδο :"), messageFrame);
+    chkFooter->setObjectName(QStringLiteral("chkFooter"));
+    chkFooter->setToolTip(QStringLiteral("Κείμενο που μπαίνει στο τέλος κάθε μηνύματος"));
+    txtFooter = new QLineEdit(messageFrame);
+    txtFooter->setObjectName(QStringLiteral("txtFooter"));
+    txtFooter->setMaxLength(messagetext::MaxFooterLength);
+    txtFooter->setPlaceholderText(QStringLiteral("π.χ. Διαγραφή: 54xxx"));
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -235,6 +250,8 @@ void Form2::buildControls()
     messageLayout->addWidget(Combo5, 0, 1);
     messageLayout->addWidget(Label19, 0, 3, Qt::AlignRight);
     messageLayout->addWidget(Text2, 1, 0, 1, 4);
+    messageLayout->addWidget(chkFooter, 2, 0);
+    messageLayout->addWidget(txtFooter, 2, 1, 1, 2);
     messageLayout->addWidget(Label21, 2, 3, Qt::AlignRight);
     messageLayout->setColumnStretch(2, 1);
     Text2->setFixedHeight(90);
@@ -301,6 +318,8 @@ void Form2::buildControls()
     connect(cmdStop, &QPushButton::clicked, m_run, &SendRun::stop);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
+    connect(chkFooter, &QCheckBox::toggled, this, &Form2::footerChanged);
+    connect(txtFooter, &QLineEdit::textEdited, this, &Form2::footerChanged);
     connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxSender(Text1->text()); });
     connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
     connect(Option11, &QRadioButton::toggled, this, &Form2::chooseSendMoment);
@@ -387,7 +406,12 @@ void Form2::load()
 
     Text1->setText(GetSetting(keys::StartUp, keys::Originator));
     Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
-    recount();
+    {
+        const QSignalBlocker quiet(chkFooter);
+        txtFooter->setText(GetSetting(keys::StartUp, keys::MessageFooter));
+        chkFooter->setChecked(GetSetting(keys::StartUp, keys::MessageFooterOn) == QLatin1String("True"));
+    }
+    applyFooter();
 
     const QDateTime now = Clock::currentDateTime();
     DTPicker2->setDate(now.date());
@@ -475,7 +499,7 @@ void Form2::hideToTray()
 {
     // Without a notification area the window would be lost when hidden, so it is minimised.
     if (trayIcon)
-        hide();
+        orv::hideToTray(*this);
     else
         showMinimized();
 }
@@ -495,6 +519,7 @@ void Form2::send()
     inputs.hour = Combo1->currentText();
     inputs.minute = Combo2->currentText();
     inputs.validityHours = Combo4->currentText();
+    inputs.footer = footer();
     m_run->run(inputs);
     cmdStop->setVisible(false);
     // Rows left are counted by the run's end; an emptied queue shows its 0.
@@ -516,11 +541,32 @@ void Form2::insertPlaceholder(int index)
     Text2->setFocus();
 }
 
+// The counters count what goes out: the box and the footer under it.
 void Form2::recount()
 {
-    const messagetext::Count count = messagetext::count(Text2->text());
+    const messagetext::Count count = messagetext::count(messagetext::withFooter(Text2->text(), footer()));
     Label19->setText(messagetext::sendWindowCharactersCaption(count));
     Label21->setText(messagetext::sendWindowMessagesCaption(count));
+}
+
+QString Form2::footer() const
+{
+    return chkFooter->isChecked() ? txtFooter->text() : QString();
+}
+
+// The footer is a setting: stored as soon as it changes.
+void Form2::footerChanged()
+{
+    SaveSetting(keys::StartUp, keys::MessageFooter, txtFooter->text());
+    SaveSetting(keys::StartUp, keys::MessageFooterOn, chkFooter->isChecked() ? QStringLiteral("True") : QString());
+    applyFooter();
+}
+
+// The message box leaves room for the footer, and the counters include it.
+void Form2::applyFooter()
+{
+    Text2->setMaxLength(messagetext::MaxMessageLength - messagetext::footerCost(footer()));
+    recount();
 }
 
 void Form2::chooseSendMoment()
@@ -571,13 +617,19 @@ void Form2::tickClock()
 
 void Form2::showAgain()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    restoreWindow(*this);
 }
 
 void Form2::changeEvent(QEvent *event)
 {
+    // Minimised with the window manager's own button: an iconic application-modal window still
+    // blocks every other window, the tray icon's menu and double-click included, so it goes to
+    // the tray like the window's own hide command sends it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hideToTray();
+        });
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_run->isRunning()) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
