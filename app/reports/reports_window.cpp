@@ -4,6 +4,7 @@
 #include "app/reports/message_list_model.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
+#include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_adding.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
@@ -401,6 +402,12 @@ void frmAnafores::applyColumnLayout()
         MSFlexGrid1->setColumnHidden(section, width.twips == 0);
         if (width.twips > 0)
             header->resizeSection(section, int(px(width.twips) * scale));
+    }
+    // The send run's in-flight mark is bookkeeping, not part of the log.
+    const QAbstractItemModel *model = MSFlexGrid1->model();
+    for (int section = 0; model && section < model->columnCount(); ++section) {
+        if (model->headerData(section, Qt::Horizontal).toString().compare(inflight::Column, Qt::CaseInsensitive) == 0)
+            MSFlexGrid1->setColumnHidden(section, true);
     }
 }
 

@@ -462,6 +462,9 @@ void Form2::layOutGrid(int phoneWidthTwips)
         if (twips > 0)
             MSFlexGrid1->setColumnWidth(column, int(sendqueue::twipsToPixels(twips) * scale));
     }
+    // Fields the upgrade added after the grid's own (the in-flight mark, say) are not shown.
+    for (int column = sendqueue::ColumnCount; column < m_queueModel->columnCount(); ++column)
+        MSFlexGrid1->setColumnHidden(column, true);
 }
 
 void Form2::addNumbers()
