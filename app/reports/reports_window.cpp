@@ -4,6 +4,7 @@
 #include "app/reports/message_list_model.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
+#include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_adding.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
@@ -354,14 +355,23 @@ void frmAnafores::addRowsToOptOutList(int clickedRow)
 void frmAnafores::exportToNotepad()
 {
     WaitCursor busy;
-    exportTextReport(ModelGridSource(m_model), this);
+    exportTextReport(listForExport(), this);
 }
 
 void frmAnafores::exportToExcel()
 {
     WaitCursor busy;
-    const ModelGridSource grid(m_model);
+    const QueryGridSource grid = listForExport();
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString(), this);
+}
+
+// The list as the grid shows it, read from the database as the export goes: the grid itself
+// holds only the rows scrolled to.
+QueryGridSource frmAnafores::listForExport()
+{
+    return QueryGridSource(m_store.database(), m_query.sql, m_query.parameters,
+                           m_store.count(m_query, nullptr).value_or(m_model->rowCount()), m_model,
+                           &MessageListModel::displayText);
 }
 
 // Binds the list to a query and shows its record count; on failure the list stays as it was.
@@ -392,6 +402,12 @@ void frmAnafores::applyColumnLayout()
         MSFlexGrid1->setColumnHidden(section, width.twips == 0);
         if (width.twips > 0)
             header->resizeSection(section, int(px(width.twips) * scale));
+    }
+    // The send run's in-flight mark is bookkeeping, not part of the log.
+    const QAbstractItemModel *model = MSFlexGrid1->model();
+    for (int section = 0; model && section < model->columnCount(); ++section) {
+        if (model->headerData(section, Qt::Horizontal).toString().compare(inflight::Column, Qt::CaseInsensitive) == 0)
+            MSFlexGrid1->setColumnHidden(section, true);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/reports/grid_export.h"
 #include "app/reports/report_store.h"
 #include "app/reports/status_check.h"
 
@@ -47,6 +48,7 @@ private:
     void addRowsToOptOutList(int clickedRow);
     void exportToNotepad();
     void exportToExcel();
+    reports::QueryGridSource listForExport();
 
     bool showList(const reports::ListQuery &query, AppError *error);
     void applyColumnLayout();

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QStyle>
@@ -163,6 +165,13 @@ void Form2::buildControls()
     Text2->setObjectName(QStringLiteral("Text2"));
     Label21 = new QLabel(messagetext::InitialCounterCaption, messageFrame);
     Label21->setObjectName(QStringLiteral("Label21"));
+    chkFooter = new QCheckBox(QStringLiteral("Υποσέλιδο :"), messageFrame);
+    chkFooter->setObjectName(QStringLiteral("chkFooter"));
+    chkFooter->setToolTip(QStringLiteral("Κείμενο που μπαίνει στο τέλος κάθε μηνύματος"));
+    txtFooter = new QLineEdit(messageFrame);
+    txtFooter->setObjectName(QStringLiteral("txtFooter"));
+    txtFooter->setMaxLength(messagetext::MaxFooterLength);
+    txtFooter->setPlaceholderText(QStringLiteral("π.χ. Διαγραφή: 54xxx"));
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -241,6 +250,8 @@ void Form2::buildControls()
     messageLayout->addWidget(Combo5, 0, 1);
     messageLayout->addWidget(Label19, 0, 3, Qt::AlignRight);
     messageLayout->addWidget(Text2, 1, 0, 1, 4);
+    messageLayout->addWidget(chkFooter, 2, 0);
+    messageLayout->addWidget(txtFooter, 2, 1, 1, 2);
     messageLayout->addWidget(Label21, 2, 3, Qt::AlignRight);
     messageLayout->setColumnStretch(2, 1);
     Text2->setFixedHeight(90);
@@ -307,6 +318,8 @@ void Form2::buildControls()
     connect(cmdStop, &QPushButton::clicked, m_run, &SendRun::stop);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
+    connect(chkFooter, &QCheckBox::toggled, this, &Form2::footerChanged);
+    connect(txtFooter, &QLineEdit::textEdited, this, &Form2::footerChanged);
     connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxSender(Text1->text()); });
     connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
     connect(Option11, &QRadioButton::toggled, this, &Form2::chooseSendMoment);
@@ -393,7 +406,12 @@ void Form2::load()
 
     Text1->setText(GetSetting(keys::StartUp, keys::Originator));
     Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
-    recount();
+    {
+        const QSignalBlocker quiet(chkFooter);
+        txtFooter->setText(GetSetting(keys::StartUp, keys::MessageFooter));
+        chkFooter->setChecked(GetSetting(keys::StartUp, keys::MessageFooterOn) == QLatin1String("True"));
+    }
+    applyFooter();
 
     const QDateTime now = Clock::currentDateTime();
     DTPicker2->setDate(now.date());
@@ -444,6 +462,9 @@ void Form2::layOutGrid(int phoneWidthTwips)
         if (twips > 0)
             MSFlexGrid1->setColumnWidth(column, int(sendqueue::twipsToPixels(twips) * scale));
     }
+    // Fields the upgrade added after the grid's own (the in-flight mark, say) are not shown.
+    for (int column = sendqueue::ColumnCount; column < m_queueModel->columnCount(); ++column)
+        MSFlexGrid1->setColumnHidden(column, true);
 }
 
 void Form2::addNumbers()
@@ -501,6 +522,7 @@ void Form2::send()
     inputs.hour = Combo1->currentText();
     inputs.minute = Combo2->currentText();
     inputs.validityHours = Combo4->currentText();
+    inputs.footer = footer();
     m_run->run(inputs);
     cmdStop->setVisible(false);
     // Rows left are counted by the run's end; an emptied queue shows its 0.
@@ -522,11 +544,32 @@ void Form2::insertPlaceholder(int index)
     Text2->setFocus();
 }
 
+// The counters count what goes out: the box and the footer under it.
 void Form2::recount()
 {
-    const messagetext::Count count = messagetext::count(Text2->text());
+    const messagetext::Count count = messagetext::count(messagetext::withFooter(Text2->text(), footer()));
     Label19->setText(messagetext::sendWindowCharactersCaption(count));
     Label21->setText(messagetext::sendWindowMessagesCaption(count));
+}
+
+QString Form2::footer() const
+{
+    return chkFooter->isChecked() ? txtFooter->text() : QString();
+}
+
+// The footer is a setting: stored as soon as it changes.
+void Form2::footerChanged()
+{
+    SaveSetting(keys::StartUp, keys::MessageFooter, txtFooter->text());
+    SaveSetting(keys::StartUp, keys::MessageFooterOn, chkFooter->isChecked() ? QStringLiteral("True") : QString());
+    applyFooter();
+}
+
+// The message box leaves room for the footer, and the counters include it.
+void Form2::applyFooter()
+{
+    Text2->setMaxLength(messagetext::MaxMessageLength - messagetext::footerCost(footer()));
+    recount();
 }
 
 void Form2::chooseSendMoment()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -74,6 +75,8 @@ public:
     QLabel *Label19 = nullptr;
     MessageTextEdit *Text2 = nullptr;
     QLabel *Label21 = nullptr;
+    QCheckBox *chkFooter = nullptr; // "Υποσέλιδο :", the footer under every message
+    QLineEdit *txtFooter = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label13 = nullptr;
     QTableView *MSFlexGrid1 = nullptr;
@@ -112,6 +115,10 @@ private:
     void send();
     void insertPlaceholder(int index);
     void recount();
+    // The footer in force: the box's text while its check box is ticked.
+    QString footer() const;
+    void footerChanged();
+    void applyFooter();
     void chooseSendMoment();
     void removeDuplicates();
     void deleteSelected();

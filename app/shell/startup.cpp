@@ -89,6 +89,11 @@ int runProgram(QApplication &app)
     // sign-in window closes before the main window is up.
     app.setQuitOnLastWindowClosed(false);
 
+    // The settings layer may notice a lost password key on any thread; the box shows on this one.
+    password::setNoticeHandler([](const QString &text) {
+        QMetaObject::invokeMethod(
+            qApp, [text] { showMessage(text, Dialogs::Icon::Warning); }, Qt::QueuedConnection);
+    });
     const QString settingsProblem = settings::checkReadable();
     if (!settingsProblem.isEmpty())
         showMessage(settingsProblem, Dialogs::Icon::Warning);

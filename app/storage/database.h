@@ -17,6 +17,22 @@ enum class FieldType { Text, Memo, DateTime, YesNo, Long, Double, Counter };
 // "Text", "Memo", "Date/Time", "Yes/No", "Long", "Double", "Counter".
 QString fieldTypeName(FieldType type);
 
+// The error of a failed database call: SQLite's result code and, for the file-level failures,
+// a Greek description that names the file (SQLite's own text otherwise).
+AppError databaseError(int code, const QString &sqliteText, const QString &path);
+
+// How a connection keeps its journal. WAL needs memory shared by every process that opens the
+// file, which a network or FUSE file system does not give between machines (two writers can
+// corrupt the file): there the rollback journal is used, with a longer wait for locks.
+struct JournalSettings
+{
+    QString journalMode; // "WAL" or "DELETE"
+    QString synchronous; // "NORMAL" or "FULL"
+    int busyTimeoutMs = 0;
+    bool operator==(const JournalSettings &) const = default;
+};
+JournalSettings journalSettingsFor(bool sharedFileSystem);
+
 // One database file, opened through its own Qt Sql (QSQLITE) connection.
 //
 // Statements are written in the Access dialect (sqldialect.h) and take typed text only as
@@ -26,7 +42,8 @@ QString fieldTypeName(FieldType type);
 //
 // Every connection compares text without regard to letter case, Greek accents and final
 // sigma (collation NOCASE, which text fields use, and LIKE; greektext.h), runs in WAL mode with
-// synchronous=NORMAL, and waits up to 3 s for a lock held by another connection.
+// synchronous=NORMAL, and waits up to 3 s for a lock held by another connection (on a network
+// share: the rollback journal and 15 s, see journalSettingsFor).
 // Multi-row work belongs in a Transaction.
 //
 // Errors: functions return false (or an empty value) and leave lastError(): the number is
@@ -73,6 +90,8 @@ public:
     // one and for Qt models: model.setQuery(db.query("select * from groups order by groupname")).
     // On failure the query is inactive and lastError() is set.
     QSqlQuery query(const QString &statement, const QVariantList &params = {});
+    // Like query(), for reading the rows once from first to last: no row read is kept in memory.
+    QSqlQuery forwardQuery(const QString &statement, const QVariantList &params = {});
     // The first column of the first row; an invalid QVariant when there is no row or on error.
     QVariant scalar(const QString &statement, const QVariantList &params = {});
 
@@ -95,6 +114,7 @@ private:
     bool openFile(const QString &path, bool create);
     bool run(const QString &statement); // internal statements, no translation
     QSqlQuery *prepared(const QString &statement);
+    QSqlQuery runQuery(const QString &statement, const QVariantList &params, bool forwardOnly);
 
     QString m_name; // Qt connection name; empty while closed
     QString m_path;

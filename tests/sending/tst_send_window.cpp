@@ -10,6 +10,7 @@
 #include "gateway/sandbox.h"
 #include "queue_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void duplicateRemovalReportsAndCounts();
     void recipientButtonUsesInstalledChooser();
     void sendButtonRunsTheQueue();
+    void footerIsCountedStoredAndSentUnderEveryMessage();
     void closingDuringRunStopsItAndKeepsTheRowQueued();
 
 private:
@@ -112,6 +114,10 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     QCOMPARE(grid->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Τηλέφωνο"));
     QCOMPARE(grid->index(0, 3).data().toString(), QStringLiteral("Άννα"));
     for (int column : {0, 1, 2, 5, 6, 9, 10, 11, 12})
+        QVERIFY(window.MSFlexGrid1->isColumnHidden(column));
+    // The fields the upgrade adds after the grid's own (the in-flight mark) stay out of sight.
+    QVERIFY(grid->columnCount() > sendqueue::ColumnCount);
+    for (int column = sendqueue::ColumnCount; column < grid->columnCount(); ++column)
         QVERIFY(window.MSFlexGrid1->isColumnHidden(column));
     QVERIFY(window.MSFlexGrid1->columnWidth(3) >= 1400 / 15);
     QCOMPARE(window.MSFlexGrid1->columnWidth(3), window.MSFlexGrid1->columnWidth(4));
@@ -294,6 +300,39 @@ void TestSendWindow::sendButtonRunsTheQueue()
     window.Command5->click();
     QVERIFY(window.Command3->isEnabled());
     QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 2"));
+}
+
+void TestSendWindow::footerIsCountedStoredAndSentUnderEveryMessage()
+{
+    Sandbox sandbox;
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    {
+        Form2 window;
+        QVERIFY(!window.chkFooter->isChecked()); // off until the user turns it on
+        window.Text1->setText("Shop");
+        window.Text2->setText("Γεια |ΟΝΟΜΑ|");
+        window.txtFooter->setText("Διαγραφή: 54000");
+        QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 12"));
+        window.chkFooter->setChecked(true);
+        // 12, a line break (CR counts two) and 15.
+        QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 30"));
+        QCOMPARE(window.Text2->maxLength(), 306 - 17);
+        m_dialogs->clear();
+        window.Command3->click();
+        QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
+    }
+    QCOMPARE(sandbox.gateway->messageCount(), 1);
+    QCOMPARE(m_db->scalar("SELECT MESSAGE FROM MESSAGES").toString(), QStringLiteral("Γεια Άννα\r\nΔιαγραφή: 54000"));
+    // The box keeps the text without the footer; the footer is a setting of its own.
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια |ΟΝΟΜΑ|"));
+    Form2 again;
+    QVERIFY(again.chkFooter->isChecked());
+    QCOMPARE(again.txtFooter->text(), QStringLiteral("Διαγραφή: 54000"));
+    QCOMPARE(again.Label19->text(), QStringLiteral("χαρακτήρες : 30"));
+    again.chkFooter->setChecked(false);
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageFooterOn), QString());
 }
 
 void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()

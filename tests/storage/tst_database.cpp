@@ -1,4 +1,5 @@
 #include "app/storage/database.h"
+#include "app/storage/file_system.h"
 #include "app/storage/greektext.h"
 #include "app/storage/recordset.h"
 #include "app/storage/sqldialect.h"
@@ -29,12 +30,20 @@ private Q_SLOTS:
     void executeDropsRowsBreakingUniqueIndex();
     void openFindsOnlyExistingFiles();
     void fullDiskLosesOnlyTheFailedWork();
+    void recordSetMovesAndReadsFields_data();
     void recordSetMovesAndReadsFields();
+    void recordSetAddsEditsAndDeletes_data();
     void recordSetAddsEditsAndDeletes();
+    void onDemandRecordSetReadsRowsAsTheyAreNow();
+    void recordSetFindsFirstMatchingRow_data();
+    void recordSetFindsFirstMatchingRow();
     void queryRecordSetWritesOnlyItsTable();
     void transactionRollsBackUnlessCommitted();
     void fieldsAreListedAndAppendedInOrder();
     void qtModelsShareTheConnection();
+    void networkAndFuseFileSystemsGetTheRollbackJournal_data();
+    void networkAndFuseFileSystemsGetTheRollbackJournal();
+    void diskIoErrorIsToldInGreek();
 
 private:
     QString m_path;
@@ -276,9 +285,28 @@ void TestDatabase::fullDiskLosesOnlyTheFailedWork()
     QCOMPARE(m_db->scalar("select count(*) from messages").toInt(), 4);
 }
 
+// Both ways of holding rows behave alike.
+static void addRowModes()
+{
+    QTest::addColumn<bool>("onDemand");
+    QTest::newRow("all rows") << false;
+    QTest::newRow("on demand") << true;
+}
+
+static RecordSet::Rows rowMode(bool onDemand)
+{
+    return onDemand ? RecordSet::Rows::OnDemand : RecordSet::Rows::All;
+}
+
+void TestDatabase::recordSetMovesAndReadsFields_data()
+{
+    addRowModes();
+}
+
 void TestDatabase::recordSetMovesAndReadsFields()
 {
-    RecordSet rs(*m_db, "SELECT * FROM MESSAGES ORDER BY MDATE");
+    QFETCH(bool, onDemand);
+    RecordSet rs(*m_db, "SELECT * FROM MESSAGES ORDER BY MDATE", {}, rowMode(onDemand));
     QVERIFY(rs.isOpen());
     QCOMPARE(rs.recordCount(), 4);
     QCOMPARE(rs.fieldNames(), QStringList({"MESSAGEID", "MDATE", "PHONE", "MESSAGE", "SENTED"}));
@@ -298,16 +326,22 @@ void TestDatabase::recordSetMovesAndReadsFields()
     QVERIFY(!rs.value("nosuchfield").isValid());
     QCOMPARE(rs.lastError().number, ErrorNumber::ItemNotFound);
 
-    RecordSet empty(*m_db, "select * from customers where groupid=?", {99});
+    RecordSet empty(*m_db, "select * from customers where groupid=?", {99}, rowMode(onDemand));
     QVERIFY(empty.isOpen());
     QVERIFY(empty.atEnd() && empty.atStart());
     QCOMPARE(empty.recordCount(), 0);
 }
 
+void TestDatabase::recordSetAddsEditsAndDeletes_data()
+{
+    addRowModes();
+}
+
 void TestDatabase::recordSetAddsEditsAndDeletes()
 {
+    QFETCH(bool, onDemand);
     {
-        RecordSet rs(*m_db, "customers");
+        RecordSet rs(*m_db, "customers", {}, rowMode(onDemand));
         QVERIFY(rs.isEditable());
         QVERIFY(rs.addNew());
         QVERIFY(rs.setValue("customername", "Γεωργίου Ελένη"));
@@ -336,6 +370,50 @@ void TestDatabase::recordSetAddsEditsAndDeletes()
     QCOMPARE(check.value(1).toString(), QStringLiteral("+306975555555"));
     QVERIFY(check.moveLast());
     QCOMPARE(check.value(0).toString(), QStringLiteral("Γεωργίου Ελένη"));
+}
+
+void TestDatabase::onDemandRecordSetReadsRowsAsTheyAreNow()
+{
+    RecordSet rs(*m_db, "select * from customers order by customerid", {}, RecordSet::Rows::OnDemand);
+    QCOMPARE(rs.recordCount(), 3);
+    // Another window changes the second row and deletes the third after the set was opened.
+    Database other(m_path);
+    QVERIFY(other.execute("update customers set mobile='+306970000000' where customerid=2"));
+    QVERIFY(other.execute("delete * from customers where customerid=3"));
+    QVERIFY(rs.moveNext());
+    QCOMPARE(rs.value("mobile").toString(), QStringLiteral("+306970000000"));
+    QVERIFY(rs.moveNext());
+    QCOMPARE(rs.position(), 2);
+    QVERIFY(rs.value("CUSTOMERNAME").isNull());
+
+    // A set whose fields do not all come from its table holds every row, and still reads them.
+    RecordSet joined(*m_db, "select c.customername, g.groupname from customers c, groups g where c.groupid=g.groupid",
+                     {}, RecordSet::Rows::OnDemand);
+    QCOMPARE(joined.recordCount(), 2);
+    QVERIFY(!joined.value("groupname").toString().isEmpty());
+}
+
+void TestDatabase::recordSetFindsFirstMatchingRow_data()
+{
+    addRowModes();
+}
+
+void TestDatabase::recordSetFindsFirstMatchingRow()
+{
+    QFETCH(bool, onDemand);
+    RecordSet rs(*m_db, "select * from customers order by customerid desc", {}, rowMode(onDemand));
+    QVERIFY(rs.findFirst("customerid", 2));
+    QCOMPARE(rs.position(), 1);
+    QCOMPARE(rs.value("CustomerID").toInt(), 2);
+    // Text compares as the database compares it; the first match in the set's order wins.
+    QVERIFY(m_db->execute("update customers set customername='Ίδιος' where customerid in (1, 3)"));
+    QVERIFY(rs.findFirst("CUSTOMERNAME", "ιδιος"));
+    QCOMPARE(rs.position(), 0);
+    QVERIFY(rs.moveLast());
+    QVERIFY(!rs.findFirst("customerid", 99));
+    QCOMPARE(rs.position(), 2);
+    QVERIFY(!rs.findFirst("nosuchfield", 1));
+    QCOMPARE(rs.lastError().number, ErrorNumber::ItemNotFound);
 }
 
 void TestDatabase::queryRecordSetWritesOnlyItsTable()
@@ -409,6 +487,52 @@ void TestDatabase::qtModelsShareTheConnection()
     QVERIFY(table.select());
     QCOMPARE(table.rowCount(), 2);
     QCOMPARE(table.data(table.index(0, 1)).toString(), QStringLiteral("Άλλοι"));
+}
+
+void TestDatabase::networkAndFuseFileSystemsGetTheRollbackJournal_data()
+{
+    QTest::addColumn<qint64>("magic");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("ext4") << qint64(0xEF53) << false;
+    QTest::newRow("btrfs") << qint64(0x9123683E) << false;
+    QTest::newRow("xfs") << qint64(0x58465342) << false;
+    QTest::newRow("tmpfs") << qint64(0x01021994) << false;
+    QTest::newRow("nfs") << qint64(0x6969) << true;
+    QTest::newRow("smbfs") << qint64(0x517B) << true;
+    QTest::newRow("cifs") << qint64(0xFF534D42) << true;
+    QTest::newRow("cifs as a negative f_type") << qint64(qint32(0xFF534D42)) << true;
+    QTest::newRow("smb2") << qint64(0xFE534D42) << true;
+    QTest::newRow("fuse (sshfs, gvfs)") << qint64(0x65735546) << true;
+    QTest::newRow("ceph") << qint64(0x00C36400) << true;
+    QTest::newRow("9p") << qint64(0x01021997) << true;
+}
+
+void TestDatabase::networkAndFuseFileSystemsGetTheRollbackJournal()
+{
+    QFETCH(qint64, magic);
+    QFETCH(bool, shared);
+    QCOMPARE(filesystem::isSharedFileSystemType(magic), shared);
+    const JournalSettings settings = journalSettingsFor(filesystem::isSharedFileSystemType(magic));
+    QCOMPARE(settings.journalMode, shared ? QStringLiteral("DELETE") : QStringLiteral("WAL"));
+    QCOMPARE(settings.synchronous, shared ? QStringLiteral("FULL") : QStringLiteral("NORMAL"));
+    QVERIFY(settings.busyTimeoutMs >= 3000);
+
+    // The local test folder keeps WAL.
+    if (!filesystem::isOnSharedFileSystem(m_path)) {
+        QSqlQuery mode(m_db->connection());
+        QVERIFY(mode.exec("PRAGMA journal_mode") && mode.next());
+        QCOMPARE(mode.value(0).toString().toLower(), QStringLiteral("wal"));
+    }
+}
+
+void TestDatabase::diskIoErrorIsToldInGreek()
+{
+    // SQLite's extended codes (SQLITE_IOERR_WRITE...) reach here as their primary code 10.
+    const AppError error = databaseError(10, QStringLiteral("disk I/O error"), QStringLiteral("/data/sms.mdb"));
+    QCOMPARE(error.number, 10);
+    QCOMPARE(error.description, QStringLiteral("Η βάση δεδομένων «/data/sms.mdb» δεν μπορεί να διαβαστεί ή να "
+                                               "γραφτεί στον δίσκο. Ελέγξτε ότι ο δίσκος έχει ελεύθερο χώρο και "
+                                               "λειτουργεί, και δοκιμάστε ξανά."));
 }
 
 QTEST_MAIN(TestDatabase)
