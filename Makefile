@@ -24,6 +24,8 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	./scripts/run-sandbox $(BUILD)
 
+# The full suite, with the package's lintian check.
+test: CMAKE_FLAGS += -DORVANTA_PACKAGE_TESTS=ON
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
