@@ -2,6 +2,7 @@
 
 #include "app/storage/database.h"
 #include "common/apperror.h"
+#include "common/clock.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
 #include "common/ui/desktop.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -438,26 +440,42 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
     return true;
 }
 
+QString keptWorkbookPath(const QString &sheetName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = folders::dataDir();
+    // Only letters, digits, blanks and dashes of the sheet name reach the file name.
+    QString name = sheetName.isEmpty() ? QStringLiteral("Λίστα") : sheetName;
+    for (QChar &ch : name) {
+        if (!ch.isLetterOrNumber() && ch != u' ' && ch != u'-')
+            ch = u'_';
+    }
+    return folder + u'/' + name + u'-' + Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".xlsx");
+}
+
 void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, int GridStyle,
                        const QString &WorkSheetName, QWidget *parent)
 {
     static const QString kXlsxMime =
         QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     Desktop &desktop = Desktop::instance();
-    if (!desktop.hasHandler(kXlsxMime)) {
-        showMessage(QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"), Dialogs::Icon::Warning,
-                    QStringLiteral("Εκτύπωση στο Excel"), parent);
-        return;
+    const bool canOpen = desktop.hasHandler(kXlsxMime);
+    QString path;
+    if (canOpen) {
+        // The workbook stays behind for the spreadsheet program, which opens it as a new document.
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvanta-XXXXXX.xlsx"));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            showMessage(AppError{kFileAccessError, file.errorString()}.text(), Dialogs::Icon::Critical, QString(),
+                        parent);
+            return;
+        }
+        path = file.fileName();
+    } else {
+        path = keptWorkbookPath(WorkSheetName);
     }
-    // The workbook stays behind for the spreadsheet program, which opens it as a new document.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvanta-XXXXXX.xlsx"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        showMessage(AppError{kFileAccessError, file.errorString()}.text(), Dialogs::Icon::Critical, QString(), parent);
-        return;
-    }
-    const QString path = file.fileName();
-    file.close();
     WorkbookExporter exporter;
     if (!exporter.exportToFile(TheFlexgrid, TheRows, TheCols, GridStyle, WorkSheetName, path)) {
         QFile::remove(path);
@@ -465,7 +483,12 @@ void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, 
                     parent);
         return;
     }
-    desktop.open(path);
+    if (canOpen && desktop.open(path))
+        return;
+    showMessage(QStringLiteral("Δεν βρέθηκε πρόγραμμα λογιστικών φύλλων (όπως το LibreOffice Calc) για να ανοίξει "
+                               "τη λίστα. Η λίστα αποθηκεύτηκε στο αρχείο:\n%1")
+                    .arg(QDir::toNativeSeparators(path)),
+                Dialogs::Icon::Information, QStringLiteral("Εξαγωγή λίστας"), parent);
 }
 
 } // namespace orv::reports

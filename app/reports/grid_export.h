@@ -140,8 +140,12 @@ private:
 // the desktop's text editor. A file that cannot be written is reported and changes nothing.
 void exportTextReport(const GridSource &grid, QWidget *parent = nullptr);
 
+// Where a workbook that no program can open is kept: the user's documents folder (the data folder
+// when there is none), named after the sheet and the moment.
+QString keptWorkbookPath(const QString &sheetName);
+
 // Copies a grid into a new workbook in a temporary file and opens it with the desktop's
-// spreadsheet program; without one, tells the user so and writes nothing.
+// spreadsheet program; without one, keeps the workbook in the documents folder and says where.
 void FlexGrid_To_Excel(const GridSource &TheFlexgrid, int TheRows, int TheCols, int GridStyle,
                        const QString &WorkSheetName, QWidget *parent = nullptr);
 

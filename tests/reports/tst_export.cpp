@@ -110,7 +110,7 @@ private Q_SLOTS:
     void cellDatesDropTimeOfDay();
     void workbookHoldsWholeGridAsTypedCells();
     void workbookCoversMoreThan26Columns();
-    void workbookWithoutSpreadsheetProgramShowsMessage();
+    void workbookWithoutSpreadsheetProgramIsKeptAndShown();
     void queryGridReadsRowsInAnyOrder();
 
 private:
@@ -313,17 +313,24 @@ void TestExport::workbookCoversMoreThan26Columns()
     QVERIFY(zipEntry(path, "xl/workbook.xml").contains("name=\"Sheet1\""));
 }
 
-void TestExport::workbookWithoutSpreadsheetProgramShowsMessage()
+void TestExport::workbookWithoutSpreadsheetProgramIsKeptAndShown()
 {
     m_desktop->handlersAvailable = false;
     auto model = messageModel({{"1", "2", "3"}});
     const ModelGridSource grid(model.get());
-    FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
+    FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QStringLiteral("Λίστα/1"));
     QCOMPARE(m_dialogs->shown().size(), 1);
-    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Χρειάζεστε το Microsoft Excel για αυτή την λειτουργία!"));
-    QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Εκτύπωση στο Excel"));
-    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Warning);
+    const QString text = m_dialogs->last().message.text;
+    QVERIFY2(text.startsWith(QStringLiteral("Δεν βρέθηκε πρόγραμμα λογιστικών φύλλων (όπως το LibreOffice Calc) για "
+                                            "να ανοίξει τη λίστα. Η λίστα αποθηκεύτηκε στο αρχείο:\n")),
+             qPrintable(text));
+    QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Εξαγωγή λίστας"));
     QVERIFY(m_desktop->opened.isEmpty());
+    // The workbook is kept where the message says, named without the sheet name's slash.
+    const QString kept = text.section(u'\n', 1);
+    QVERIFY2(QFileInfo(kept).fileName().startsWith(QStringLiteral("Λίστα_1-")), qPrintable(kept));
+    QCOMPARE(sheetCells(kept).value("F2").value, QStringLiteral("1"));
+    QFile::remove(kept);
 
     m_desktop->handlersAvailable = true;
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
