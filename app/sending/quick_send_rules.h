@@ -103,6 +103,7 @@ struct SentRow
     QString message; // as typed
     QString sender;
     QString msgid;
+    std::optional<qint64> sendId = {}; // the send of a list; a single send has none
 };
 bool writeSentRow(Database &db, const SentRow &row);
 // Msgid of a single send: the reply id, or one blank when there is none.

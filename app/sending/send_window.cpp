@@ -6,16 +6,21 @@
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
+#include "app/sending/send_preview.h"
+#include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
+#include "app/storage/send_log.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/component/component.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -141,6 +146,9 @@ void Form2::buildControls()
     Command3 = pictureButton(this, "Command3", QStringLiteral("mail-send"), QStyle::SP_ArrowForward,
                              QStringLiteral("Αποστολή"));
     Command3->setIconSize(QSize(48, 48));
+    previewChoice = new QCheckBox(QStringLiteral("Προεπισκόπηση πριν την αποστολή"), this);
+    previewChoice->setObjectName(QStringLiteral("chkPreview"));
+    previewChoice->setChecked(sendpreview::isEnabled());
 
     auto *messageFrame = new QGroupBox(this);
     Combo5 = listBox(messageFrame, "Combo5", messagetext::Tokens, false);
@@ -218,6 +226,7 @@ void Form2::buildControls()
     senderRow->addWidget(new QLabel(QStringLiteral("Αποστολέας :"), this));
     senderRow->addWidget(Text1);
     senderRow->addStretch();
+    senderRow->addWidget(previewChoice);
     senderRow->addWidget(Command3);
 
     auto *messageLayout = new QGridLayout(messageFrame);
@@ -287,8 +296,10 @@ void Form2::buildControls()
     connect(Command2, &QPushButton::clicked, this, &Form2::hideToTray);
     connect(Command9, &QPushButton::clicked, this, &Form2::saveMessage);
     connect(Command3, &QPushButton::clicked, this, &Form2::send);
+    connect(previewChoice, &QCheckBox::toggled, this, &sendpreview::setEnabled);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::showCost);
     connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
     connect(Text2, &QPlainTextEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
     connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
@@ -371,7 +382,6 @@ void Form2::load()
         showStepError(m_queueDb->lastError());
     m_queueModel = new QSqlQueryModel;
     showQueue();
-    Label2->setText(sendqueue::costCaption(0));
 
     Text1->setText(GetSetting(keys::StartUp, keys::Originator));
     Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
@@ -401,6 +411,16 @@ void Form2::showQueue()
     m_queueModel->setHeaderData(sendqueue::NameColumn, Qt::Horizontal, sendqueue::NameHeader);
     m_queueModel->setHeaderData(sendqueue::PhoneColumn, Qt::Horizontal, sendqueue::PhoneHeader);
     layOutGrid(m_run->isRunning() ? sendqueue::PhoneWidthDuringRun : sendqueue::columnWidth(sendqueue::PhoneColumn));
+    if (m_queueDb->isOpen())
+        m_estimator.setRecipients(costestimate::queuedRecipients(*m_queueDb));
+    showCost();
+}
+
+// Label2: the estimated cost of the queue with the text as it is now.
+void Form2::showCost()
+{
+    if (Text2)
+        Label2->setText(costestimate::caption(m_estimator.estimate(Text2->text(), costestimate::Prices::current())));
 }
 
 void Form2::layOutGrid(int phoneWidthTwips)
@@ -470,7 +490,55 @@ void Form2::send()
     inputs.hour = Combo1->currentText();
     inputs.minute = Combo2->currentText();
     inputs.validityHours = Combo4->currentText();
+    if (m_run->isRunning() || !previewAccepted(inputs))
+        return;
+    startSendLog(inputs);
     m_run->run(inputs);
+}
+
+// The preview before the run; without recipients, sender or text the run itself says what is
+// missing, so the preview is left out then.
+bool Form2::previewAccepted(const SendRun::Inputs &inputs)
+{
+    if (!previewChoice->isChecked() || m_estimator.recipients().isEmpty() || inputs.sender.isEmpty() ||
+        inputs.message.isEmpty())
+        return true;
+    std::optional<QDateTime> scheduled;
+    if (!inputs.sendNow) {
+        scheduled = SendRun::scheduledMoment(inputs.date, inputs.hour, inputs.minute);
+        if (scheduled && *scheduled <= Clock::currentDateTime())
+            scheduled.reset(); // a moment already past goes out at once
+    }
+    std::optional<sendpreview::Preview> preview;
+    {
+        WaitCursor busy;
+        preview = sendpreview::build(m_estimator, inputs.message, costestimate::Prices::current(), state::Balance,
+                                     scheduled, SendWindowHooks::instance().isOptedOut);
+    }
+    SendPreviewWindow window(*preview, this);
+    const bool accepted = window.exec() == QDialog::Accepted;
+    previewChoice->setChecked(sendpreview::isEnabled());
+    if (!accepted)
+        return false;
+    const QList<qint64> leftOut = window.leftOut();
+    if (!leftOut.isEmpty()) {
+        const sendqueue::Outcome deleted = sendqueue::deleteRows(*m_queueDb, leftOut);
+        if (!deleted)
+            showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
+        showQueue();
+    }
+    return true;
+}
+
+// The send gets its id before the run: the queued rows carry it, and those the run sends keep it.
+void Form2::startSendLog(const SendRun::Inputs &inputs)
+{
+    if (!m_queueDb->isOpen())
+        return;
+    const std::optional<qint64> id =
+        sendlog::startSend(*m_queueDb, Clock::currentDateTime(), inputs.sender, inputs.message);
+    if (!id || !sendlog::stampQueue(*m_queueDb, *id))
+        showMessage(m_queueDb->lastError().text(), Dialogs::Icon::Critical, QString(), this);
 }
 
 void Form2::insertPlaceholder(int index)
@@ -522,11 +590,7 @@ void Form2::deleteSelected()
     if (!deleted)
         showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
     showQueue();
-    Label2->setText(sendqueue::recipientsCaption(sendqueue::count(*m_queueDb)));
-
-    const double cost = sendqueue::estimateCost(
-        *m_queueDb, {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ});
-    Label2->setText(sendqueue::costCaption(cost));
+    const double cost = m_estimator.estimate(Text2->text(), costestimate::Prices::current()).cost;
     Command3->setEnabled(cost <= state::Balance);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sending/cost_estimate.h"
 #include "app/sending/send_run.h"
 
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -40,6 +42,8 @@ struct SendWindowHooks
     std::function<std::optional<std::pair<QString, QString>>(QWidget *parent)> pickSavedMessage;
     // Command9: saves the text with a title.
     std::function<void(QWidget *parent, const QString &sender, const QString &text)> saveMessage;
+    // The send preview: whether a number is on the opt-out list (none installed: no list).
+    std::function<bool(const QString &phone)> isOptedOut;
 
     static SendWindowHooks &instance();
 };
@@ -69,6 +73,7 @@ public:
     QPushButton *Command9 = nullptr;
     QLineEdit *Text1 = nullptr;
     QPushButton *Command3 = nullptr;
+    QCheckBox *previewChoice = nullptr; // shows the send preview before a run
     QComboBox *Combo5 = nullptr;
     QLabel *Label19 = nullptr;
     MessageTextEdit *Text2 = nullptr;
@@ -108,8 +113,11 @@ private:
     void hideToTray();
     void saveMessage();
     void send();
+    bool previewAccepted(const SendRun::Inputs &inputs);
+    void startSendLog(const SendRun::Inputs &inputs);
     void insertPlaceholder(int index);
     void recount();
+    void showCost();
     void chooseSendMoment();
     void removeDuplicates();
     void deleteSelected();
@@ -123,6 +131,7 @@ private:
     QSqlQueryModel *m_queueModel = nullptr;
     QMovie *m_animation = nullptr;
     SendRun *m_run = nullptr;
+    costestimate::Estimator m_estimator; // the queue as last read, for the cost label
 };
 
 } // namespace orv

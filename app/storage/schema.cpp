@@ -1,6 +1,7 @@
 #include "app/storage/schema.h"
 
 #include "app/storage/database_choice_presets.h"
+#include "app/storage/send_log.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
@@ -260,6 +261,11 @@ void runStartUpUpgrade()
             if (!exists)
                 showStepFailure(error);
         }
+    }
+    {
+        Database db;
+        if (!db.open(path) || !sendlog::ensureSchema(db))
+            showStepFailure(db.lastError());
     }
 }
 
