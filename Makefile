@@ -16,7 +16,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the first window needs: the program with its resources, the sandbox gateway and its
+# settings tool, and the control library with its registration tool (not the tests).
+RUN_TARGETS = orvanta orvanta-gateway orvanta-settings VellamoSMS orvanta-regsvr
+
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	./scripts/run-sandbox $(BUILD)
 
 test: build
@@ -41,6 +46,8 @@ package: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
+	@if command -v lintian > /dev/null; then lintian --fail-on error --allow-root $(BUILD)/orvanta_*.deb; \
+	else echo "lintian is not installed: the package was not checked"; fi
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -45,14 +46,30 @@ const std::map<QString, ReplyForm> &formsByName()
     return forms;
 }
 
-// The text of a request parameter, decoded from Windows-1253; names compared without regard to case.
+// The value of `name` in a query or form body as a form decoder reads it: pairs split at "&",
+// name and value at the first "=" (so a value keeps any further "="), then "+" and "%XX" decoded.
+std::optional<QByteArray> formValue(const std::string &text, const char *name)
+{
+    const auto decode = [](QByteArray piece) { return QByteArray::fromPercentEncoding(piece.replace('+', ' ')); };
+    for (const QByteArray &pair : QByteArray::fromStdString(text).split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        const QByteArray key = decode(equals < 0 ? pair : pair.left(equals));
+        if (qstricmp(key.constData(), name) == 0)
+            return equals < 0 ? QByteArray() : decode(pair.mid(equals + 1));
+    }
+    return std::nullopt;
+}
+
+// The text of a request parameter from the query or the form body, decoded from Windows-1253;
+// names compared without regard to case.
 QString param(const httplib::Request &req, const char *name)
 {
-    for (const auto &[key, value] : req.params) {
-        if (qstricmp(key.c_str(), name) == 0)
-            return codepage::fromWindows1253(QByteArray::fromStdString(value));
-    }
-    return QString();
+    const size_t query = req.target.find('?');
+    std::optional<QByteArray> value =
+        query == std::string::npos ? std::nullopt : formValue(req.target.substr(query + 1), name);
+    if (!value && req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)
+        value = formValue(req.body, name);
+    return value ? codepage::fromWindows1253(*value) : QString();
 }
 
 void reply(httplib::Response &res, const QString &text, const char *type = "text/plain; charset=windows-1253")

@@ -22,6 +22,7 @@ public:
         return m_host().input(prompt, title, initial, parent);
     }
     QString file(const FileRequest &request, QWidget *parent) override { return m_host().file(request, parent); }
+    std::optional<int> choice(const Choice &box, QWidget *parent) override { return m_host().choice(box, parent); }
 
 private:
     orv::ComponentFactory::DialogsAccessor m_host;

@@ -1,5 +1,7 @@
 #include "smscontrol/pairfields.h"
 
+#include "common/net/formtext.h"
+
 #include <algorithm>
 
 namespace orv::sms {
@@ -11,27 +13,29 @@ PairFields freshPairFields()
     return fields;
 }
 
+// The account values are form-encoded, so any character in them reaches the gateway as typed.
 void writeSendSmsPairs(PairFields &fields, const MessageProperties &p)
 {
-    fields = {{{QStringLiteral("userid"), p.userName},
-               {QStringLiteral("Password"), p.password},
+    const QString userName = net::encodeFormText(p.userName);
+    fields = {{{QStringLiteral("userid"), userName},
+               {QStringLiteral("Password"), net::encodeFormText(p.password)},
                {QStringLiteral("from"), p.from},
                {QStringLiteral("to"), p.to},
                {QStringLiteral("message"), p.message},
-               {QStringLiteral("rid"), p.userName},
+               {QStringLiteral("rid"), userName},
                {QStringLiteral("validity"), p.validity},
                {QStringLiteral("Scheduled"), p.scheduled}}};
 }
 
 void writeGetBalancePairs(PairFields &fields, const MessageProperties &p)
 {
-    fields[0] = {QStringLiteral("username"), p.userName};
-    fields[1] = {QStringLiteral("Password"), p.password};
+    fields[0] = {QStringLiteral("username"), net::encodeFormText(p.userName)};
+    fields[1] = {QStringLiteral("Password"), net::encodeFormText(p.password)};
 }
 
 void writeViewStatusPairs(PairFields &fields, const QString &msgId)
 {
-    fields[0] = {QStringLiteral("msgid"), msgId};
+    fields[0] = {QStringLiteral("msgid"), net::encodeFormText(msgId)};
 }
 
 bool pairCounts(const Pair &pair)

@@ -3,6 +3,8 @@
 #include "app/gateway/web_fetch.h"
 #include "common/net/codepage.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -103,6 +105,9 @@ RecordSet RecordSet::parse(const QByteArray &xml)
     bool sawRoot = false;
     bool sawSchema = false;
     bool inRowType = false;
+    // Every row carries exactly the schema's fields; a schema that changes after the first row
+    // is another shape, not a record set.
+    bool sawRow = false;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) {
             if (reader.isEndElement() && reader.namespaceUri() == kSchemaNs &&
@@ -114,8 +119,10 @@ RecordSet RecordSet::parse(const QByteArray &xml)
         const QStringView name = reader.name();
         if (!sawRoot) {
             if (name != QLatin1String("xml") || !ns.isEmpty())
-                return notARecordSet(QStringLiteral("no <xml> root"));
+                return notARecordSet(QStringLiteral("άλλη μορφή εγγράφου"));
             sawRoot = true;
+        } else if (ns == kSchemaNs && (sawRow || (sawSchema && name == QLatin1String("Schema")))) {
+            return notARecordSet(QStringLiteral("δεύτερη περιγραφή πεδίων"));
         } else if (ns == kSchemaNs && name == QLatin1String("Schema")) {
             sawSchema = true;
         } else if (ns == kSchemaNs && name == QLatin1String("ElementType")) {
@@ -132,8 +139,19 @@ RecordSet RecordSet::parse(const QByteArray &xml)
             defs.last().type = reader.attributes().value(kDataTypeNs, QLatin1String("type")).toString();
         } else if (ns == kRowNs && name == QLatin1String("row")) {
             if (!sawSchema || defs.isEmpty())
-                return notARecordSet(QStringLiteral("rows without a schema"));
+                return notARecordSet(QStringLiteral("εγγραφές χωρίς περιγραφή πεδίων"));
+            sawRow = true;
             const QXmlStreamAttributes attrs = reader.attributes();
+            // An absent attribute is a null value; one the schema does not name is a value too many.
+            for (const QXmlStreamAttribute &attr : attrs) {
+                if (!attr.namespaceUri().isEmpty())
+                    continue;
+                const auto named = std::find_if(defs.cbegin(), defs.cend(), [&attr](const FieldDef &def) {
+                    return def.attribute == attr.name();
+                });
+                if (named == defs.cend())
+                    return notARecordSet(QStringLiteral("τιμή πεδίου που δεν περιγράφεται"));
+            }
             QList<QVariant> row;
             row.reserve(defs.size());
             for (const FieldDef &def : std::as_const(defs)) {
@@ -145,10 +163,11 @@ RecordSet RecordSet::parse(const QByteArray &xml)
             set.m_rows.append(row);
         }
     }
+    // The reader's own (English) wording of the fault stays out of the message.
     if (reader.hasError())
-        return notARecordSet(reader.errorString());
+        return notARecordSet(QStringLiteral("κομμένο ή κατεστραμμένο έγγραφο"));
     if (!sawSchema || defs.isEmpty())
-        return notARecordSet(QStringLiteral("no schema"));
+        return notARecordSet(QStringLiteral("χωρίς περιγραφή πεδίων"));
     for (const FieldDef &def : std::as_const(defs))
         set.m_fields.append(def.name);
     return set;
@@ -166,7 +185,7 @@ int RecordSet::indexOf(const QString &name) const
 QVariant RecordSet::value(int row, const QString &name) const
 {
     const int column = indexOf(name);
-    if (column < 0 || row < 0 || row >= m_rows.size())
+    if (column < 0 || row < 0 || row >= m_rows.size() || column >= m_rows[row].size())
         return QVariant();
     return m_rows[row][column];
 }

@@ -3,6 +3,7 @@
 #include "app/gateway/form_request.h"
 #include "app/gateway/programstate.h"
 #include "common/clock.h"
+#include "common/net/formtext.h"
 #include "common/ui/dialogs.h"
 
 #include <QRegularExpression>
@@ -65,17 +66,20 @@ static bool scheduledInFuture(const SendWindowRequest &request)
     return at > Clock::currentDateTime();
 }
 
+// The account values are form-encoded, so "&", "=", "%", "+" or a blank in them reach the gateway
+// as typed; the engine posts values as given.
 SendPairs sendWindowPairs(const SendWindowRequest &request)
 {
     const QDateTime now = Clock::currentDateTime();
+    const QString username = net::encodeFormText(request.username);
     return {
-        {QStringLiteral("Userid"), request.username},
-        {QStringLiteral("Password"), request.password},
+        {QStringLiteral("Userid"), username},
+        {QStringLiteral("Password"), net::encodeFormText(request.password)},
         {QStringLiteral("From"), request.from},
         {QStringLiteral("To"), phoneDigits(request.phone.trimmed())},
         {QStringLiteral("Message"), request.message},
         {QStringLiteral("route"), routeOf(request.phone)},
-        {QStringLiteral("rid"), request.username},
+        {QStringLiteral("rid"), username},
         {QStringLiteral("DelayUntil"),
          scheduledInFuture(request) ? sendWindowDelayUntil(request.date, request.hour, request.minute) : QString()},
         {QStringLiteral("cosmote_gr"), state::CosmoteGr},
@@ -84,7 +88,8 @@ SendPairs sendWindowPairs(const SendWindowRequest &request)
         {QStringLiteral("validity"), QString::number(request.validityHours * 60)},
         {QStringLiteral("mGUI"), state::AccountProvider},
         {QStringLiteral("SMSDriverDelivery"), now.toString(QStringLiteral("yyyyMMdd")) +
-                                                  now.toString(QStringLiteral("HHmmss")) + request.username.trimmed()},
+                                                  now.toString(QStringLiteral("HHmmss")) +
+                                                  net::encodeFormText(request.username.trimmed())},
     };
 }
 
@@ -97,7 +102,8 @@ QString quickDelayUntil(const QDate &date, const QString &hour, const QString &m
 SendPairs quickSendPairs(const QuickSendRequest &request)
 {
     return {
-        {QStringLiteral("Userid"), request.username}, {QStringLiteral("Password"), request.password},
+        {QStringLiteral("Userid"), net::encodeFormText(request.username)},
+        {QStringLiteral("Password"), net::encodeFormText(request.password)},
         {QStringLiteral("From"), request.from},       {QStringLiteral("To"), request.to},
         {QStringLiteral("Message"), request.message}, {QStringLiteral("DelayUntil"), request.delayUntil},
     };

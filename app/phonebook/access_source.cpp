@@ -1,9 +1,9 @@
 #include "app/phonebook/access_source.h"
 
-#include <QCollator>
+#include "app/storage/greektext.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <vector>
@@ -53,15 +53,13 @@ std::optional<QList<QStringList>> SourceTable::orderedBy(const QString &name, Ap
             *error = {ErrorNumber::ItemNotFound, itemNotFoundText(name)};
         return std::nullopt;
     }
-    QCollator collator(QLocale(QLocale::Greek, QLocale::Greece));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     QList<QStringList> sorted = rows;
     std::stable_sort(sorted.begin(), sorted.end(), [&](const QStringList &a, const QStringList &b) {
         const QString &left = a.value(at);
         const QString &right = b.value(at);
         if (left.isNull() || right.isNull())
             return left.isNull() && !right.isNull();
-        return collator.compare(left, right) < 0;
+        return greektext::compare(left, right) < 0;
     });
     return sorted;
 }

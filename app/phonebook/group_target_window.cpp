@@ -3,6 +3,7 @@
 #include "app/phonebook/group_rules.h"
 #include "app/storage/database.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,6 +44,7 @@ frmSelectGroupList::frmSelectGroupList(Database &db, int sourceGroupId, bool mov
     layout->addWidget(Command1, 0, Qt::AlignRight);
     connect(Command1, &QPushButton::clicked, this, &frmSelectGroupList::Command1_Click);
     connect(List1, &QListWidget::itemDoubleClicked, this, &frmSelectGroupList::Command1_Click);
+    keepEnterForObviousAction(this, Command1);
 }
 
 // "Επιλογή": copies or moves every member into the picked group; on failure the window stays open.

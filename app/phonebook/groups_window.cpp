@@ -5,6 +5,7 @@
 #include "app/storage/database.h"
 #include "app/storage/recordset.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -123,6 +124,9 @@ frmGroups::frmGroups(QWidget *parent)
     setState(State::Browsing);
     m_groups->moveFirst();
     showCurrent();
+    keepEnterForObviousAction(this);
+    // Typing at once must not rename the first group: the caret enters the name box only when asked.
+    DBGrid1->setFocus();
 }
 
 frmGroups::~frmGroups() = default;
@@ -136,6 +140,7 @@ void frmGroups::Command1_Click()
     }
     showCurrent();
     setState(State::Adding);
+    txtGroupName->setFocus();
 }
 
 // "Αποθήκευση": stores the new group and shows it as the last one.

@@ -12,6 +12,7 @@
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -105,6 +106,7 @@ frmcust::frmcust(QWidget *parent)
     loadGroupList();
     openRecordSet(QStringLiteral("customers"), {});
     setState(State::Browsing);
+    keepEnterForObviousAction(this);
 }
 
 frmcust::~frmcust() = default;
@@ -166,6 +168,10 @@ void frmcust::buildWindow()
     connect(Command3, &QPushButton::clicked, this, &frmcust::Command3_Click);
     connect(Command5, &QPushButton::clicked, this, &frmcust::Command5_Click);
     connect(Command4, &QPushButton::clicked, this, &frmcust::Command4_Click);
+    connect(Text12, &QLineEdit::returnPressed, this, [this] {
+        if (Command4->isEnabled())
+            Command4_Click();
+    });
     connect(Command6, &QToolButton::clicked, this, [this] { runImport(&runOutlookImport); });
     connect(Command7, &QToolButton::clicked, this, [this] { runImport(&runTextFileImport); });
     connect(Command13, &QToolButton::clicked, this, [this] { runImport(&runExcelImport); });
@@ -337,6 +343,7 @@ void frmcust::Command1_Click()
     }
     showCurrent();
     setState(State::Adding);
+    Text3->setFocus(); // the disabled button's focus would otherwise pass to the next button
 }
 
 // "Αποθήκευση": stores the new record and shows it as the last one.

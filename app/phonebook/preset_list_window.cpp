@@ -6,6 +6,7 @@
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -144,6 +145,7 @@ void Form3::buildWindow()
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
     connect(List1, &QListWidget::itemChanged, this, &Form3::showTicked);
+    keepEnterForObviousAction(this, Command1);
 }
 
 // Opening: the preset's list; Sportello also offers its athletes.

@@ -1,5 +1,7 @@
 #include "app/phonebook/preset_recipients.h"
 
+#include "app/storage/greektext.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -153,7 +155,7 @@ std::optional<PresetListing> searchPreset(const RowSource &source, int selItem, 
     std::optional<QList<QStringList>> rows = table->orderedBy(nameField, error);
     if (!rows)
         return std::nullopt;
-    rows->removeIf([&](const QStringList &row) { return !row.value(nameAt).contains(text, Qt::CaseInsensitive); });
+    rows->removeIf([&](const QStringList &row) { return !greektext::contains(row.value(nameAt), text); });
     const std::optional<PresetQuery> query = presetQuery(selItem, PresetList::Members);
     if (!query)
         return PresetListing{{}, int(rows->size())};

@@ -1,5 +1,6 @@
 #include "app/phonebook/recipient_list_model.h"
 
+#include "app/storage/greektext.h"
 #include "common/net/codepage.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ void RecipientListModel::sort(int column, Qt::SortOrder order)
     std::vector<int> permutation(size_t(m_rows.size()));
     std::iota(permutation.begin(), permutation.end(), 0);
     std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        const int compared = cell(a, column).compare(cell(b, column), Qt::CaseInsensitive);
+        const int compared = greektext::compare(cell(a, column), cell(b, column));
         return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
     });
     QList<Recipient> rows;

@@ -1,12 +1,14 @@
 #include "app/phonebook/recipient_tree_window.h"
 
 #include "app/phonebook/group_rules.h"
+#include "app/phonebook/greek_sorted_item.h"
 #include "app/phonebook/group_target_window.h"
 #include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/recipient_list_model.h"
 #include "app/phonebook/recipient_queue.h"
 #include "app/storage/database.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -141,6 +143,7 @@ frmTREE::frmTREE(QWidget *parent)
     connect(ListView1, &QTreeView::clicked, this, &frmTREE::showTicked);
 
     buildTree();
+    keepEnterForObviousAction(this);
 }
 
 frmTREE::~frmTREE() = default;
@@ -176,7 +179,7 @@ void frmTREE::buildTree()
     QList<QTreeWidgetItem *> nodes;
     nodes.reserve(groups->size());
     for (const Group &group : *groups) {
-        auto *node = new QTreeWidgetItem({group.name.trimmed()});
+        auto *node = new GreekSortedItem({group.name.trimmed()});
         node->setData(0, kKeyRole, QString::number(group.id) + kKeySuffix);
         node->setIcon(0, closed);
         nodes.append(node);

@@ -1,5 +1,7 @@
 #include "app/phonebook/search_results_window.h"
 
+#include "app/phonebook/greek_sorted_item.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,18 +15,6 @@ namespace {
 
 // The list leaves this much of the window's height to the status bar.
 constexpr int kBelowList = 52;
-
-// A result row; the list sorts its rows by the clicked column's text, ignoring letter case.
-class ResultItem final : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
-    }
-};
 
 } // namespace
 
@@ -65,7 +55,7 @@ void SearchResults::fill(const QList<CustomerMatch> &matches)
     QList<QTreeWidgetItem *> items;
     items.reserve(matches.size());
     for (const CustomerMatch &match : matches)
-        items.append(new ResultItem(QStringList{match.customerId, match.name, match.mobile, match.groupName}));
+        items.append(new GreekSortedItem(QStringList{match.customerId, match.name, match.mobile, match.groupName}));
     ListView1->addTopLevelItems(items);
     const int quarter = ListView1->width() / 4;
     for (int column = 0; column < 4; ++column)

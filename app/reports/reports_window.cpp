@@ -5,6 +5,7 @@
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ frmAnafores::frmAnafores(QWidget *parent)
     loadWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    keepEnterForObviousAction(this);
 }
 
 // The list's query lives on the store's connection: the model goes before the store closes it.

@@ -3,6 +3,7 @@
 #include "app/sending/message_text.h"
 #include "app/sending/send_queue.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +34,7 @@ frmInsertOther::frmInsertOther(Database &queueDatabase, QWidget *parent)
     resize(260, 320);
 
     connect(Command1, &QPushButton::clicked, this, &frmInsertOther::addNumbers);
+    keepEnterForObviousAction(this, Command1);
 }
 
 void frmInsertOther::addNumbers()

@@ -55,6 +55,16 @@ void MessageTextEdit::select(int start, int length)
     setTextCursor(cursor);
 }
 
+bool MessageTextEdit::insertToken(const QString &token)
+{
+    const messagetext::Insertion done = messagetext::insertPlaceholder(text(), caretPosition(), token);
+    if (done.text.size() > m_maxLength)
+        return false;
+    setText(done.text);
+    select(done.selectionStart, done.selectionLength);
+    return true;
+}
+
 void MessageTextEdit::moveCaretToEnd()
 {
     moveCursor(QTextCursor::End);
@@ -68,13 +78,16 @@ void MessageTextEdit::refuseExcess(int position, int /*charsRemoved*/, int chars
     if (excess <= 0)
         return;
     // Remove the end of what was just added until the text fits again; a line break
-    // weighs two, so removing one may free more than needed and that is fine.
+    // weighs two, so removing one may free more than needed and that is fine. When the whole
+    // document is replaced (a paste into an empty box or over all of it) the reported change
+    // counts the final block end too, so it is held within the text.
     m_trimming = true;
     QTextCursor cursor(document());
-    const int addedEnd = position + charsAdded;
+    const QString plain = toPlainText();
+    const int addedEnd = std::min(position + charsAdded, int(plain.size()));
+    position = std::clamp(position, 0, addedEnd);
     int freed = 0;
     int cut = addedEnd;
-    const QString plain = toPlainText();
     while (freed < excess && cut > position) {
         --cut;
         freed += plain.at(cut) == u'\n' ? 2 : 1;

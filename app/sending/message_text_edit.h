@@ -5,7 +5,8 @@
 namespace orv {
 
 // The multi-line message box of the send windows: at most 306 characters, a line break
-// kept as CR LF (two characters); a typed or pasted character past the limit is refused.
+// kept as CR LF (two characters). Whatever way text comes in (typing, paste, drop, code), the
+// part of it past the limit is refused.
 class MessageTextEdit final : public QPlainTextEdit
 {
     Q_OBJECT
@@ -21,6 +22,10 @@ public:
     int caretPosition() const;
     void select(int start, int length);
     void moveCaretToEnd();
+
+    // Puts `token` at the caret and selects it, so typing replaces it; false, with the text left
+    // as it was, when the token does not fit in the box.
+    bool insertToken(const QString &token);
 
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int length) { m_maxLength = length; }

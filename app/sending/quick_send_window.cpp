@@ -19,6 +19,7 @@
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/linklabel.h"
 #include "common/ui/wait_cursor.h"
 
@@ -101,6 +102,7 @@ frmSMS::frmSMS(QWidget *parent) : QDialog(parent)
     setWindowTitle(quicksend::CaptionText);
     buildControls();
     load();
+    keepEnterForObviousAction(this);
 }
 
 void frmSMS::open(QWidget *parent)

@@ -3,6 +3,7 @@
 #include "app/sending/message_text.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +62,7 @@ frmSelectSMS::frmSelectSMS(QWidget *parent) : QDialog(parent)
     connect(TreeView1, &QTreeWidget::itemClicked, this, &frmSelectSMS::nodeClicked);
     connect(Command1, &QPushButton::clicked, this, &frmSelectSMS::chooseClicked);
     load();
+    keepEnterForObviousAction(this, Command1);
 }
 
 std::optional<savedmessages::SavedMessage> frmSelectSMS::choose(QWidget *parent)

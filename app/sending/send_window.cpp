@@ -10,6 +10,7 @@
 #include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
+#include "app/storage/opt_out_list.h"
 #include "app/storage/send_log.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
@@ -17,6 +18,7 @@
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"
+#include "common/ui/keyboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +55,8 @@ namespace orv {
 namespace {
 const QString SmsPostClass = QStringLiteral("Vellamo_SMS_Halberd.SMSPost");
 const QString TrayTip = QStringLiteral("Vellamo Software Orvanta");
+const QString PlaceholderDoesNotFitText =
+    QStringLiteral("Η μεταβλητή δεν χωράει: το μήνυμα έχει όριο 306 χαρακτήρες.");
 
 QPushButton *pictureButton(QWidget *parent, const char *name, const QString &iconName, QStyle::StandardPixmap fallback,
                            const QString &tooltip)
@@ -108,6 +112,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
     m_run->setDialogParent(this);
     buildControls();
     load();
+    closeOnEscape(this);
 }
 
 Form2::~Form2()
@@ -115,9 +120,11 @@ Form2::~Form2()
     delete m_queueModel;
 }
 
-void Form2::showModal(QWidget *parent)
+void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare)
 {
     QPointer<Form2> window = new Form2(parent);
+    if (prepare)
+        prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     QEventLoop loop;
@@ -512,8 +519,10 @@ bool Form2::previewAccepted(const SendRun::Inputs &inputs)
     std::optional<sendpreview::Preview> preview;
     {
         WaitCursor busy;
+        Database optOutDb(folders::defaultDatabase());
+        const OptOutKeys listed = OptOutList(optOutDb).keys();
         preview = sendpreview::build(m_estimator, inputs.message, costestimate::Prices::current(), state::Balance,
-                                     scheduled, SendWindowHooks::instance().isOptedOut);
+                                     scheduled, [&listed](const QString &phone) { return listed.isListed(phone); });
     }
     SendPreviewWindow window(*preview, this);
     const bool accepted = window.exec() == QDialog::Accepted;
@@ -543,10 +552,11 @@ void Form2::startSendLog(const SendRun::Inputs &inputs)
 
 void Form2::insertPlaceholder(int index)
 {
-    const messagetext::Insertion done =
-        messagetext::insertPlaceholder(Text2->text(), Text2->caretPosition(), Combo5->itemText(index));
-    Text2->setText(done.text);
-    Text2->select(done.selectionStart, done.selectionLength);
+    // A token cut short would go out literally to every customer: one that does not fit is left out.
+    if (!Text2->insertToken(Combo5->itemText(index))) {
+        QApplication::beep();
+        Label4->setText(PlaceholderDoesNotFitText);
+    }
     Text2->setFocus();
 }
 

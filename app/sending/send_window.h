@@ -42,8 +42,6 @@ struct SendWindowHooks
     std::function<std::optional<std::pair<QString, QString>>(QWidget *parent)> pickSavedMessage;
     // Command9: saves the text with a title.
     std::function<void(QWidget *parent, const QString &sender, const QString &text)> saveMessage;
-    // The send preview: whether a number is on the opt-out list (none installed: no list).
-    std::function<bool(const QString &phone)> isOptedOut;
 
     static SendWindowHooks &instance();
 };
@@ -59,7 +57,8 @@ public:
     ~Form2() override;
 
     // Opens the window modally and returns when it has closed; hiding it keeps it open.
-    static void showModal(QWidget *parent);
+    // `prepare` runs after the window's start, before it is shown (a caller's message or moment).
+    static void showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare = {});
 
     SendRun *run() const { return m_run; }
     // Re-reads the queue into the grid and rewrites the two header cells.

@@ -3,15 +3,18 @@
 #include "app/gateway/programstate.h"
 #include "app/gateway/record_set.h"
 #include "app/gateway/web_fetch.h"
+#include "app/namedays/celebrants_window.h"
+#include "app/namedays/namedays.h"
+#include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/phonebook_windows.h"
 #include "app/reports/reports_window.h"
 #include "app/sending/quick_send_window.h"
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
+#include "app/shell/browser_engine.h"
 #include "app/shell/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
-#include "app/shell/namedays.h"
 #include "app/shell/pictures.h"
 #include "app/shell/portability.h"
 #include "app/shell/server_window.h"
@@ -21,11 +24,14 @@
 #include "app/shell/update_window.h"
 #include "app/shell/wait_window.h"
 #include "app/shell/webpages.h"
+#include "app/shell/wishes.h"
+#include "app/storage/database.h"
 #include "app/storage/database_choice_window.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
+#include "common/net/formtext.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/linklabel.h"
@@ -42,8 +48,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 namespace orv {
 
@@ -71,13 +75,6 @@ struct TaskGroup
     std::initializer_list<TaskItem> items;
 };
 
-// Qt WebEngine's sandbox cannot run for the superuser; every other user keeps it.
-void allowBrowserForSuperuser()
-{
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-}
-
 webpages::Hosts currentHosts()
 {
     return {state::WebBase, state::GatewayHost, settingOr(keys::WebHost, kDefaultWebHost),
@@ -103,7 +100,7 @@ LinkLabel *makeLink(const QString &objectName, const QString &text, QWidget *par
 frmTaskPanel::frmTaskPanel(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      Timer1(new QTimer(this))
+      Timer1(new QTimer(this)), m_midnightTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmTaskPanel"));
     setWindowTitle(QStringLiteral("Orvanta"));
@@ -113,6 +110,9 @@ frmTaskPanel::frmTaskPanel(QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kBalanceTimerMs);
     connect(Timer1, &QTimer::timeout, this, &frmTaskPanel::RefreshBalance);
+    m_midnightTimer->setObjectName(QStringLiteral("midnightTimer"));
+    m_midnightTimer->setSingleShot(true);
+    connect(m_midnightTimer, &QTimer::timeout, this, &frmTaskPanel::turnOfTheDay);
 }
 
 frmTaskPanel::~frmTaskPanel()
@@ -141,7 +141,7 @@ void frmTaskPanel::buildControls()
     buildLinks();
     buildNameDayFrame();
 
-    allowBrowserForSuperuser();
+    browser_engine::prepare();
     // Off the record: the live report and profile addresses carry the password, so the browser
     // keeps no history, cache or cookies on disk.
     m_browserProfile = new QWebEngineProfile(this);
@@ -236,6 +236,12 @@ void frmTaskPanel::buildNameDayFrame()
         column->addWidget(label);
     }
     column->addWidget(Label12, 1);
+    m_celebrantsLink = makeLink(QStringLiteral("celebrantsLink"), QString(), Frame1);
+    m_celebrantsLink->setAlignment(Qt::AlignCenter);
+    m_celebrantsLink->setWordWrap(true);
+    m_celebrantsLink->hide();
+    column->addWidget(m_celebrantsLink);
+    connect(m_celebrantsLink, &LinkLabel::clicked, this, [this] { openCelebrants(m_stripDay); });
 }
 
 void frmTaskPanel::buildStatusBar()
@@ -338,7 +344,7 @@ void frmTaskPanel::CreateTaskPanel()
           {"Το προφίλ μου", 23},
           {"Επιλογή Βάσης δεδομένων", 3},
           {"Επιλογή παραληπτών", 12}}},
-        {"Αποστολή", {{"Στείλτε SMS", 18}, {"Express SMS", 19}}},
+        {"Αποστολή", {{"Στείλτε SMS", 18}, {"Express SMS", 19}, {"Γιορτές πελατών", 12}}},
         {"Προβολές", {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}}},
         {"Διαχείριση", {{"Επεξεργασία Βάσης δεδομένων", 9}, {"Δημιουργία νέου λογαριασμού", 22}}},
     };
@@ -370,15 +376,53 @@ bool frmTaskPanel::decimalSeparatorIsComma()
 
 void frmTaskPanel::fillNameDays()
 {
-    namedays::Strip strip;
-    const std::optional<AppError> error =
-        namedays::fill(strip, namedays::calendarPath(), Clock::currentDate(), QLocale());
+    namedays::LoadedCalendar loaded = namedays::loadCalendar();
+    m_calendar = std::move(loaded.calendar);
+    m_nameForms = namedays::loadNameForms();
+    showNameDays(Clock::currentDate());
+    for (const AppError &error : loaded.errors)
+        showLoadError(error);
+    if (m_calendar.skippedLines() > 0)
+        showMessage(namedays::skippedLinesMessage(m_calendar.skippedLines()), Dialogs::Icon::Warning, QString(), this);
+}
+
+// The strip for `day`, the link to the customers who celebrate then, and the wake-up at its end.
+void frmTaskPanel::showNameDays(const QDate &day)
+{
+    m_stripDay = day;
+    const namedays::Strip strip = namedays::stripFor(m_calendar, day, QLocale());
     Label11->setText(strip.monthYear);
     Label10->setText(strip.day);
     Label8->setText(strip.weekday);
     Label12->setText(strip.names);
-    if (error)
-        showLoadError(*error);
+
+    qsizetype celebrating = 0;
+    const namedays::CelebrantFinder finder(m_calendar.namesOn(day), m_nameForms);
+    Database phoneBook;
+    if (!finder.isEmpty() && phoneBook.open(phonebookfiles::phoneBookPath())) {
+        if (const auto customers = namedays::readCustomers(phoneBook, nullptr))
+            celebrating = finder.find(*customers).size();
+    }
+    m_celebrantsLink->setText(namedays::celebrantsText(int(celebrating)));
+    m_celebrantsLink->setVisible(celebrating > 0);
+
+    const QDateTime now = Clock::currentDateTime();
+    const qint64 untilMidnight = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
+    m_midnightTimer->start(int(std::clamp<qint64>(untilMidnight, 0, 24 * 3600 * 1000)) + 500);
+}
+
+void frmTaskPanel::turnOfTheDay()
+{
+    showNameDays(Clock::currentDate());
+}
+
+void frmTaskPanel::openCelebrants(const QDate &day)
+{
+    namedays::CelebrantsWindow window(
+        m_calendar, m_nameForms, phonebookfiles::phoneBookPath(), day,
+        wishes::hooks([this](QWidget *, const std::function<void(Form2 &)> &prepare) { showSendWindow(prepare); }),
+        this);
+    window.exec();
 }
 
 void frmTaskPanel::showInBrowser(const QString &address)
@@ -399,6 +443,7 @@ void frmTaskPanel::wndTaskPanel_ItemClick(int group, int item, const QString &ca
         {QStringLiteral("Επιλογή παραληπτών"), &frmTaskPanel::openRecipientChooser},
         {QStringLiteral("Στείλτε SMS"), &frmTaskPanel::openSendWindow},
         {QStringLiteral("Express SMS"), &frmTaskPanel::openQuickSend},
+        {QStringLiteral("Γιορτές πελατών"), &frmTaskPanel::openTodaysCelebrants},
         {QStringLiteral("Ιστορικό Αποστολών"), &frmTaskPanel::openReports},
         {QStringLiteral("Παραγγείλτε SMS"), &frmTaskPanel::openOrderPage},
         {QStringLiteral("Αλλαγή Skin"), &frmTaskPanel::changeLook},
@@ -437,11 +482,21 @@ void frmTaskPanel::openRecipientChooser()
 
 void frmTaskPanel::openSendWindow()
 {
+    showSendWindow({});
+}
+
+void frmTaskPanel::openTodaysCelebrants()
+{
+    openCelebrants(Clock::currentDate());
+}
+
+void frmTaskPanel::showSendWindow(const std::function<void(Form2 &)> &prepare)
+{
     SendWindowHooks &hooks = SendWindowHooks::instance();
     if (!hooks.chooseRecipients)
         hooks.chooseRecipients = &phonebook::openRecipientsFromSendWindow;
     installIntoSendWindow();
-    Form2::showModal(this);
+    Form2::showModal(this, prepare);
     // The balance is read again a moment after the send window closes.
     Timer1->start();
 }
@@ -539,8 +594,9 @@ void frmTaskPanel::RefreshBalance()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     repaint();
     const QString password = GetSetting(keys::StartUp, keys::Password);
-    const RecordSet data = RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + username +
-                                           QStringLiteral("&mPassword=") + password);
+    const RecordSet data =
+        RecordSet::open(state::WebBase + QStringLiteral("/data.asp?mUsername=") + net::escapeQueryValue(username) +
+                        QStringLiteral("&mPassword=") + net::escapeQueryValue(password));
     QApplication::restoreOverrideCursor();
     if (data.unreachable()) {
         showMessage(balance::kNoServerMessage, Dialogs::Icon::Critical, QString(), this);
@@ -562,7 +618,7 @@ void frmTaskPanel::RefreshBalance()
     storeAccount(reading);
     Timer1->stop();
     const RecordSet activity =
-        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + username);
+        RecordSet::open(state::WebBase + QStringLiteral("/checkKinisis.asp?mUsername=") + net::escapeQueryValue(username));
     if (!activity.ok())
         showMessage(activity.error().text(), Dialogs::Icon::Critical, QString(), this);
 

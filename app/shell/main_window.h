@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/namedays/calendar.h"
+#include "app/namedays/name_forms.h"
 #include "common/apperror.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -17,6 +20,7 @@ namespace orv {
 namespace balance {
 struct AccountReading;
 }
+class Form2;
 class LinkLabel;
 class TaskPanel;
 
@@ -55,11 +59,16 @@ public:
     void openRecipientChooser();
     void openSendWindow();
     void openQuickSend();
+    void openTodaysCelebrants();
     void openReports();
     void openOrderPage();
     void changeLook();
     void openPhoneBook();
     void createNewAccount();
+    // The customers who celebrate on `day` and the wishes to them (the strip's link, "Γιορτές πελατών").
+    void openCelebrants(const QDate &day);
+    // Fires at the next midnight; the strip then shows the new day.
+    QTimer *midnightTimer() const { return m_midnightTimer; }
     // The portability lookup of one number (": Εύρεση φορητότητας τηλεφώνου").
     void lookUpPortability();
 
@@ -83,6 +92,9 @@ private:
     bool decimalSeparatorIsComma();
     void applyLook();
     void fillNameDays();
+    void showNameDays(const QDate &day);
+    void turnOfTheDay();
+    void showSendWindow(const std::function<void(Form2 &)> &prepare);
     void showInBrowser(const QString &address);
     void setPanelText(int panel, const QString &text);
     void storeAccount(const balance::AccountReading &reading);
@@ -105,10 +117,15 @@ private:
     QLabel *Label10;
     LinkLabel *Label8;
     QLabel *Label12;
+    LinkLabel *m_celebrantsLink;
     QWebEngineProfile *m_browserProfile;
     QWebEngineView *wb1;
     std::array<QLabel *, 6> m_panels{};
     QTimer *Timer1;
+    QTimer *m_midnightTimer;
+    namedays::Calendar m_calendar;
+    namedays::NameForms m_nameForms;
+    QDate m_stripDay;
 
     QString m_databasePath;
     int m_loadExitCode = 0;

@@ -1,31 +1,25 @@
 #include "app/shell/signin_rules.h"
 
+#include "common/net/formtext.h"
+
 namespace orv::signin {
-
-namespace {
-
-QString blanksEscaped(QString text)
-{
-    return text.replace(QLatin1Char(' '), QLatin1String("%20"));
-}
-
-} // namespace
 
 QString signInCheckUrl(const QString &accountHost, const QString &username, const QString &password)
 {
-    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/checkfromorvanta.asp?mUsername=") + username +
-           QStringLiteral("&mPassword=") + password;
+    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/checkfromorvanta.asp?mUsername=") +
+           net::escapeQueryValue(username) + QStringLiteral("&mPassword=") + net::escapeQueryValue(password);
 }
 
 QString usernameTakenUrl(const QString &accountHost, const QString &username)
 {
-    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/check.asp?mUsername=") + username;
+    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/check.asp?mUsername=") +
+           net::escapeQueryValue(username);
 }
 
 QString contactTakenUrl(const QString &accountHost, const QString &mobile, const QString &email)
 {
-    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/checkmobile.asp?mphone=") + mobile +
-           QStringLiteral("&email=") + email;
+    return QStringLiteral("http://") + accountHost + QStringLiteral("/sms/checkmobile.asp?mphone=") +
+           net::escapeQueryValue(mobile) + QStringLiteral("&email=") + net::escapeQueryValue(email);
 }
 
 bool isComplete(const NewAccount &account)
@@ -37,18 +31,20 @@ bool isComplete(const NewAccount &account)
     return true;
 }
 
+// Every typed value is form-encoded: an "&" in an address no longer cuts the form apart.
 QList<QPair<QString, QString>> signUpPairs(const NewAccount &account)
 {
+    using net::encodeFormText;
     return {
-        {QStringLiteral("Username"), blanksEscaped(account.username)},
-        {QStringLiteral("customername"), blanksEscaped(account.name)},
-        {QStringLiteral("address"), blanksEscaped(account.address)},
-        {QStringLiteral("city"), blanksEscaped(account.city)},
-        {QStringLiteral("phone"), account.mobile},
-        {QStringLiteral("email"), account.email},
-        {QStringLiteral("afm"), account.taxNumber},
-        {QStringLiteral("doy"), blanksEscaped(account.taxOffice)},
-        {QStringLiteral("job"), blanksEscaped(account.profession)},
+        {QStringLiteral("Username"), encodeFormText(account.username)},
+        {QStringLiteral("customername"), encodeFormText(account.name)},
+        {QStringLiteral("address"), encodeFormText(account.address)},
+        {QStringLiteral("city"), encodeFormText(account.city)},
+        {QStringLiteral("phone"), encodeFormText(account.mobile)},
+        {QStringLiteral("email"), encodeFormText(account.email)},
+        {QStringLiteral("afm"), encodeFormText(account.taxNumber)},
+        {QStringLiteral("doy"), encodeFormText(account.taxOffice)},
+        {QStringLiteral("job"), encodeFormText(account.profession)},
         {QStringLiteral("device"), kDeviceName},
     };
 }

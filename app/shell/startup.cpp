@@ -6,6 +6,7 @@
 #include "app/storage/settings.h"
 #include "common/component/component.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/qt_greek.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -65,11 +66,12 @@ private:
     std::unique_ptr<frmTaskPanel> m_main;
 };
 
-// The control library shipped with the program: installed under the library folder, or in the build tree.
+// The control library shipped with the program: installed under the library folder (by its
+// versioned name: the package ships no development link), or in the build tree.
 QStringList shippedControlLibraries()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
-    return {exeDir + QStringLiteral("/../" ORVANTA_LIBDIR "/libVellamoSMS.so"),
+    return {exeDir + QStringLiteral("/../" ORVANTA_LIBDIR "/libVellamoSMS.so." ORVANTA_CONTROL_SOVERSION),
             exeDir + QStringLiteral("/../smscontrol/libVellamoSMS.so")};
 }
 
@@ -80,6 +82,7 @@ int runProgram(QApplication &app)
     app.setApplicationName(keys::AppName);
     app.setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     app.setDesktopFileName(QStringLiteral("gr.vellamo_sms.Orvanta"));
+    installQtGreekTexts(app);
     // The program ends when the main window or the sign-in window says so, not when the
     // sign-in window closes before the main window is up.
     app.setQuitOnLastWindowClosed(false);

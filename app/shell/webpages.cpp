@@ -1,5 +1,7 @@
 #include "app/shell/webpages.h"
 
+#include "common/net/formtext.h"
+
 namespace orv::webpages {
 
 namespace {
@@ -41,14 +43,15 @@ QString apiSupportPage(const Hosts &hosts)
 
 QString liveReportPage(const Hosts &hosts, const Account &account)
 {
-    return hosts.webBase + QStringLiteral("/smslogin.aspx?mail=") + account.username + QStringLiteral("&password=") +
-           account.password;
+    return hosts.webBase + QStringLiteral("/smslogin.aspx?mail=") + net::escapeQueryValue(account.username) +
+           QStringLiteral("&password=") + net::escapeQueryValue(account.password);
 }
 
 QString profilePage(const Hosts &hosts, const Account &account)
 {
-    return http(hosts.webHost, QStringLiteral("/sms/profile.aspx?username=")) + account.username +
-           QStringLiteral("&pwd=") + shiftedPassword(account.password);
+    return http(hosts.webHost, QStringLiteral("/sms/profile.aspx?username=")) +
+           net::escapeQueryValue(account.username) + QStringLiteral("&pwd=") +
+           net::escapeQueryValue(shiftedPassword(account.password));
 }
 
 QString creditCardPage(const Hosts &hosts)
@@ -75,8 +78,9 @@ QString portabilityLookup(const Hosts &hosts, const Account &account, const QStr
 {
     QString msisdn = number;
     msisdn.remove(QLatin1Char('+'));
-    return http(hosts.webHost, QStringLiteral("/sms/halberd_hlr.asp?userid=")) + account.username +
-           QStringLiteral("&password=") + account.password + QStringLiteral("&msisdn=") + msisdn;
+    return http(hosts.webHost, QStringLiteral("/sms/halberd_hlr.asp?userid=")) +
+           net::escapeQueryValue(account.username) + QStringLiteral("&password=") +
+           net::escapeQueryValue(account.password) + QStringLiteral("&msisdn=") + net::escapeQueryValue(msisdn);
 }
 
 PortabilityAnswer portabilityAnswer(const QString &number, const QString &reply)

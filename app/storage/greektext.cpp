@@ -228,6 +228,11 @@ int compare(QStringView a, QStringView b)
     return fa.compare(fb);
 }
 
+bool contains(QStringView text, QStringView part)
+{
+    return folded(text).find(folded(part)) != std::u32string::npos;
+}
+
 bool like(QStringView pattern, QStringView text, char32_t escape)
 {
     return matchFolded(folded(pattern), folded(text), escape == 0 ? 0 : fold(escape));

@@ -11,6 +11,9 @@ namespace orv::greektext {
 // <0, 0 or >0 like strcmp.
 int compare(QStringView a, QStringView b);
 
+// Whether `part` occurs anywhere in `text`, compared as above ("νικος" is found in "ΝΊΚΟΣ").
+bool contains(QStringView text, QStringView part);
+
 // Access-style LIKE: '*' (or '%') any run of characters, '?' (or '_') one character, '#' one
 // digit, "[abc]", "[a-z]" and "[!abc]" one character of (or not of) a set. Text compared as above.
 // `escape` (0 for none) makes the character after it literal.

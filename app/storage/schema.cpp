@@ -2,6 +2,7 @@
 
 #include "app/storage/database_choice_presets.h"
 #include "app/storage/send_log.h"
+#include "app/storage/opt_out_list.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
@@ -235,6 +236,7 @@ void runUpgradeSteps(int first, int last)
 void runStartUpUpgrade()
 {
     runUpgradeSteps(1, int(upgradeSteps().size()));
+    OptOutList::upgrade(folders::defaultDatabase());
 
     if (!SaveSetting(QStringLiteral("startup"), keys::Update68, QStringLiteral("True")))
         showStepFailure(

@@ -1,9 +1,18 @@
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
 
 namespace orv {
 
@@ -120,6 +129,45 @@ QString QtDialogs::file(const FileRequest &request, QWidget *parent)
         return QFileDialog::getExistingDirectory(parent, request.caption, request.directory);
     }
     return {};
+}
+
+std::optional<int> QtDialogs::choice(const Choice &box, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(titleOrAppName(box.title));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *text = new QLabel(box.text, &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto *options = new QButtonGroup(&dialog);
+    for (int i = 0; i < box.options.size(); ++i) {
+        auto *option = new QRadioButton(box.options[i], &dialog);
+        option->setObjectName(QStringLiteral("option%1").arg(i));
+        option->setChecked(i == box.defaultOption);
+        options->addButton(option, i);
+        layout->addWidget(option);
+    }
+    if (box.details) {
+        auto *table = new QTableView(&dialog);
+        table->setObjectName(QStringLiteral("details"));
+        table->setModel(box.details);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->setWordWrap(false);
+        table->resizeColumnsToContents();
+        layout->addWidget(table, 1);
+        dialog.resize(640, 480);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    if (!box.acceptText.isEmpty())
+        buttons->button(QDialogButtonBox::Ok)->setText(box.acceptText);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return options->checkedId() >= 0 ? options->checkedId() : box.defaultOption;
 }
 
 } // namespace orv

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractItemModel;
 class QWidget;
 
 namespace orv {
@@ -37,6 +38,18 @@ public:
         QString filter; // Qt filter string, e.g. "*.mdb (*.mdb)"
     };
 
+    // A box that offers one of several options (radio buttons) with an accept and a cancel
+    // button; `details`, when given, is shown as a read-only table below the options.
+    struct Choice
+    {
+        QString text;
+        QString title; // empty: the application's name
+        QStringList options;
+        int defaultOption = 0;
+        QString acceptText; // empty: OK
+        QAbstractItemModel *details = nullptr;
+    };
+
     virtual ~Dialogs() = default;
 
     virtual Answer message(const Message &box, QWidget *parent = nullptr) = 0;
@@ -45,6 +58,8 @@ public:
                                          QWidget *parent = nullptr) = 0;
     // The chosen path, or "" when the dialog was cancelled.
     virtual QString file(const FileRequest &request, QWidget *parent = nullptr) = 0;
+    // The index of the option taken, or nothing when the box was cancelled.
+    virtual std::optional<int> choice(const Choice &box, QWidget *parent = nullptr) = 0;
 
     // The service in force; real Qt dialogs until a test installs another.
     static Dialogs &instance();
@@ -66,6 +81,7 @@ public:
     std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
                                  QWidget *parent) override;
     QString file(const FileRequest &request, QWidget *parent) override;
+    std::optional<int> choice(const Choice &box, QWidget *parent) override;
 };
 
 } // namespace orv

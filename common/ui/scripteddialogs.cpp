@@ -40,11 +40,12 @@ void ScriptedDialogs::clear()
     m_answers.clear();
     m_inputs.clear();
     m_files.clear();
+    m_choices.clear();
 }
 
 Dialogs::Answer ScriptedDialogs::message(const Message &box, QWidget *)
 {
-    m_shown.append({Shown::Kind::Message, box, {}});
+    m_shown.append({Shown::Kind::Message, box, {}, {}});
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     return box.defaultAnswer.value_or(firstButton(box.buttons));
@@ -55,14 +56,21 @@ std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QStri
 {
     Message asked{prompt, title, Icon::None, Buttons::OkCancel, {}};
     Q_UNUSED(initial);
-    m_shown.append({Shown::Kind::Input, asked, {}});
+    m_shown.append({Shown::Kind::Input, asked, {}, {}});
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
 }
 
 QString ScriptedDialogs::file(const FileRequest &request, QWidget *)
 {
-    m_shown.append({Shown::Kind::File, {}, request});
+    m_shown.append({Shown::Kind::File, {}, request, {}});
     return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+std::optional<int> ScriptedDialogs::choice(const Choice &box, QWidget *)
+{
+    Shown shown{Shown::Kind::Choice, {box.text, box.title, Icon::Question, Buttons::OkCancel, {}}, {}, box.options};
+    m_shown.append(shown);
+    return m_choices.isEmpty() ? std::optional<int>(box.defaultOption) : m_choices.dequeue();
 }
 
 } // namespace orv

@@ -15,10 +15,11 @@ class ScriptedDialogs final : public Dialogs
 public:
     struct Shown
     {
-        enum class Kind { Message, Input, File };
+        enum class Kind { Message, Input, File, Choice };
         Kind kind = Kind::Message;
         Message message;         // for Kind::Message; input prompt/title land in text/title
         FileRequest fileRequest; // for Kind::File
+        QStringList options;     // for Kind::Choice; its text and title land in message
     };
 
     // Installs a fresh instance as the service and returns it (owned by the service).
@@ -27,6 +28,8 @@ public:
     void answer(Answer answer) { m_answers.enqueue(answer); }
     void answerInput(const std::optional<QString> &text) { m_inputs.enqueue(text); }
     void answerFile(const QString &path) { m_files.enqueue(path); }
+    // With an empty queue a choice box takes its default option.
+    void answerChoice(const std::optional<int> &option) { m_choices.enqueue(option); }
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList messageTexts() const;
@@ -37,12 +40,14 @@ public:
     std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
                                  QWidget *parent) override;
     QString file(const FileRequest &request, QWidget *parent) override;
+    std::optional<int> choice(const Choice &box, QWidget *parent) override;
 
 private:
     QList<Shown> m_shown;
     QQueue<Answer> m_answers;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
+    QQueue<std::optional<int>> m_choices;
 };
 
 } // namespace orv

@@ -80,6 +80,23 @@ void TestRecordSet::badRepliesAreErrors_data()
     QTest::newRow("cut off") << sample.left(sample.size() / 2);
     QTest::newRow("no schema") << QByteArray("<xml xmlns:z='#RowsetSchema'><z:row a='1'/></xml>");
     QTest::newRow("several megabytes") << QByteArray("<xml>") + QByteArray(4 * 1024 * 1024, 'x') + "</xml>";
+    // A second schema after the rows named a field the rows had no value for, and reading it read
+    // past the row.
+    const QByteArray extra = "<a:Schema id='More'><a:ElementType name='row'>"
+                             "<a:AttributeType name='balance'/></a:ElementType></a:Schema>";
+    QByteArray afterRows = sample;
+    afterRows.insert(afterRows.indexOf("</r:data>") + 9, extra);
+    QTest::newRow("second schema after the rows") << afterRows;
+    QByteArray twoSchemas = sample;
+    twoSchemas.insert(twoSchemas.indexOf("<r:data>"), extra);
+    QTest::newRow("second schema before the rows") << twoSchemas;
+    QByteArray fieldAfterRow = sample;
+    fieldAfterRow.insert(fieldAfterRow.indexOf("<row:row Amount='1'/>"),
+                         "<a:AttributeType name='balance'/>");
+    QTest::newRow("field declared between rows") << fieldAfterRow;
+    QByteArray extraValue = sample;
+    extraValue.replace("<row:row Amount='1'/>", "<row:row Amount='1' balance='9'/>");
+    QTest::newRow("row with a value the schema does not name") << extraValue;
 }
 
 void TestRecordSet::badRepliesAreErrors()
@@ -88,8 +105,13 @@ void TestRecordSet::badRepliesAreErrors()
     const RecordSet set = RecordSet::parse(body);
     QVERIFY(!set.ok());
     QCOMPARE(set.error().number, RecordSet::kNotARecordSet);
-    QVERIFY(!set.error().description.isEmpty());
+    // Greek only: no English words of the XML reader ("Premature end of document").
+    QVERIFY2(set.error().description.startsWith(QStringLiteral("Η απάντηση του server δεν είναι σύνολο εγγραφών (")),
+             qPrintable(set.error().description));
+    QVERIFY2(!QString(set.error().description).remove(QStringLiteral("server")).contains(QRegularExpression("[A-Za-z]")),
+             qPrintable(set.error().description));
     QVERIFY(set.atEnd());
+    QCOMPARE(set.value(0, QStringLiteral("balance")), QVariant());
 }
 
 void TestRecordSet::accountDataFromSandbox()

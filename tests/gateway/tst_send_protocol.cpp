@@ -1,7 +1,13 @@
 #include "app/gateway/form_request.h"
 #include "app/gateway/programstate.h"
+#include "app/gateway/record_set.h"
 #include "app/gateway/send_protocol.h"
+#include "app/gateway/web_fetch.h"
+#include "app/shell/signin_rules.h"
+#include "app/sending/message_text.h"
 #include "common/clock.h"
+#include "common/net/codepage.h"
+#include "common/net/formtext.h"
 #include "common/ui/scripteddialogs.h"
 #include "gateway/sandbox.h"
 
@@ -29,6 +35,8 @@ private Q_SLOTS:
     void sandboxReplyFormsReachEveryBranch_data();
     void sandboxReplyFormsReachEveryBranch();
     void sandboxRefusesWrongPasswordAndCharges();
+    void accountWithAnyCharactersSignsInAndSends_data();
+    void accountWithAnyCharactersSignsInAndSends();
 };
 
 void TestSendProtocol::init()
@@ -176,13 +184,13 @@ void TestSendProtocol::sendWindowRequestHasFourteenPairsInOrder()
     request.validityHours = 12;
     const SendPairs pairs = sendWindowPairs(request);
     const SendPairs expected = {
-        {"Userid", " demo "},
+        {"Userid", "+demo+"}, // form-encoded: the gateway reads " demo "
         {"Password", "pw"},
         {"From", "Shop"},
         {"To", "306971234567"},
         {"Message", "Hello%20there"},
         {"route", "7"},
-        {"rid", " demo "},
+        {"rid", "+demo+"},
         {"DelayUntil", "5/3/2012%2009:05:00"},
         {"cosmote_gr", "NAI"},
         {"vodafone_gr", "NAI"},
@@ -310,6 +318,46 @@ void TestSendProtocol::sandboxRefusesWrongPasswordAndCharges()
     QVERIFY(frmRequest().rowUpdate()->sented);
     QCOMPARE(sandbox.gateway->balance("demo"), 49.955);
     QCOMPARE(sandbox.gateway->messageCount(), 1);
+}
+
+void TestSendProtocol::accountWithAnyCharactersSignsInAndSends_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("form characters") << "shop&co" << "a&b=c #%+?";
+    QTest::newRow("blanks and Greek") << "Νίκος Π. & Σια" << " πάσο 100% ";
+    QTest::newRow("encoded-looking") << "a%26b" << "x+y%2B=";
+}
+
+void TestSendProtocol::accountWithAnyCharactersSignsInAndSends()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    QVERIFY(sandbox.gateway->addAccount(user, password, 10));
+    const RecordSet signIn = RecordSet::open(signin::signInCheckUrl(sandbox.gateway->host(), user, password));
+    QVERIFY2(!signIn.atEnd(), qPrintable(signIn.error().text()));
+    QCOMPARE(signIn.field("Amount").toDouble(), 10.0);
+
+    state::SendOrigin = SendOrigin::SendWindowRun;
+    // The sandbox keeps a message value with "=" whole.
+    const SendWindowRequest request{user, password, "Shop", "+306971234567", messagetext::escapeMessage(u"a=b c"),
+                                    false, {}, {}, {}, 12};
+    fillEngine(frmRequest(), sendWindowPairs(request));
+    frmRequest().clickConnect();
+    QVERIFY2(frmRequest().rowUpdate() && frmRequest().rowUpdate()->sented, qPrintable(*frmRequest().lastReply()));
+
+    state::SendOrigin = SendOrigin::QuickSingle;
+    fillEngine(frmRequest(), quickSendPairs({user, password, "Shop", "306971234567", "Hi", {}}));
+    frmRequest().clickConnect();
+    QVERIFY2(!frmRequest().lastReply()->startsWith(QStringLiteral("ERR")), qPrintable(*frmRequest().lastReply()));
+    QCOMPARE(sandbox.gateway->messageCount(), 2);
+
+    const net::Reply report = fetchUrl(
+        QStringLiteral("http://") + sandbox.gateway->host() + QStringLiteral("/sms/smslogin.aspx?mail=") +
+        net::escapeQueryValue(user) + QStringLiteral("&password=") + net::escapeQueryValue(password));
+    QVERIFY(codepage::fromWindows1253(report.body).contains(QStringLiteral("<td>a=b c</td>")));
 }
 
 QTEST_MAIN(TestSendProtocol)

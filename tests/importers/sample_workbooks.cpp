@@ -39,36 +39,51 @@ bool writeXlsx(const QString &path, const QList<Sheet> &sheets, bool inlineStrin
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
-bool writePackage(const QString &path, const QMap<QString, QByteArray> &parts)
+namespace {
+
+bool writeParts(const QString &path, const QMap<QString, Repeated> &parts)
 {
     zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!zip)
         return false;
+    const auto write = [zip](const QByteArray &bytes) {
+        return zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())) == ZIP_OK;
+    };
     bool written = true;
     for (auto it = parts.cbegin(); it != parts.cend() && written; ++it) {
         const zip_fileinfo info = {};
+        const bool bomb = it->repeats > 0;
         written = zipOpenNewFileInZip64(zip, it.key().toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
-                  zipWriteInFileInZip(zip, it.value().constData(), unsigned(it.value().size())) == ZIP_OK &&
-                  zipCloseFileInZip(zip) == ZIP_OK;
+                                        Z_DEFLATED, bomb ? Z_BEST_COMPRESSION : Z_DEFAULT_COMPRESSION, 1) == ZIP_OK &&
+                  write(it->head);
+        if (bomb) {
+            // Pieces of about 1 MB: whole copies of the unit, so the text stays as asked.
+            const qint64 perPiece = std::max<qint64>(1, (1 << 20) / std::max<qint64>(1, it->unit.size()));
+            const QByteArray piece = it->unit.repeated(perPiece);
+            qint64 left = it->repeats;
+            for (; written && left >= perPiece; left -= perPiece)
+                written = write(piece);
+            written = written && write(it->unit.repeated(left));
+        }
+        written = written && write(it->tail) && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && written;
 }
 
-bool writeSheetXml(const QString &path, const QByteArray &sheetData, const QByteArray &sharedItems)
+QMap<QString, Repeated> sheetPackage(const Repeated &sheetData, const Repeated &sharedItems)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const QByteArray relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    QMap<QString, QByteArray> parts;
-    parts["_rels/.rels"] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"" +
-                           relNs +
-                           "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                           "</Relationships>";
-    parts["xl/workbook.xml"] = "<workbook " + ns + " xmlns:r=\"" + relNs +
-                               "\"><sheets>"
-                               "<sheet name=\"Φύλλο1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    parts["xl/_rels/workbook.xml.rels"] =
+    QMap<QString, Repeated> parts;
+    parts["_rels/.rels"].head = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                "<Relationship Id=\"rId1\" Type=\"" +
+                                relNs +
+                                "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                "</Relationships>";
+    parts["xl/workbook.xml"].head = "<workbook " + ns + " xmlns:r=\"" + relNs +
+                                    "\"><sheets>"
+                                    "<sheet name=\"Φύλλο1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    parts["xl/_rels/workbook.xml.rels"].head =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"" +
         relNs +
@@ -77,9 +92,31 @@ bool writeSheetXml(const QString &path, const QByteArray &sheetData, const QByte
         relNs +
         "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
         "</Relationships>";
-    parts["xl/worksheets/sheet1.xml"] = "<worksheet " + ns + "><sheetData>" + sheetData + "</sheetData></worksheet>";
-    parts["xl/sharedStrings.xml"] = "<sst " + ns + ">" + sharedItems + "</sst>";
-    return writePackage(path, parts);
+    parts["xl/worksheets/sheet1.xml"] = {"<worksheet " + ns + "><sheetData>" + sheetData.head, sheetData.unit,
+                                         sheetData.repeats, sheetData.tail + "</sheetData></worksheet>"};
+    parts["xl/sharedStrings.xml"] = {"<sst " + ns + ">" + sharedItems.head, sharedItems.unit, sharedItems.repeats,
+                                     sharedItems.tail + "</sst>"};
+    return parts;
+}
+
+} // namespace
+
+bool writePackage(const QString &path, const QMap<QString, QByteArray> &parts)
+{
+    QMap<QString, Repeated> texts;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        texts[it.key()].head = it.value();
+    return writeParts(path, texts);
+}
+
+bool writeSheetXml(const QString &path, const QByteArray &sheetData, const QByteArray &sharedItems)
+{
+    return writeParts(path, sheetPackage({sheetData, {}, 0, {}}, {sharedItems, {}, 0, {}}));
+}
+
+bool writeSheetBomb(const QString &path, const Repeated &sheetData, const Repeated &sharedItems)
+{
+    return writeParts(path, sheetPackage(sheetData, sharedItems));
 }
 
 } // namespace samples

@@ -25,4 +25,19 @@ bool writePackage(const QString &path, const QMap<QString, QByteArray> &parts);
 // A one-sheet package around the given <sheetData> body and shared-string items.
 bool writeSheetXml(const QString &path, const QByteArray &sheetData, const QByteArray &sharedItems = {});
 
+// A head, `repeats` copies of `unit` and a tail, written to the package piece by piece and
+// compressed as hard as zlib can: the body of a zip bomb without holding it in memory.
+struct Repeated
+{
+    QByteArray head;
+    QByteArray unit;
+    qint64 repeats = 0;
+    QByteArray tail;
+};
+
+// The one-sheet package of writeSheetXml with a repeated <sheetData> body and shared items.
+bool writeSheetBomb(const QString &path, const Repeated &sheetData, const Repeated &sharedItems = {});
+
 } // namespace samples
+
+Q_DECLARE_METATYPE(samples::Repeated)

@@ -81,18 +81,18 @@ void TestImportRules::workbookNumberRule_data()
     QTest::newRow("already international") << "+306971234567"
                                            << "+306971234567"
                                            << "+306971234567" << false;
-    QTest::newRow("starts with 30: no special case") << "306971234567"
-                                                     << "+30306971234567"
-                                                     << "+30306971234567" << false;
+    QTest::newRow("starts with 30: normal form stored, caption as typed") << "306971234567"
+                                                                          << "+306971234567"
+                                                                          << "+30306971234567" << false;
     QTest::newRow("name and number") << "Νίκος,6932222222"
                                      << "+306932222222"
                                      << "+306932222222" << true;
-    QTest::newRow("blank after the comma stays inside") << "Νίκος, 6932222222"
-                                                        << "+30 6932222222"
+    QTest::newRow("blank after the comma: normal form") << "Νίκος, 6932222222"
+                                                        << "+306932222222"
                                                         << "+30 6932222222" << true;
-    QTest::newRow("blank before the number stays inside") << "  6988888888"
-                                                          << "+30  6988888888"
-                                                          << "+30  6988888888" << false;
+    QTest::newRow("blanks before the number: normal form") << "  6988888888"
+                                                           << "+306988888888"
+                                                           << "+30  6988888888" << false;
     QTest::newRow("trailing blanks go") << "6971234567  "
                                         << "+306971234567"
                                         << "+306971234567  " << false;
@@ -229,12 +229,12 @@ void TestImportRules::textLineRule_data()
     QTest::newRow("name kept as written") << " Γιώργος Π. ,6971234567"
                                           << " Γιώργος Π. "
                                           << "+306971234567";
-    QTest::newRow("blank after the comma stays inside") << "Άννα, 6971234567"
+    QTest::newRow("blank after the comma: normal form") << "Άννα, 6971234567"
                                                         << "Άννα"
-                                                        << "+30 6971234567";
-    QTest::newRow("two pieces: no 30 case") << "Άννα,306971234567"
-                                            << "Άννα"
-                                            << "+30306971234567";
+                                                        << "+306971234567";
+    QTest::newRow("two pieces with 30: normal form") << "Άννα,306971234567"
+                                                     << "Άννα"
+                                                     << "+306971234567";
     QTest::newRow("comma in the name: three pieces") << "Παπάς, Γιώργος,6971234567"
                                                      << "7"
                                                      << "+30Παπάς";

@@ -185,13 +185,13 @@ void TestImporterWindows::columnImportOfAnXlsSheet()
     QVERIFY(!window.isVisible());
     QCOMPARE(window.result(), int(QDialog::Accepted));
     const QString group = QString::number(groupId("Από Excel"));
-    QCOMPARE(
-        rows("CUSTOMERNAME, mobile, groupid"),
-        QStringList({"Γιώργος|+306971234567|" + group, "Μαρία|+306944000000|" + group, "Νίκος|+306932222222|" + group,
-                     "Κώστας|+306977777777|" + group, "Άννα|+30  6988888888|" + group,
-                     "Πέτρος|+30306912345678|" + group, "Κενό|+30|" + group, "Ζωή|+306.5|" + group}));
+    // Numbers in normal form; "Κενό" and "Ζωή" have no usable mobile and are not stored.
+    QCOMPARE(rows("CUSTOMERNAME, mobile, groupid"),
+             QStringList({"Γιώργος|+306971234567|" + group, "Μαρία|+306944000000|" + group,
+                          "Νίκος|+306932222222|" + group, "Κώστας|+306977777777|" + group,
+                          "Άννα|+306988888888|" + group, "Πέτρος|+306912345678|" + group}));
     // The phone book's record set holds them at its end, still on its first record.
-    QCOMPARE(m_phoneBook->recordCount(), 9);
+    QCOMPARE(m_phoneBook->recordCount(), 7);
     QCOMPARE(m_phoneBook->position(), 0);
 }
 
@@ -247,8 +247,8 @@ void TestImporterWindows::fixedLayoutImport_data()
     QTest::newRow("xls") << fixtureFile("phones.xls")
                          << QStringList({"Γιώργος |+306971234567|Κύριε | |42 ", "Μαρία |+306944000000|Κυρία |β |γ ",
                                          "Νίκος|+306932222222|||", "Κώστας |+306977777777| | | ",
-                                         "Άννα |+30  6988888888| | | ", "Πέτρος |+30306912345678| | | ",
-                                         "Κενό |+30| | | ", "Ζωή |+306.5| | | "});
+                                         "Άννα |+306988888888| | | ", "Πέτρος |+306912345678| | | "});
+    // (the rows "Κενό" and "Ζωή" have no usable mobile and are not stored)
 }
 
 void TestImporterWindows::fixedLayoutImport()
@@ -421,9 +421,9 @@ void TestImporterWindows::contactsAreListedTickedAndImported()
     QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Οι επαφές προστέθηκαν"));
     QVERIFY(!window.isVisible());
     const QString group = QString::number(groupId("Επαφές"));
+    // The second ticked line of the same number counts once; numbers are stored in normal form.
     QCOMPARE(rows("CUSTOMERNAME, mobile, groupid"),
-             QStringList({"Παπαδόπουλος-Κωνσταν|+306971234567|" + group, "Νίκος|6932222222|" + group,
-                          "Νίκος|6932222222|" + group}));
+             QStringList({"Παπαδόπουλος-Κωνσταν|+306971234567|" + group, "Νίκος|+306932222222|" + group}));
 }
 
 void TestImporterWindows::noMailClientSaysNotInstalled()

@@ -90,6 +90,9 @@ private Q_SLOTS:
     void workbookSavedUnderTheOtherExtensionOpens();
     void numbersAreWrittenAsTheCellShowsThem_data();
     void numbersAreWrittenAsTheCellShowsThem();
+    void zipBombsAreRefusedAsDamaged_data();
+    void zipBombsAreRefusedAsDamaged();
+    void longestCellReadsAndOneCharacterMoreIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -309,6 +312,73 @@ void TestWorkbook::numbersAreWrittenAsTheCellShowsThem()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(numberCellText(value), text);
+}
+
+void TestWorkbook::zipBombsAreRefusedAsDamaged_data()
+{
+    using samples::Repeated;
+    QTest::addColumn<Repeated>("sheetData");
+    QTest::addColumn<Repeated>("sharedItems");
+    const QByteArray longest = "<si><t>" + QByteArray(32767, 'x') + "</t></si>";
+    // Each of these is a few tens of KB on disk.
+    QTest::newRow("rows far beyond the compressed size")
+        << Repeated{{}, "<row><c t=\"s\"><v>0</v></c><c><v>6971234567</v></c></row>", 800000, {}}
+        << Repeated{"<si><t>a</t></si>", {}, 0, {}};
+    QTest::newRow("shared strings far beyond the compressed size")
+        << Repeated{"<row><c><v>1</v></c></row>", {}, 0, {}}
+        << Repeated{{}, "<si><t>" + QByteArray(100, 'x') + "</t></si>", 400000, {}};
+    QTest::newRow("one endless shared string")
+        << Repeated{"<row><c><v>1</v></c></row>", {}, 0, {}}
+        << Repeated{"<si><t>", QByteArray(1000, 'x'), 40000, "</t></si>"};
+    QTest::newRow("padding between the cells")
+        << Repeated{"<row><c><v>1</v></c></row>", QByteArray(1000, ' '), 40000, {}} << Repeated{};
+    QTest::newRow("endless nesting of text runs")
+        << Repeated{"<row><c><v>1</v></c></row>", {}, 0, {}} << Repeated{"<si>", "<r>", 2000000, {}};
+    // Small on disk and even inflated, but the sheet repeats the longest text past what is kept.
+    QTest::newRow("longest text repeated in every cell")
+        << Repeated{{}, "<row><c t=\"s\"><v>0</v></c></row>", 1100, {}} << Repeated{longest, {}, 0, {}};
+}
+
+void TestWorkbook::zipBombsAreRefusedAsDamaged()
+{
+    QFETCH(samples::Repeated, sheetData);
+    QFETCH(samples::Repeated, sharedItems);
+    const QString path = m_dir.filePath(QStringLiteral("bomb.xlsx"));
+    QFile::remove(path);
+    QVERIFY(samples::writeSheetBomb(path, sheetData, sharedItems));
+    QVERIFY(QFileInfo(path).size() < 200 * 1024);
+    AppError error;
+    auto workbook = Workbook::open(path, error);
+    QVERIFY2(workbook, qPrintable(error.text()));
+    SheetTable table;
+    QVERIFY(!workbook->readSheet(0, table, error));
+    QCOMPARE(table.sheetRowCount(), 0);
+    QCOMPARE(error.number, WorkbookError::NotAWorkbook);
+    QCOMPARE(error.description, QStringLiteral("Το αρχείο «bomb.xlsx» δεν είναι βιβλίο Excel ή είναι κατεστραμμένο."));
+}
+
+void TestWorkbook::longestCellReadsAndOneCharacterMoreIsRefused()
+{
+    for (const int length : {32767, 32768}) {
+        const QString path = m_dir.filePath(QStringLiteral("long%1.xlsx").arg(length));
+        const QByteArray text(length, 'x');
+        QVERIFY(samples::writeSheetXml(path,
+                                       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                       "<c r=\"B1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>",
+                                       "<si><t>" + text + "</t></si>"));
+        AppError error;
+        auto workbook = Workbook::open(path, error);
+        QVERIFY(workbook);
+        SheetTable table;
+        const bool read = workbook->readSheet(0, table, error);
+        QCOMPARE(read, length <= 32767);
+        if (read) {
+            QCOMPARE(table.text(0, 0), QString::fromLatin1(text));
+            QCOMPARE(table.text(0, 1), QString::fromLatin1(text));
+        } else {
+            QCOMPARE(error.number, WorkbookError::NotAWorkbook);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

@@ -1,6 +1,7 @@
 #include "phonebook_fixture.h"
 
 #include "app/phonebook/phonebook_database.h"
+#include "app/phonebook/groups_window.h"
 #include "app/phonebook/phonebook_window.h"
 #include "app/phonebook/search_results_window.h"
 #include "app/storage/settings.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void editsAreStoredOnMoveAndClose();
     void addAndSaveFollowTheButtonStates();
     void deleteAsksAndMovesOn();
+    void keysNeverEditAnUnfocusedRecord();
     void resultClickNarrowsAndEnterMoves();
     void resultsWindowListsAndCounts();
     void otherDatabaseIsUsedOnlyForSelItem8();
@@ -165,6 +167,52 @@ void TestPhoneBook::deleteAsksAndMovesOn()
     QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 5"));
 }
 
+void TestPhoneBook::keysNeverEditAnUnfocusedRecord()
+{
+    const auto groupNames = [&] {
+        return m_db->scalar("select group_concat(groupname, '|') from groups").toString();
+    };
+    const QString groupsBefore = groupNames();
+    frmcust window;
+    window.show();
+    const auto enabled = [&](const char *name) { return window.findChild<QPushButton *>(name)->isEnabled(); };
+
+    // Enter in the search box searches; it does not press "Προσθήκη".
+    auto *search = window.findChild<QLineEdit *>("Text12");
+    search->setText("697");
+    search->setFocus();
+    QString shown;
+    fixture::onNextModal([&](QWidget *results) {
+        shown = results->windowTitle();
+        results->close();
+    });
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(shown, QStringLiteral("Αποτελέσματα αναζήτησης"));
+    QVERIFY(enabled("Command1") && !enabled("Command2"));
+
+    // "Προσθήκη" pressed from the keyboard leaves the caret in the name box, so the typed name
+    // (a blank included) goes there and presses no button.
+    auto *add = window.findChild<QPushButton *>("Command1");
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Space);
+    auto *name = window.findChild<QLineEdit *>("Text3");
+    QCOMPARE(window.focusWidget(), name);
+    QTest::keyClicks(window.focusWidget(), "12 34");
+    QCOMPARE(name->text(), QStringLiteral("12 34"));
+    QCOMPARE(groupNames(), groupsBefore);
+
+    // The groups window opens without the caret in the first group's name.
+    {
+        frmGroups groups;
+        groups.show();
+        QVERIFY(groups.focusWidget() != groups.findChild<QLineEdit *>("txtGroupName"));
+        QTest::keyClicks(groups.focusWidget(), "12");
+        QTest::keyClick(groups.focusWidget(), Qt::Key_Return);
+        groups.close();
+    }
+    QCOMPARE(groupNames(), groupsBefore);
+}
+
 void TestPhoneBook::resultClickNarrowsAndEnterMoves()
 {
     frmcust window;
@@ -197,14 +245,15 @@ void TestPhoneBook::resultsWindowListsAndCounts()
     SearchResults empty({});
     QCOMPARE(empty.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 0"));
 
-    SearchResults results({{"10", "Ζ", "+3069", "Β"}, {"9", "α", "", "Α"}, {"8", "Β", "", "Α"}});
+    SearchResults results({{"10", "Ζ", "+3069", "Β"}, {"9", "α", "", "Α"}, {"8", "Β", "", "Α"}, {"7", "Άννα", "", "Α"}});
     results.show();
     auto *list = results.findChild<QTreeWidget *>("ListView1");
     QCOMPARE(list->headerItem()->text(3), QStringLiteral("Ομάδα"));
-    QCOMPARE(results.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 3"));
-    list->sortItems(1, Qt::AscendingOrder);
+    QCOMPARE(results.findChild<QLabel *>("Panel1")->text(), QStringLiteral("Εγγραφές : 4"));
+    list->sortItems(1, Qt::AscendingOrder); // Greek order, accented capitals among their letters
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("9"));
-    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("8"));
+    QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("7"));
+    QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("8"));
     results.resize(600, 400);
     QCOMPARE(list->height(), 400 - 52);
     QSignalSpy chosen(&results, &SearchResults::customerChosen);

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void phoneRulesLeaveOutUnusableRows();
     void listIsOrderedByNameIgnoringCase();
     void searchTakesTypedTextLiterally();
+    void searchIgnoresAccentsAndCase();
     void searchNeedsCustomerNameField();
     void missingTableIsReported();
     void windowsPathsResolveInsideWinePrefixIgnoringCase();
@@ -154,6 +155,18 @@ void TestPresets::searchTakesTypedTextLiterally()
     const auto percent = searchPreset(source, 3, "%", nullptr);
     QCOMPARE(percent->rowsRead, 1);
     QCOMPARE(searchPreset(source, 3, "", nullptr)->rowsRead, 4);
+}
+
+void TestPresets::searchIgnoresAccentsAndCase()
+{
+    MemoryRowSource source;
+    source.addTable("customers", {{"id", "customername", "mobile"},
+                                  {{"1", "ΝΊΚΟΣ", "+306970000001"},
+                                   {"2", "Νικόλας", "+306970000002"},
+                                   {"3", "Νίκη", "+306970000003"}}});
+    for (const char *typed : {"νίκος", "Νικος", "ΝΙΚΟΣ"})
+        QCOMPARE(searchPreset(source, 1, QString::fromUtf8(typed), nullptr)->rowsRead, 1);
+    QCOMPARE(searchPreset(source, 1, QStringLiteral("νικο"), nullptr)->rowsRead, 2);
 }
 
 void TestPresets::searchNeedsCustomerNameField()

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void selectAllCount_data();
     void selectAllCount();
     void sortingKeepsTicksAndTickFirstFollowsSortOrder();
+    void nameSortFollowsGreekOrder();
     void tickedWithoutMobileAreNotQueued();
     void exportWritesNameCommaMobileCrLfInGreekCodePage();
 
@@ -76,6 +77,20 @@ void TestRecipientList::sortingKeepsTicksAndTickFirstFollowsSortOrder()
     for (const Recipient &r : model.tickedWithMobile())
         queued.append(r.mobile);
     QCOMPARE(queued, QStringList({"+30210000001", "+306970000003"}));
+}
+
+void TestRecipientList::nameSortFollowsGreekOrder()
+{
+    RecipientListModel model;
+    QList<Recipient> rows;
+    for (const char *name : {"ζάκυνθος", "Ώρα", "Αθήνα", "ΈΚΠΤΩΣΗ", "Φίλοι", "μεγάλη", "αλέξης"})
+        rows.append({QString::fromUtf8(name), "+306970000001", {}});
+    model.setRecipients(rows);
+    model.sort(RecipientListModel::NameColumn);
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.recipient(row).name;
+    QCOMPARE(names, QStringList({"Αθήνα", "αλέξης", "ΈΚΠΤΩΣΗ", "ζάκυνθος", "μεγάλη", "Φίλοι", "Ώρα"}));
 }
 
 void TestRecipientList::tickedWithoutMobileAreNotQueued()

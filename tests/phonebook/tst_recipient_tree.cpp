@@ -30,6 +30,7 @@ class TestRecipientTree : public QObject
 private Q_SLOTS:
     void init();
     void treeListsGroupsByNameWithKeys();
+    void treeSortsGroupsInGreekOrder();
     void nodeClickListsMembersAndCounts();
     void orphansOnlyThroughShowAll();
     void searchNeedsAGroupAndTakesTextLiterally();
@@ -110,6 +111,18 @@ void TestRecipientTree::treeListsGroupsByNameWithKeys()
     QCOMPARE(root->child(1)->text(0), QStringLiteral("Φίλοι")); // trimmed
     QCOMPARE(frmTREE::groupIdOf(root->child(1)), std::optional<int>(m_friends));
     QCOMPARE(frmTREE::groupIdOf(root), std::nullopt);
+}
+
+void TestRecipientTree::treeSortsGroupsInGreekOrder()
+{
+    for (const char *name : {"Ώρα", "Αθήνα", "Μεγάλη", "ζάκυνθος", "Έκπτωση"})
+        fixture::addGroup(*m_db, QString::fromUtf8(name));
+    frmTREE tree;
+    QTreeWidgetItem *root = tree.findChild<QTreeWidget *>("TreeView1")->topLevelItem(0);
+    QStringList names;
+    for (int i = 0; i < root->childCount(); ++i)
+        names << root->child(i)->text(0);
+    QCOMPARE(names, QStringList({"Αθήνα", "Άλφα δουλειά", "Έκπτωση", "ζάκυνθος", "Μεγάλη", "Φίλοι", "Ώρα"}));
 }
 
 void TestRecipientTree::nodeClickListsMembersAndCounts()

@@ -1,6 +1,8 @@
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QtTest>
 
 using namespace orv;
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void escapeSenderEscapesBlanksAndPercentsOnly();
     void messageBoxRefusesCharactersPastLimit();
     void messageBoxKeepsLineBreaksAsCrLf();
+    void everyWayIntoTheBoxEndsAtTheLimit_data();
+    void everyWayIntoTheBoxEndsAtTheLimit();
+    void placeholderThatDoesNotFitIsNotInserted();
 };
 
 void TestMessageText::countWeighsSpecialCharacters_data()
@@ -165,6 +170,99 @@ void TestMessageText::messageBoxKeepsLineBreaksAsCrLf()
     QCOMPARE(box.caretPosition(), 6);
     box.select(4, 2);
     QCOMPARE(box.textCursor().selectedText(), QStringLiteral("cd"));
+}
+
+// How text enters the box in everyWayIntoTheBoxEndsAtTheLimit.
+enum class Entry { Paste, Drop, InsertFromCode, SetPlainTextFromCode };
+
+void TestMessageText::everyWayIntoTheBoxEndsAtTheLimit_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("selectionStart"); // -1: caret at the end
+    QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("expected");
+    const QString many = QString(400, u'x');
+    const QString lines = QStringLiteral("ab\ncd\n").repeated(60); // 480 stored characters
+    for (const auto &[entry, name] : {std::pair{Entry::Paste, "paste"}, std::pair{Entry::Drop, "drop"},
+                                      std::pair{Entry::InsertFromCode, "insert from code"}}) {
+        const int e = int(entry);
+        QTest::addRow("%s into an empty box", name) << e << QString() << -1 << 0 << many << QString(306, u'x');
+        // A drop lands at the drop point and leaves a selection elsewhere alone.
+        QTest::addRow("%s over the whole text", name)
+            << e << QStringLiteral("old text") << 0 << 8 << many
+            << (entry == Entry::Drop ? QStringLiteral("old text") + QString(298, u'x') : QString(306, u'x'));
+        QTest::addRow("%s in the middle", name)
+            << e << QStringLiteral("abcdef") << 3 << 0 << many << QStringLiteral("abc") + QString(300, u'x') + "def";
+        QTest::addRow("%s of lines into an empty box", name)
+            << e << QString() << -1 << 0 << lines
+            << QStringLiteral("ab\r\ncd\r\n").repeated(38) + "ab"; // 306 stored characters
+    }
+    QTest::newRow("plain text set from code") << int(Entry::SetPlainTextFromCode) << QStringLiteral("old") << -1 << 0
+                                              << many << QString(306, u'x');
+}
+
+void TestMessageText::everyWayIntoTheBoxEndsAtTheLimit()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, before);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(QString, added);
+    QFETCH(QString, expected);
+    MessageTextEdit box;
+    box.resize(300, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setText(before);
+    if (selectionStart < 0)
+        box.moveCaretToEnd();
+    else
+        box.select(selectionStart, selectionLength);
+    auto *mime = new QMimeData;
+    mime->setText(added);
+    switch (Entry(entry)) {
+    case Entry::Paste:
+        QGuiApplication::clipboard()->setMimeData(mime);
+        box.paste();
+        break;
+    case Entry::Drop: {
+        // The drop lands where the caret is; move the caret there as a drag would.
+        const QPoint at = box.cursorRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.viewport(), &drop);
+        delete mime;
+        break;
+    }
+    case Entry::InsertFromCode:
+        box.insertPlainText(added);
+        delete mime;
+        break;
+    case Entry::SetPlainTextFromCode:
+        box.setPlainText(added);
+        delete mime;
+        break;
+    }
+    QCOMPARE(box.text(), expected);
+}
+
+void TestMessageText::placeholderThatDoesNotFitIsNotInserted()
+{
+    MessageTextEdit box;
+    box.setText(QString(300, u'a'));
+    box.moveCaretToEnd();
+    QVERIFY(!box.insertToken(NameToken)); // 7 more would make 307
+    QCOMPARE(box.text(), QString(300, u'a'));
+    box.setText(QString(299, u'a'));
+    box.select(2, 0);
+    QVERIFY(box.insertToken(NameToken));
+    QCOMPARE(box.text(), QStringLiteral("aa") + NameToken + QString(297, u'a'));
+    QCOMPARE(box.textCursor().selectedText(), NameToken);
 }
 
 QTEST_MAIN(TestMessageText)

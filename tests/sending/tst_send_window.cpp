@@ -3,6 +3,7 @@
 #include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_window.h"
+#include "app/storage/opt_out_list.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void sendMomentOptionsEnableScheduleBoxes();
     void placeholderGoesInAtCaretSelected();
     void closingSavesOnlyChangedTextToHistory();
+    void escapeClosesTheWindow();
     void deleteSelectedRemovesNamesakesAndEstimatesCost();
     void duplicateRemovalReportsAndCounts();
     void recipientButtonUsesInstalledChooser();
@@ -72,6 +74,7 @@ void TestSendWindow::init()
     m_db = std::make_unique<Database>(folders::defaultDatabase());
     QVERIFY(m_db->execute("delete * from messages"));
     QVERIFY(m_db->execute("delete * from history"));
+    QVERIFY(m_db->execute("delete * from OptOut"));
     SaveSetting(keys::StartUp, keys::Originator, "");
     SaveSetting(keys::StartUp, keys::MessageText, "");
     SaveSetting(keys::StartUp, keys::SelItem, "");
@@ -193,6 +196,13 @@ void TestSendWindow::placeholderGoesInAtCaretSelected()
     QCOMPARE(window.Text2->text(), QStringLiteral("abcde|ΜΕΤΑΒΛΗΤΗ1|fghij"));
     QCOMPARE(window.Text2->textCursor().selectedText(), QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|"));
     QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 22"));
+
+    // Ten characters short of the limit, "|ΜΕΤΑΒΛΗΤΗ1|" (12) does not fit: nothing of it goes in.
+    window.Text2->setText(QString(296, u'a'));
+    window.Text2->moveCaretToEnd();
+    Q_EMIT window.Combo5->activated(1);
+    QCOMPARE(window.Text2->text(), QString(296, u'a'));
+    QCOMPARE(window.Label4->text(), QStringLiteral("Η μεταβλητή δεν χωράει: το μήνυμα έχει όριο 306 χαρακτήρες."));
 }
 
 void TestSendWindow::closingSavesOnlyChangedTextToHistory()
@@ -218,6 +228,16 @@ void TestSendWindow::closingSavesOnlyChangedTextToHistory()
     QCOMPARE(row.value(2).toString(), QString());
     QCOMPARE(row.value(3).toString(), QStringLiteral("2026-03-05T09:05:07"));
     QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Καλή χρονιά!"));
+}
+
+void TestSendWindow::escapeClosesTheWindow()
+{
+    QPointer<Form2> window = new Form2;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->Text2, Qt::Key_Escape);
+    QTRY_VERIFY(window.isNull());
 }
 
 void TestSendWindow::deleteSelectedRemovesNamesakesAndEstimatesCost()
@@ -311,6 +331,7 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
                   {QDate(2026, 3, 2), 0, "Νίκος", "+306942222222", false, " "},
                   {QDate(2026, 3, 3), 0, "Γραφείο", "+302101234567", false, "5%"},
                   {QDate(2026, 3, 4), 0, QString(150, u'Ω'), "+306973333333", false, "1%"}});
+    OptOutList(*m_db).add({"6942222222"});
     Form2 window;
     window.Text1->setText("Shop");
     window.Text2->setText("Γεια |ΟΝΟΜΑ|, έκπτωση |ΜΕΤΑΒΛΗΤΗ1|");
@@ -326,7 +347,9 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
             QCOMPARE(preview->warnings->text(),
                      QStringLiteral("1 πελάτες με κενό πεδίο στο μήνυμα: Νίκος\n"
                                     "1 μηνύματα ξεπερνούν το ένα SMS μετά τη συμπλήρωση των πεδίων: ") +
-                         QString(150, u'Ω') + QStringLiteral("\n1 αριθμοί δεν είναι έγκυρα κινητά: +302101234567"));
+                         QString(150, u'Ω') +
+                         QStringLiteral("\n1 αριθμοί δεν είναι έγκυρα κινητά: +302101234567\n"
+                                        "1 αριθμοί είναι στη λίστα όσων δεν θέλουν μηνύματα: +306942222222"));
             QVERIFY(preview->leaveOut->isVisibleTo(preview));
         },
         false);

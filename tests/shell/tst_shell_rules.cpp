@@ -1,16 +1,13 @@
 #include "app/shell/balance_rules.h"
+#include "app/shell/browser_engine.h"
 #include "app/shell/looks.h"
-#include "app/shell/namedays.h"
 #include "app/shell/signin_rules.h"
 #include "app/shell/update_rules.h"
 #include "app/shell/webpages.h"
 #include "common/folders.h"
-#include "common/net/codepage.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,16 +15,12 @@
 
 using namespace orv;
 
-// Rules of the start-up, main window, balance, pages, name days and update, without windows.
+// Rules of the start-up, main window, balance, pages and update, without windows.
 class TestShellRules : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void nameDayLookup_data();
-    void nameDayLookup();
-    void nameDayStripKeepsDateWhenCalendarIsMissing();
-    void shippedCalendarIsWellFormed();
     void lookChoice_data();
     void lookChoice();
     void missingLookFallsBackToDefault();
@@ -40,77 +33,15 @@ private Q_SLOTS:
     void portabilityAnswers();
     void signUpNeedsThreeCharacters_data();
     void signUpNeedsThreeCharacters();
-    void signUpPairsEscapeBlanks();
+    void signUpPairsAreFormEncoded();
     void versionNumbers();
+    void browserSwitches_data();
+    void browserSwitches();
     void installerSignatureIsChecked();
 
 private:
     const QLocale greek{QLocale::Greek, QLocale::Greece};
 };
-
-void TestShellRules::nameDayLookup_data()
-{
-    QTest::addColumn<QByteArray>("calendar");
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<QString>("names");
-    const QByteArray nikolaos = codepage::toWindows1253(QStringLiteral("Νικόλαος, Νίκος"));
-    QTest::newRow("match") << QByteArray("5\t12\t") + nikolaos + "\r\n" << QDate(2026, 12, 5) << "Νικόλαος, Νίκος";
-    QTest::newRow("leading zero never matches")
-        << QByteArray("05\t12\tX\r\n5\t012\tY\r\n") << QDate(2026, 12, 5) << QString();
-    QTest::newRow("last of two wins") << QByteArray("6\t12\tA\r\n6\t12\tB\r\n") << QDate(2026, 12, 6) << "B";
-    QTest::newRow("further fields ignored") << QByteArray("7\t1\tJohn\textra\r\n") << QDate(2027, 1, 7) << "John";
-    QTest::newRow("short line skipped, LF only") << QByteArray("8\t1\n8\t1\tZ\n") << QDate(2027, 1, 8) << "Z";
-    QTest::newRow("other day") << QByteArray("5\t12\tX\r\n") << QDate(2026, 12, 15) << QString();
-}
-
-void TestShellRules::nameDayLookup()
-{
-    QFETCH(QByteArray, calendar);
-    QFETCH(QDate, date);
-    QFETCH(QString, names);
-    QBuffer buffer(&calendar);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QCOMPARE(namedays::namesFor(buffer, date).value_or(QString()), names);
-}
-
-void TestShellRules::nameDayStripKeepsDateWhenCalendarIsMissing()
-{
-    namedays::Strip strip;
-    const auto error = namedays::fill(strip, QDir::temp().filePath("no-such-calendar.txt"), QDate(2026, 12, 5), greek);
-    QVERIFY(error.has_value());
-    QCOMPARE(error->number, ErrorNumber::FileNotFound);
-    QCOMPARE(strip.monthYear, QStringLiteral("Δεκέμβριος,2026"));
-    QCOMPARE(strip.day, QStringLiteral("05"));
-    QCOMPARE(strip.weekday, QStringLiteral("Σάββατο"));
-    QCOMPARE(strip.names, namedays::kNoNameDay);
-}
-
-void TestShellRules::shippedCalendarIsWellFormed()
-{
-    QFile file(namedays::calendarPath());
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-    const QByteArray content = file.readAll();
-    QVERIFY(content.endsWith("\r\n"));
-    QVERIFY(!content.contains("\n\n") && content.count('\n') == content.count("\r\n"));
-    QSet<QDate> days;
-    for (const QByteArray &line : content.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QList<QByteArray> fields = line.chopped(1).split('\t');
-        QCOMPARE(fields.size(), 3);
-        const QDate day(2024, fields[1].toInt(), fields[0].toInt());
-        QVERIFY2(day.isValid() && !fields[0].startsWith('0') && !fields[1].startsWith('0'), line.constData());
-        QVERIFY2(!days.contains(day), line.constData());
-        days.insert(day);
-        QCOMPARE(codepage::toWindows1253(codepage::fromWindows1253(fields[2])), fields[2]);
-    }
-    QVERIFY(days.size() > 250);
-    namedays::Strip strip;
-    QVERIFY(!namedays::fill(strip, file.fileName(), QDate(2026, 12, 6), greek));
-    QVERIFY(strip.names.startsWith(QStringLiteral("Νικόλαος")));
-    QVERIFY(!namedays::fill(strip, file.fileName(), QDate(2027, 8, 15), greek));
-    QVERIFY(strip.names.contains(QStringLiteral("Παναγιώτης")));
-}
 
 void TestShellRules::lookChoice_data()
 {
@@ -189,6 +120,9 @@ void TestShellRules::balanceTextsFollowTheUserFormat()
     QCOMPARE(balance::priceItemText("Cosmote", 0.045f, greek), QStringLiteral("Cosmote : 0,04 €"));
     QCOMPARE(balance::priceItemText("Wind", 0.05f, greek), QStringLiteral("Wind : 0,05 €"));
     QCOMPARE(balance::singleText(0.0f, greek), QStringLiteral("0"));
+    QCOMPARE(balance::singleText(100000.0f, greek), QStringLiteral("100000")); // never "1e+05"
+    QCOMPARE(balance::balanceBuiltText(100000.0f, greek), QStringLiteral("Υπόλοιπο : 100000 €"));
+    QCOMPARE(balance::singleText(0.00001f, greek), QStringLiteral("0,00001"));
     QCOMPARE(balance::roundedBalance(10.125), 10.12f); // a half goes to the even neighbour
     QCOMPARE(balance::roundedBalance(10.135), 10.14f);
     QCOMPARE(balance::roundedBalance(3.14159), 3.14f);
@@ -275,22 +209,46 @@ void TestShellRules::signUpNeedsThreeCharacters()
     QCOMPARE(signin::isComplete(account), complete);
 }
 
-void TestShellRules::signUpPairsEscapeBlanks()
+void TestShellRules::signUpPairsAreFormEncoded()
 {
-    const signin::NewAccount account{"newuser", "Α Β",  "Οδός 1", "Νέα Σμύρνη", "k@x.gr",
+    const signin::NewAccount account{"new&user", "Α Β",  "Οδός 1", "Νέα Σμύρνη", "k@x.gr",
                                      "+30 697", "12 3", "Α ΔΟΥ",  "Μη χανικός"};
     const auto pairs = signin::signUpPairs(account);
     QCOMPARE(pairs.size(), 10);
-    QCOMPARE(pairs[1], qMakePair(QStringLiteral("customername"), QStringLiteral("Α%20Β")));
-    QCOMPARE(pairs[3].second, QStringLiteral("Νέα%20Σμύρνη"));
-    QCOMPARE(pairs[4].second, QStringLiteral("+30 697")); // the mobile goes as typed
-    QCOMPARE(pairs[6].second, QStringLiteral("12 3"));
-    QCOMPARE(pairs[7].second, QStringLiteral("Α%20ΔΟΥ"));
+    // Windows-1253 bytes: Α = C1, Β = C2, Ν = CD...; a blank is "+", a "+" is "%2B".
+    QCOMPARE(pairs[0], qMakePair(QStringLiteral("Username"), QStringLiteral("new%26user")));
+    QCOMPARE(pairs[1], qMakePair(QStringLiteral("customername"), QStringLiteral("%C1+%C2")));
+    QCOMPARE(pairs[3].second, QStringLiteral("%CD%DD%E1+%D3%EC%FD%F1%ED%E7"));
+    QCOMPARE(pairs[4].second, QStringLiteral("%2B30+697")); // no longer read as a blank
+    QCOMPARE(pairs[5].second, QStringLiteral("k%40x%2Egr"));
+    QCOMPARE(pairs[6].second, QStringLiteral("12+3"));
+    QCOMPARE(pairs[7].second, QStringLiteral("%C1+%C4%CF%D5"));
     QCOMPARE(pairs[9], qMakePair(QStringLiteral("device"), QStringLiteral("Orvanta")));
     QCOMPARE(signin::signInCheckUrl("acc", "u", "p"),
              QStringLiteral("http://acc/sms/checkfromorvanta.asp?mUsername=u&mPassword=p"));
     QCOMPARE(signin::contactTakenUrl("acc", "697", "a@b"),
              QStringLiteral("http://acc/sms/checkmobile.asp?mphone=697&email=a@b"));
+}
+
+void TestShellRules::browserSwitches_data()
+{
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("superuser");
+    QTest::addColumn<bool>("hasGpu");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("user with gpu") << "" << false << true << "";
+    QTest::newRow("root with gpu") << "" << true << true << "--no-sandbox";
+    QTest::newRow("user without gpu") << "" << false << false << "--disable-gpu";
+    QTest::newRow("own flags kept") << "--lang=el --no-sandbox" << true << false
+                                    << "--lang=el --no-sandbox --disable-gpu";
+}
+
+void TestShellRules::browserSwitches()
+{
+    QFETCH(QString, flags);
+    QFETCH(bool, superuser);
+    QFETCH(bool, hasGpu);
+    QTEST(browser_engine::chromiumFlags(flags, superuser, hasGpu), "expected");
 }
 
 void TestShellRules::versionNumbers()

@@ -3,6 +3,8 @@
 #include "app/shell/main_window.h"
 #include "app/shell/signin_window.h"
 #include "app/shell/taskpanel.h"
+#include "app/storage/database.h"
+#include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void looksCycleAndFallBack();
     void resizingWidensOnlyTheBrowser();
     void timerDoesNothingWithoutAUser();
+    void nameDayStripLinksCelebrantsAndTurnsAtMidnight();
     void portabilityLookupWithoutGatewayReportsTheFailure();
     void newUserNameTakesNoBlanks();
     void passwordRecoveryOpensTheDefaultBrowser();
@@ -96,12 +99,13 @@ void TestShellWindows::loadDoesTheStartWork()
     TaskPanel *panel = window.taskPanel();
     QCOMPARE(panel->groupCount(), 5);
     const QStringList groups{"Εργασίες", "Αποστολή", "Προβολές", "Διαχείριση", "Λεπτομέρειες"};
-    const QList<int> sizes{5, 2, 3, 2, 4};
+    const QList<int> sizes{5, 3, 3, 2, 4};
     for (int g = 1; g <= 5; ++g) {
         QCOMPARE(panel->groupCaption(g), groups[g - 1]);
         QCOMPARE(panel->itemCount(g), sizes[g - 1]);
     }
     QCOMPARE(panel->itemCaption(3, 3), QStringLiteral("Αλλαγή Skin"));
+    QCOMPARE(panel->itemCaption(2, 3), QStringLiteral("Γιορτές πελατών"));
     QCOMPARE(panel->itemCaption(5, 1), QStringLiteral("Υπόλοιπο : 0 €"));
     QCOMPARE(panel->itemCaption(5, 4), QStringLiteral("Vodafone : 0 €"));
     QVERIFY(!panel->isLink(5, 1));
@@ -173,6 +177,38 @@ void TestShellWindows::timerDoesNothingWithoutAUser()
     QVERIFY(!window.balanceTimer()->isActive());
     QVERIFY(dialogs->shown().isEmpty());
     QCOMPARE(window.panelText(4), QStringLiteral("Δεν υπάρχει σύνδεση"));
+}
+
+void TestShellWindows::nameDayStripLinksCelebrantsAndTurnsAtMidnight()
+{
+    auto *clock = new FixedClock(QDateTime(QDate(2027, 5, 2), QTime(23, 59, 59)));
+    Clock::install(clock);
+    QVERIFY(!schema::ensureDefaultDatabase());
+    {
+        Database db(folders::defaultDatabase());
+        for (const char *name : {"Αναστασία Νίκου", "Tasos Nikou", "Γιώργος Νίκου"})
+            QVERIFY(db.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, '+306970000001', 1)",
+                               {QString::fromUtf8(name)}));
+    }
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    auto *link = window.findChild<QLabel *>("celebrantsLink");
+    QVERIFY(link);
+    QVERIFY(window.findChild<QLabel *>("Label12")->text().contains("Αναστάσιος")); // Easter Sunday 2027
+    QVERIFY(!link->isHidden());
+    QCOMPARE(link->text(), QStringLiteral("Γιορτάζουν 2 πελάτες σας"));
+    QVERIFY(window.midnightTimer()->isActive());
+    QCOMPARE(window.midnightTimer()->interval(), 1500);
+
+    // Easter Monday 2027: George, moved from 23 April.
+    clock->set(QDateTime(QDate(2027, 5, 3), QTime(0, 0, 1)));
+    QMetaObject::invokeMethod(window.midnightTimer(), "timeout");
+    QCOMPARE(window.findChild<QLabel *>("Label10")->text(), QStringLiteral("03"));
+    QCOMPARE(window.findChild<QLabel *>("Label8")->text(), QStringLiteral("Δευτέρα"));
+    QVERIFY(window.findChild<QLabel *>("Label12")->text().contains("Γεώργιος"));
+    QCOMPARE(link->text(), QStringLiteral("Γιορτάζει 1 πελάτης σας"));
+    QVERIFY(window.midnightTimer()->interval() > 23 * 3600 * 1000);
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
 }
 
 void TestShellWindows::portabilityLookupWithoutGatewayReportsTheFailure()

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void wrongArgumentTypesGiveFalse();
     void hostDrivesTheEngineMembers();
     void postCommandOfTheSurface();
+    void sendsReadsBalanceAndStatusAtTheSandboxGateway_data();
     void sendsReadsBalanceAndStatusAtTheSandboxGateway();
 
 private:
@@ -386,15 +387,27 @@ void TestSMSPost::postCommandOfTheSurface()
     QCOMPARE(m_control->property("SMSResponse").toString(), QStringLiteral("posted"));
 }
 
+void TestSMSPost::sendsReadsBalanceAndStatusAtTheSandboxGateway_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("demo account") << "demo" << "demo";
+    QTest::newRow("account with form characters") << "shop & co" << "a&b=c #%+?";
+}
+
 void TestSMSPost::sendsReadsBalanceAndStatusAtTheSandboxGateway()
 {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
     sim::GatewaySim gateway;
     QVERIFY2(gateway.start(), qPrintable(gateway.errorString()));
     qputenv("VELLAMO_SMS_HOST", gateway.host().toLatin1());
-    const double before = gateway.balance("demo");
+    if (user != QLatin1String("demo"))
+        QVERIFY(gateway.addAccount(user, password, 50));
+    const double before = gateway.balance(user);
 
-    m_control->setProperty("UserName", "demo");
-    m_control->setProperty("Password", "demo");
+    m_control->setProperty("UserName", user);
+    m_control->setProperty("Password", password);
     m_control->setProperty("From", "ORVANTA");
     m_control->setProperty("sTo", "+306970000001");
     m_control->setProperty("Message", "%C7%20%C1%D0%CF%D3%D4%CF%CB%C7%20%D4%C5%CB%C5%C9%D9%D3%C5");
@@ -402,10 +415,10 @@ void TestSMSPost::sendsReadsBalanceAndStatusAtTheSandboxGateway()
     const QString sent = m_control->property("SMSResponse").toString();
     QVERIFY2(sent.startsWith(QStringLiteral("ID=")), qPrintable(sent));
     QCOMPARE(gateway.messageCount(), 1);
-    QVERIFY(gateway.balance("demo") < before);
+    QVERIFY(gateway.balance(user) < before);
 
     call(m_control, "GetBalance");
-    QCOMPARE(m_control->property("SMSResponse").toString(), QString::number(gateway.balance("demo"), 'f', 2));
+    QCOMPARE(m_control->property("SMSResponse").toString(), QString::number(gateway.balance(user), 'f', 2));
     QCOMPARE(gateway.messageCount(), 1); // the leftover send pairs do not send again
 
     call(m_control, "ViewStatus(" + sent.mid(3) + ")");

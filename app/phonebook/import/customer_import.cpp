@@ -31,13 +31,44 @@ bool CustomerImport::append(const ImportEntry &entry, int groupId)
                                           "Variable2, Variable3) VALUES (?, ?, ?, ?, ?, ?)"),
                            {entry.name, entry.mobile, groupId, entry.variables.value(0), entry.variables.value(1),
                             entry.variables.value(2)});
-    if (!stored) {
-        m_error = m_db.lastError();
-        m_transaction.reset(); // rolls back every row of the import
-        return false;
-    }
+    if (!stored)
+        return fail();
     ++m_appended;
     return true;
+}
+
+bool CustomerImport::update(int customerId, const ImportEntry &entry)
+{
+    if (!m_transaction || !m_transaction->isActive()) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    if (entry.numberedName && entry.variables.isEmpty())
+        return true;
+    QStringList assignments;
+    QVariantList values;
+    if (!entry.numberedName) {
+        assignments << QStringLiteral("CUSTOMERNAME = ?");
+        values << entry.name;
+    }
+    if (!entry.variables.isEmpty()) {
+        assignments << QStringLiteral("Variable1 = ?") << QStringLiteral("Variable2 = ?")
+                    << QStringLiteral("Variable3 = ?");
+        values << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
+    }
+    values << customerId;
+    if (!m_db.execute(QStringLiteral("UPDATE customers SET %1 WHERE CustomerID = ?").arg(assignments.join(u", ")),
+                      values))
+        return fail();
+    ++m_updated;
+    return true;
+}
+
+bool CustomerImport::fail()
+{
+    m_error = m_db.lastError();
+    m_transaction.reset(); // rolls back every row of the import
+    return false;
 }
 
 bool CustomerImport::commit()
@@ -54,7 +85,7 @@ bool CustomerImport::commit()
 
 void CustomerImport::showNewRows()
 {
-    if (!m_customers || m_appended == 0)
+    if (!m_customers || m_appended + m_updated == 0)
         return;
     const int position = m_customers->position();
     m_customers->requery();

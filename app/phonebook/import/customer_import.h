@@ -27,11 +27,15 @@ public:
 
     // False with error() set when the row could not be written; the import is then over.
     bool append(const ImportEntry &entry, int groupId);
+    // Gives an existing customer the entry's name (unless it is only a running number) and, when
+    // the entry has them, its variables. False with error() set as for append().
+    bool update(int customerId, const ImportEntry &entry);
     bool commit();
     const AppError &error() const { return m_error; }
     int appended() const { return m_appended; }
 
 private:
+    bool fail();
     void showNewRows();
 
     Database &m_db;
@@ -39,6 +43,7 @@ private:
     std::optional<Transaction> m_transaction;
     AppError m_error;
     int m_appended = 0;
+    int m_updated = 0;
 };
 
 // Paces the screen updates of a long import: due() answers true at most every few tens of

@@ -2,9 +2,11 @@
 
 #include "app/phonebook/group_chooser_window.h"
 #include "app/phonebook/import/customer_import.h"
+#include "app/phonebook/import/import_review.h"
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/sheet_model.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QGridLayout>
@@ -60,6 +62,7 @@ frmExcelImport::frmExcelImport(Database &db, RecordSet *customers, QWidget *pare
     : QDialog(parent), m_db(db), m_customers(customers), m_sheet(std::make_shared<SheetTable>())
 {
     buildWindow();
+    keepEnterForObviousAction(this, Command3);
 }
 
 frmExcelImport::~frmExcelImport() = default;
@@ -168,10 +171,7 @@ void frmExcelImport::grid_Click(int column)
 // "Εισαγωγή": the chosen column of every data row.
 void frmExcelImport::Command2_Click()
 {
-    const std::optional<int> group = ChooseImportGroup(kImportCategoryPrompt, m_db, this);
-    if (!group)
-        return;
-    importRows(columnImportRows(*m_sheet, m_chosenColumn, m_reading), *group);
+    importRows(columnImportRows(*m_sheet, m_chosenColumn, m_reading), kImportCategoryPrompt);
 }
 
 // "Εισαγωγή βιβλίου με μεταβλητές": a workbook of fixed layout, imported whole.
@@ -190,10 +190,7 @@ void frmExcelImport::Command3_Click()
         }
         Command2->setEnabled(false);
     }
-    const std::optional<int> group = ChooseImportGroup(kImportGroupPrompt, m_db, this);
-    if (!group)
-        return;
-    importRows(fixedLayoutImportRows(*m_sheet, m_chosenColumn, m_reading), *group);
+    importRows(fixedLayoutImportRows(*m_sheet, m_chosenColumn, m_reading), kImportGroupPrompt);
 }
 
 QString frmExcelImport::askForWorkbook()
@@ -292,41 +289,40 @@ void frmExcelImport::showSheetLoaded()
         Command2->setEnabled(false);
 }
 
-// Stores the rows in one transaction, with the caption showing the number being stored and, for
-// ".xlsx", the progress bar following the sheet rows. A row that cannot be stored ends the import
-// with nothing stored.
-void frmExcelImport::importRows(const QList<WorkbookImportRow> &rows, int groupId)
+// Reviews the rows against the phone book, asks for the group with `groupPrompt` and stores them
+// in one transaction, with the caption showing the number being stored and, for ".xlsx", the
+// progress bar following the sheet rows. A row that cannot be stored ends the import with nothing
+// stored.
+void frmExcelImport::importRows(const QList<WorkbookImportRow> &rows, const QString &groupPrompt)
 {
+    QList<ImportEntry> entries;
+    entries.reserve(rows.size());
+    for (const WorkbookImportRow &row : rows)
+        entries << row.entry;
     const bool showProgress = m_reading == Workbook::Reading::Xlsx;
-    if (showProgress) {
-        ProgressBar1->setRange(0, m_sheet->dataRowCount() + 1);
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-    }
-    bool stored = true;
-    AppError error;
-    {
-        const WaitCursor busy;
-        CustomerImport store(m_db, m_customers);
-        UpdatePacer pacer;
-        for (const WorkbookImportRow &row : rows) {
-            if (pacer.due()) {
-                if (!row.caption.isEmpty())
-                    setWindowTitle(row.caption);
-                if (showProgress)
-                    ProgressBar1->setValue(row.sheetRow);
-                UpdatePacer::letEventsRun();
-            }
-            stored = store.append(row.entry, groupId);
-            if (!stored)
-                break;
+    const auto chooseGroup = [&]() {
+        const std::optional<int> group = ChooseImportGroup(groupPrompt, m_db, this);
+        if (group && showProgress) {
+            ProgressBar1->setRange(0, m_sheet->dataRowCount() + 1);
+            ProgressBar1->setValue(0);
+            ProgressBar1->show();
         }
-        stored = stored && store.commit();
-        error = store.error();
-    }
+        return group;
+    };
+    const auto progress = [&](int index) {
+        const WorkbookImportRow &row = rows[index];
+        if (!row.caption.isEmpty())
+            setWindowTitle(row.caption);
+        if (showProgress)
+            ProgressBar1->setValue(row.sheetRow);
+    };
+    const std::optional<ImportOutcome> outcome =
+        reviewAndStoreImport(entries, chooseGroup, m_db, m_customers, this, progress);
     ProgressBar1->hide();
-    if (!stored) {
-        showMessage(error.text(), Dialogs::Icon::Critical, QString(), this);
+    if (!outcome)
+        return;
+    if (!outcome->stored) {
+        showMessage(outcome->error.text(), Dialogs::Icon::Critical, QString(), this);
         return;
     }
     showMessage(kFinished, Dialogs::Icon::Information, QString(), this);

@@ -52,7 +52,7 @@ private:
     bool loadSheet(int index);
     void showRowCount();
     void showSheetLoaded();
-    void importRows(const QList<WorkbookImportRow> &rows, int groupId);
+    void importRows(const QList<WorkbookImportRow> &rows, const QString &groupPrompt);
 
     Database &m_db;
     RecordSet *m_customers;

@@ -1,5 +1,6 @@
 #include "app/phonebook/import/import_rules.h"
 
+#include "app/storage/phone_number.h"
 #include "common/net/codepage.h"
 
 #include <QStringDecoder>
@@ -9,6 +10,14 @@ namespace orv {
 namespace {
 
 const QString kGreekPrefix = QStringLiteral("+30");
+
+// The number a rule stores: the program's normal form of what the file gave, when it has one;
+// otherwise the rule's own text, which the import then counts as having no usable mobile.
+QString storedNumber(const QString &typed, const QString &prefixed)
+{
+    const PhoneNumber number = normalisePhoneNumber(typed);
+    return number.isValid() ? number.number : prefixed.trimmed();
+}
 
 // Error number of an import file that cannot be a list of numbers (as for a damaged workbook).
 constexpr int kNotAnImportFile = WorkbookError::NotAWorkbook;
@@ -21,10 +30,11 @@ WorkbookNumber workbookNumber(const QString &cell)
 {
     WorkbookNumber number;
     number.pieces = cell.split(QLatin1Char(','));
-    number.shown = number.twoPieces() ? number.pieces[1] : number.pieces[0];
+    const QString typed = number.twoPieces() ? number.pieces[1] : number.pieces[0];
+    number.shown = typed;
     if (!number.shown.startsWith(kGreekPrefix))
         number.shown.prepend(kGreekPrefix);
-    number.mobile = number.shown.trimmed();
+    number.mobile = storedNumber(typed, number.shown);
     return number;
 }
 
@@ -51,6 +61,7 @@ QList<WorkbookImportRow> columnImportRows(const SheetTable &sheet, int chosenCol
         imported.caption = number.twoPieces() ? QString() : number.shown;
         imported.entry.mobile = number.mobile;
         imported.entry.name = workbookName(number, chosenColumn, sheet.text(row, 0), running);
+        imported.entry.numberedName = !number.twoPieces() && !(chosenColumn == 1 && !sheet.text(row, 0).isEmpty());
         rows << imported;
     }
     return rows;
@@ -129,8 +140,9 @@ ImportEntry textLineEntry(QStringView line, int lineNumber)
         if (!number.startsWith(kGreekPrefix))
             number.prepend(number.startsWith(QLatin1String("30")) ? QStringLiteral("+") : kGreekPrefix);
         entry.name = QString::number(lineNumber);
+        entry.numberedName = true;
     }
-    entry.mobile = number.trimmed();
+    entry.mobile = storedNumber(pieces.size() == 2 ? pieces[1].toString() : pieces[0].toString(), number);
     return entry;
 }
 

@@ -13,11 +13,23 @@ namespace orv {
 // One phone-book entry an importer is about to store.
 struct ImportEntry
 {
+    ImportEntry() = default;
+    ImportEntry(QString name, QString mobile, QStringList variables = {})
+        : name(std::move(name)), mobile(std::move(mobile)), variables(std::move(variables))
+    {
+    }
+
     QString name;
     QString mobile;
     QStringList variables; // empty, or the three personalisation values
+    bool numberedName = false; // the name is only the row's running number, not a customer's name
+    QStringList otherNumbers;  // further numbers of the contact, shown but not stored
 
-    bool operator==(const ImportEntry &) const = default;
+    // Entries are equal when they store the same customer.
+    bool operator==(const ImportEntry &other) const
+    {
+        return name == other.name && mobile == other.mobile && variables == other.variables;
+    }
 };
 
 // ---- Workbooks ----

@@ -2,9 +2,11 @@
 
 #include "app/phonebook/group_chooser_window.h"
 #include "app/phonebook/import/customer_import.h"
+#include "app/phonebook/import/import_review.h"
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/thunderbird_contacts.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QFont>
@@ -32,6 +34,7 @@ frmOutlook::frmOutlook(Database &db, const QString &mailClientRoot, QWidget *par
     : QDialog(parent), m_db(db), m_root(mailClientRoot)
 {
     buildWindow();
+    keepEnterForObviousAction(this);
 }
 
 frmOutlook::frmOutlook(Database &db, QWidget *parent) : frmOutlook(db, ThunderbirdContacts::defaultRoot(), parent) {}
@@ -150,25 +153,19 @@ void frmOutlook::Command2_Click()
 // "Εισαγωγή": the ticked lines, in list order, into the chosen group.
 void frmOutlook::Command4_Click()
 {
-    const std::optional<int> group = ChooseImportGroup(kImportCategoryPrompt, m_db, this);
-    if (!group)
-        return;
-    bool stored = true;
-    AppError error;
-    {
-        const WaitCursor busy;
-        CustomerImport store(m_db, nullptr);
-        for (int i = 0; i < List1->count() && stored; ++i) {
-            if (List1->item(i)->checkState() != Qt::Checked)
-                continue;
-            if (const auto entry = contactLineEntry(List1->item(i)->text()))
-                stored = store.append(*entry, *group);
-        }
-        stored = stored && store.commit();
-        error = store.error();
+    QList<ImportEntry> entries;
+    for (int i = 0; i < List1->count(); ++i) {
+        if (List1->item(i)->checkState() != Qt::Checked)
+            continue;
+        if (const auto entry = contactLineEntry(List1->item(i)->text()))
+            entries << *entry;
     }
-    if (!stored) {
-        showMessage(error.text(), Dialogs::Icon::Critical, QString(), this);
+    const std::optional<ImportOutcome> outcome = reviewAndStoreImport(
+        entries, [this] { return ChooseImportGroup(kImportCategoryPrompt, m_db, this); }, m_db, nullptr, this);
+    if (!outcome)
+        return;
+    if (!outcome->stored) {
+        showMessage(outcome->error.text(), Dialogs::Icon::Critical, QString(), this);
         return;
     }
     showMessage(kContactsAdded, Dialogs::Icon::Information, QString(), this);

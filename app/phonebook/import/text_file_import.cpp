@@ -1,7 +1,7 @@
 #include "app/phonebook/import/text_file_import.h"
 
 #include "app/phonebook/group_chooser_window.h"
-#include "app/phonebook/import/customer_import.h"
+#include "app/phonebook/import/import_review.h"
 #include "app/phonebook/import/import_rules.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"
@@ -60,24 +60,12 @@ void importTextFile(Database &db, RecordSet *customers, QWidget *parent)
         showFailure(*lines.error, parent);
         return;
     }
-    bool stored = true;
-    AppError error;
-    {
-        const WaitCursor busy;
-        CustomerImport store(db, customers);
-        UpdatePacer pacer;
-        for (const ImportEntry &entry : std::as_const(lines.entries)) {
-            if (pacer.due())
-                UpdatePacer::letEventsRun();
-            stored = store.append(entry, *group);
-            if (!stored)
-                break;
-        }
-        stored = stored && store.commit();
-        error = store.error();
-    }
-    if (!stored) {
-        showFailure(error, parent);
+    const std::optional<ImportOutcome> outcome =
+        reviewAndStoreImport(lines.entries, [&] { return group; }, db, customers, parent);
+    if (!outcome)
+        return;
+    if (!outcome->stored) {
+        showFailure(outcome->error, parent);
         return;
     }
     showMessage(QStringLiteral("Η εισαγωγή τελείωσε"), Dialogs::Icon::Information, QString(), parent);

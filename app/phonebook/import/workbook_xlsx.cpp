@@ -1,9 +1,6 @@
 // The ".xlsx" reading: Office Open XML workbooks through minizip's unzip and QXmlStreamReader.
 #include "app/phonebook/import/workbook_readers.h"
-
-#include <unzip.h>
-
-#include <QFile>
+#include "app/phonebook/import/zip_package.h"
 
 #include <QDate>
 #include <QDir>
@@ -17,13 +14,8 @@ namespace orv::detail {
 
 namespace {
 
-// The largest sheet a spreadsheet program writes; anything beyond is a damaged or crafted file.
-constexpr int kMaxColumns = 16384;
-constexpr int kMaxRows = 1048576;
-
-// Largest part read whole into memory (relationships, the workbook part); sheets and the shared
-// strings are read as a stream.
-constexpr qint64 kMaxWholePart = 64 << 20;
+using PackageLimits::kMaxColumns;
+using PackageLimits::kMaxRows;
 
 // Thrown inside the parsers and caught where a reading ends, with the error to report.
 struct ReadFailure
@@ -42,17 +34,27 @@ QStringView attribute(const QXmlStreamReader &xml, QLatin1String name)
 }
 
 // All <t> text below the current element (a shared or inline string, rich-text runs joined);
-// phonetic guides (<rPh>) are not part of the text.
+// phonetic guides (<rPh>) are not part of the text. Runs are followed without recursion, so no
+// nesting depth can exhaust the stack, and a text longer than a cell may hold is refused.
 QString stringItem(QXmlStreamReader &xml)
 {
     QString text;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("t"))
-            text += xml.readElementText();
-        else if (xml.name() == QLatin1String("r"))
-            text += stringItem(xml);
-        else
-            xml.skipCurrentElement();
+    int depth = 0; // open <r> elements below the item
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth-- == 0)
+                break;
+        } else if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("t"))
+                text += xml.readElementText();
+            else if (xml.name() == QLatin1String("r"))
+                ++depth;
+            else
+                xml.skipCurrentElement();
+            if (text.size() > PackageLimits::kMaxCellChars)
+                throw ReadFailure{WorkbookError::NotAWorkbook};
+        }
     }
     return text;
 }
@@ -118,37 +120,10 @@ int columnOfReference(QStringView reference)
     return letters == 0 ? -1 : column - 1;
 }
 
-// The zip entry open in an unzip handle, as a stream for QXmlStreamReader.
-class ZipEntryDevice final : public QIODevice
-{
-public:
-    explicit ZipEntryDevice(unzFile zip) : m_zip(zip) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    bool failed() const { return m_failed; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const int read = unzReadCurrentFile(m_zip, data, unsigned(std::min<qint64>(maxSize, 1 << 20)));
-        m_failed = m_failed || read < 0;
-        return read < 0 ? -1 : read;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    unzFile m_zip;
-    bool m_failed = false;
-};
-
 class XlsxWorkbook final : public Workbook
 {
 public:
-    explicit XlsxWorkbook(const QString &fileName) : m_fileName(fileName) {}
-    ~XlsxWorkbook() override
-    {
-        if (m_zip)
-            unzClose(m_zip);
-    }
+    explicit XlsxWorkbook(const QString &fileName) : m_package(fileName), m_fileName(fileName) {}
     Q_DISABLE_COPY_MOVE(XlsxWorkbook)
 
     bool load(AppError &error);
@@ -162,17 +137,17 @@ private:
         QString target; // path inside the package
     };
 
-    bool hasPart(const QString &part);
-    bool openPart(const QString &part);
-    void closePart(const ZipEntryDevice &device, const QXmlStreamReader &xml);
+    std::unique_ptr<ZipPackage::Part> openPart(const QString &part);
+    void closePart(ZipPackage::Part &device, const QXmlStreamReader &xml);
     QByteArray readPart(const QString &part);
+    void keep(qsizetype chars);
     QHash<QString, Relationship> relationships(const QString &part);
     void loadSharedStrings();
     void loadStyles();
     void parseSheet(QXmlStreamReader &xml, SheetTable &table);
     QString cellText(QStringView type, int style, const QString &value, const QString &inlineText) const;
 
-    unzFile m_zip = nullptr;
+    ZipPackage m_package;
     QString m_fileName;
     QStringList m_sheetNames;
     QStringList m_sheetParts;
@@ -183,40 +158,37 @@ private:
     // shown. One row, a column per item: compact for tens of thousands of names.
     SheetTable m_sharedStrings;
     int m_sharedCount = 0;
+    KeptBudget m_kept;
     std::vector<bool> m_dateStyles; // by cell style index
 };
 
-// Part names are matched without regard to case, as spreadsheet programs do.
-bool XlsxWorkbook::hasPart(const QString &part)
+std::unique_ptr<ZipPackage::Part> XlsxWorkbook::openPart(const QString &part)
 {
-    return unzLocateFile(m_zip, part.toUtf8().constData(), 2) == UNZ_OK;
+    return part.isEmpty() ? nullptr : m_package.openPart(part);
 }
 
-bool XlsxWorkbook::openPart(const QString &part)
+// A damaged entry shows as an XML error, a failed read or a wrong checksum when it is closed;
+// a part past the package limits fails the same way.
+void XlsxWorkbook::closePart(ZipPackage::Part &device, const QXmlStreamReader &xml)
 {
-    return hasPart(part) && unzOpenCurrentFile(m_zip) == UNZ_OK;
-}
-
-// A damaged entry shows as an XML error, a failed read or a wrong checksum when it is closed.
-void XlsxWorkbook::closePart(const ZipEntryDevice &device, const QXmlStreamReader &xml)
-{
-    const int closed = unzCloseCurrentFile(m_zip);
-    if (xml.hasError() || device.failed() || closed != UNZ_OK)
+    if (!device.finish() || xml.hasError())
         throw ReadFailure{WorkbookError::NotAWorkbook};
 }
 
 QByteArray XlsxWorkbook::readPart(const QString &part)
 {
-    if (!openPart(part))
-        return QByteArray();
-    QByteArray data;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = unzReadCurrentFile(m_zip, buffer, sizeof buffer)) > 0 && data.size() < kMaxWholePart)
-        data.append(buffer, read);
-    if (unzCloseCurrentFile(m_zip) != UNZ_OK || read < 0 || data.size() >= kMaxWholePart)
+    bool ok = true;
+    const QByteArray data = m_package.readPart(part, ok);
+    if (!ok)
         throw ReadFailure{WorkbookError::NotAWorkbook};
     return data;
+}
+
+// Counts one kept cell (or shared string) against the package limits.
+void XlsxWorkbook::keep(qsizetype chars)
+{
+    if (!m_kept.take(chars))
+        throw ReadFailure{WorkbookError::NotAWorkbook};
 }
 
 // The relationships of a part, by id, with their targets resolved to package paths.
@@ -251,8 +223,7 @@ QHash<QString, XlsxWorkbook::Relationship> XlsxWorkbook::relationships(const QSt
 
 bool XlsxWorkbook::load(AppError &error)
 {
-    m_zip = unzOpen64(QFile::encodeName(m_fileName).constData());
-    if (!m_zip) {
+    if (!m_package.isOpen()) {
         error = workbookError(WorkbookError::NotAWorkbook, m_fileName);
         return false;
     }
@@ -263,7 +234,7 @@ bool XlsxWorkbook::load(AppError &error)
                 workbookPart = rel.target;
         }
         // A zip without a workbook part is another kind of document (a binary .xlsb, an .ods...).
-        if (!workbookPart.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || !hasPart(workbookPart)) {
+        if (!workbookPart.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || !m_package.hasPart(workbookPart)) {
             error = workbookError(WorkbookError::ReaderUnavailable, m_fileName);
             return false;
         }
@@ -301,27 +272,30 @@ bool XlsxWorkbook::load(AppError &error)
 
 void XlsxWorkbook::loadSharedStrings()
 {
-    if (m_sharedStringsPart.isEmpty() || !openPart(m_sharedStringsPart))
+    const std::unique_ptr<ZipPackage::Part> device = openPart(m_sharedStringsPart);
+    if (!device)
         return;
-    ZipEntryDevice device(m_zip);
-    QXmlStreamReader xml(&device);
+    QXmlStreamReader xml(device.get());
     m_sharedStrings.beginRow();
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            m_sharedStrings.addCell(m_sharedCount++, stringItem(xml));
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+            const QString text = stringItem(xml);
+            keep(text.size());
+            m_sharedStrings.addCell(m_sharedCount++, text);
+        }
     }
     m_sharedStrings.finish();
-    closePart(device, xml);
+    closePart(*device, xml);
 }
 
 void XlsxWorkbook::loadStyles()
 {
-    if (m_stylesPart.isEmpty() || !openPart(m_stylesPart))
+    const std::unique_ptr<ZipPackage::Part> device = openPart(m_stylesPart);
+    if (!device)
         return;
-    ZipEntryDevice device(m_zip);
     QHash<int, bool> customFormats;
     bool inCellFormats = false;
-    QXmlStreamReader xml(&device);
+    QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
@@ -335,10 +309,12 @@ void XlsxWorkbook::loadStyles()
             inCellFormats = true;
         } else if (inCellFormats && xml.name() == QLatin1String("xf")) {
             const int id = attribute(xml, QLatin1String("numFmtId")).toInt();
+            if (m_dateStyles.size() >= size_t(PackageLimits::kMaxKeptCells))
+                throw ReadFailure{WorkbookError::NotAWorkbook};
             m_dateStyles.push_back(customFormats.value(id, isBuiltInDateFormat(id)));
         }
     }
-    closePart(device, xml);
+    closePart(*device, xml);
 }
 
 QString XlsxWorkbook::cellText(QStringView type, int style, const QString &value, const QString &inlineText) const
@@ -404,7 +380,10 @@ void XlsxWorkbook::parseSheet(QXmlStreamReader &xml, SheetTable &table)
                 table.beginRow();
                 nextRow = 1;
             }
-            table.addCell(column, cellText(type, style, value, inlineText));
+            const QString text = cellText(type, style, value, inlineText);
+            if (!text.isEmpty())
+                keep(text.size());
+            table.addCell(column, text);
         }
     }
 }
@@ -413,15 +392,18 @@ bool XlsxWorkbook::readSheet(int index, SheetTable &table, AppError &error)
 {
     table = SheetTable();
     bool read = true;
+    m_package.beginReading();
+    m_kept = KeptBudget();
     try {
         loadSharedStrings();
         loadStyles();
-        if (index < 0 || index >= m_sheetParts.size() || !openPart(m_sheetParts[index]))
+        const std::unique_ptr<ZipPackage::Part> device =
+            index >= 0 && index < m_sheetParts.size() ? openPart(m_sheetParts[index]) : nullptr;
+        if (!device)
             throw ReadFailure{WorkbookError::NoSuchSheet};
-        ZipEntryDevice device(m_zip);
-        QXmlStreamReader xml(&device);
+        QXmlStreamReader xml(device.get());
         parseSheet(xml, table);
-        closePart(device, xml);
+        closePart(*device, xml);
         table.finish();
     } catch (const ReadFailure &failure) {
         table = SheetTable();

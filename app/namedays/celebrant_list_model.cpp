@@ -1,0 +1,106 @@
+#include "app/namedays/celebrant_list_model.h"
+
+namespace orv::namedays {
+
+CelebrantListModel::CelebrantListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void CelebrantListModel::setCelebrants(QList<Celebrant> celebrants)
+{
+    beginResetModel();
+    m_rows = std::move(celebrants);
+    m_ticked.assign(size_t(m_rows.size()), true);
+    m_tickedCount = int(m_rows.size());
+    endResetModel();
+    Q_EMIT tickedCountChanged(m_tickedCount);
+}
+
+void CelebrantListModel::setTicked(int row, bool ticked)
+{
+    if (row < 0 || row >= m_rows.size() || m_ticked[size_t(row)] == ticked)
+        return;
+    m_ticked[size_t(row)] = ticked;
+    m_tickedCount += ticked ? 1 : -1;
+    const QModelIndex cell = index(row, NameColumn);
+    Q_EMIT dataChanged(cell, cell, {Qt::CheckStateRole});
+    Q_EMIT tickedCountChanged(m_tickedCount);
+}
+
+void CelebrantListModel::tickAll(bool ticked)
+{
+    if (m_rows.isEmpty())
+        return;
+    m_ticked.assign(m_ticked.size(), ticked);
+    m_tickedCount = ticked ? int(m_rows.size()) : 0;
+    Q_EMIT dataChanged(index(0, NameColumn), index(int(m_rows.size()) - 1, NameColumn), {Qt::CheckStateRole});
+    Q_EMIT tickedCountChanged(m_tickedCount);
+}
+
+QList<Celebrant> CelebrantListModel::tickedWithMobile() const
+{
+    QList<Celebrant> ticked;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_ticked[size_t(row)] && !m_rows[row].customer.mobile.trimmed().isEmpty())
+            ticked.append(m_rows[row]);
+    }
+    return ticked;
+}
+
+int CelebrantListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CelebrantListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CelebrantListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Celebrant &row = m_rows[index.row()];
+    if (role == Qt::CheckStateRole && index.column() == NameColumn)
+        return m_ticked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case NameColumn:
+        return row.customer.name;
+    case MobileColumn:
+        return row.customer.mobile;
+    case FeastColumn:
+        return row.feast;
+    case HowColumn:
+        return howMatched(row);
+    default:
+        return {};
+    }
+}
+
+bool CelebrantListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != NameColumn)
+        return false;
+    setTicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags CelebrantListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == NameColumn)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant CelebrantListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList headings{QStringLiteral("Όνομα"), QStringLiteral("Τηλέφωνο"), QStringLiteral("Γιορτή"),
+                                      QStringLiteral("Πώς βρέθηκε")};
+    return headings.value(section);
+}
+
+} // namespace orv::namedays

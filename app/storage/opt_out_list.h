@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/storage/database.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orv {
+
+// The numbers of customers who asked not to receive messages: a snapshot of the opt-out list's
+// comparison keys, cheap to test every queued or listed number against.
+class OptOutKeys final
+{
+public:
+    OptOutKeys() = default;
+    explicit OptOutKeys(QSet<QString> keys) : m_keys(std::move(keys)) {}
+
+    // True when the number, written in any of its forms, is on the list.
+    bool isListed(const QString &number) const;
+    bool isEmpty() const { return m_keys.isEmpty(); }
+    qsizetype size() const { return m_keys.size(); }
+
+private:
+    QSet<QString> m_keys;
+};
+
+// The lines of a typed, pasted or read list of numbers: each line one number, or a line of fields
+// with a number among them ("name,number" as the recipient tree's group export writes,
+// "number;date;note" as the list's own export writes). Numbers in their normal form, without
+// repeats. Empty lines are passed over; every other line that holds no number is counted.
+struct NumberLines
+{
+    QStringList numbers;
+    int notNumbers = 0;
+};
+NumberLines parseNumberLines(const QString &text);
+// The same for a text file's bytes (UTF-8, else the Greek 8-bit code page).
+NumberLines parseNumberFile(const QByteArray &bytes);
+
+// The opt-out list: the table OptOut of the default database (Id, Phone in its normal form, the
+// date it was added, an optional note), made by the start-up upgrade. Every addition and
+// removal runs in one transaction.
+class OptOutList final
+{
+public:
+    static inline const QString Table = QStringLiteral("OptOut");
+
+    struct Entry
+    {
+        QString phone;
+        QDateTime added;
+        QString note;
+    };
+
+    struct AddOutcome
+    {
+        QStringList added;     // numbers now on the list that were not before, in normal form
+        int alreadyListed = 0; // numbers that were on the list already
+        int notNumbers = 0;    // entries that are not phone numbers, left out
+    };
+
+    // The table and its unique index on Phone on the given file, where missing. Failures show
+    // "number - text" boxes as every other upgrade step does.
+    static void upgrade(const QString &databasePath);
+
+    // Works on the database that holds the table (normally folders::defaultDatabase()).
+    explicit OptOutList(Database &db) : m_db(db) {}
+    Q_DISABLE_COPY_MOVE(OptOutList)
+
+    // Adds the numbers (any written form) with the note and today's date, in one transaction.
+    // Nothing when the work could not be stored; then lastError() says why.
+    std::optional<AddOutcome> add(const QStringList &numbers, const QString &note = {});
+    // Removes the numbers (any written form) in one transaction; false on a database error.
+    bool remove(const QStringList &numbers);
+
+    bool contains(const QString &number) const;
+    // Every entry whose number or note contains `search` (all when empty), newest first.
+    QList<Entry> entries(const QString &search = {}) const;
+    int count() const;
+    // The list as it is now, for filtering many numbers.
+    OptOutKeys keys() const;
+
+    const AppError &lastError() const { return m_db.lastError(); }
+
+private:
+    Database &m_db;
+};
+
+} // namespace orv
