@@ -2,6 +2,7 @@
 
 #include "app/reports/grid_export.h"
 #include "app/reports/message_list_model.h"
+#include "app/reports/sends_window.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
 #include "common/ui/dialogs.h"
@@ -122,6 +123,10 @@ frmAnafores::frmAnafores(QWidget *parent)
     m_countPanel->setObjectName(QStringLiteral("Panel2"));
     StatusBar1->addWidget(m_namePanel);
     StatusBar1->addWidget(m_countPanel, 1);
+    m_sendsButton = new QPushButton(QStringLiteral("Αποστολές"), StatusBar1);
+    m_sendsButton->setObjectName(QStringLiteral("cmdSends"));
+    m_sendsButton->setToolTip(QStringLiteral("Οι αποστολές με την κατάσταση παράδοσης των μηνυμάτων τους"));
+    StatusBar1->addPermanentWidget(m_sendsButton);
 
     connect(Label15, &QPushButton::clicked, this, &frmAnafores::Label15_Click);
     connect(DBCombo1, &QComboBox::activated, this, &frmAnafores::DBCombo1_Click);
@@ -130,6 +135,7 @@ frmAnafores::frmAnafores(QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &frmAnafores::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmAnafores::Command3_Click);
     connect(MSFlexGrid1, &QTableView::customContextMenuRequested, this, &frmAnafores::MSFlexGrid1_MouseDown);
+    connect(m_sendsButton, &QPushButton::clicked, this, &frmAnafores::showSends);
 
     loadWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -307,6 +313,24 @@ void frmAnafores::MSFlexGrid1_MouseDown(const QPoint &position)
     menu.addAction(QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο"), this, &frmAnafores::exportToNotepad);
     menu.addAction(QStringLiteral("Εξαγωγή λίστας σε Excel"), this, &frmAnafores::exportToExcel);
     menu.exec(MSFlexGrid1->viewport()->mapToGlobal(position));
+}
+
+// The sends view; a resend to the failed closes the reports for the send window.
+void frmAnafores::showSends()
+{
+    if (m_busy)
+        return;
+    SendsWindow window(m_store, this);
+    bool resent = false;
+    connect(&window, &SendsWindow::resendQueued, this, [&resent] { resent = true; });
+    window.exec();
+    if (resent) {
+        accept();
+        Q_EMIT sendWindowRequested();
+        return;
+    }
+    // A status check there may have changed what the list shows.
+    showList(m_query, nullptr);
 }
 
 void frmAnafores::exportToNotepad()

@@ -31,6 +31,9 @@ public:
 Q_SIGNALS:
     // The sent log was cleared and the window has closed: the program must end now.
     void programEnding();
+    // Recipients of a send went back into the queue and the window has closed: the send
+    // window should open.
+    void sendWindowRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -46,6 +49,7 @@ private:
     void MSFlexGrid1_MouseDown(const QPoint &position);
     void exportToNotepad();
     void exportToExcel();
+    void showSends();
 
     bool showList(const reports::ListQuery &query, AppError *error);
     void applyColumnLayout();
@@ -69,6 +73,7 @@ private:
     QStatusBar *StatusBar1;
     QLabel *m_namePanel;
     QLabel *m_countPanel;
+    QPushButton *m_sendsButton;
 };
 
 } // namespace orv
