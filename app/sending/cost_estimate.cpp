@@ -116,12 +116,15 @@ const QList<Estimator::Group> &Estimator::groupsFor(int mask) const
         return *found;
 
     QList<Group> groups;
-    QHash<QStringList, int> byKey;
+    QHash<QString, int> byKey;
+    byKey.reserve(m_recipients.size());
+    QString key;
     for (int i = 0; i < m_recipients.size(); ++i) {
-        QStringList key;
+        // The used values joined by a separator no typed value holds.
+        key.clear();
         for (int token = 0; token < TokenCount; ++token) {
             if (mask & (1 << token))
-                key.append(fieldOf(m_recipients.at(i), token));
+                key += fieldOf(m_recipients.at(i), token) + QChar(0x1F);
         }
         auto at = byKey.constFind(key);
         if (at == byKey.constEnd()) {
