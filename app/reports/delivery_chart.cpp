@@ -69,18 +69,23 @@ void DeliveryChart::paintEvent(QPaintEvent *)
     painter.setPen(palette().text().color());
     painter.drawText(area.left(), area.top() + metrics.ascent(), m_title);
     painter.setFont(font());
-    int x = area.left();
-    const int legendTop = area.top() + line + 4;
-    for (const Delivery delivery : StackOrder) {
-        painter.fillRect(x, legendTop + 2, line - 4, line - 4, colourOf(delivery));
-        x += line;
-        painter.drawText(x, legendTop + metrics.ascent(), deliveryCaption(delivery));
-        x += metrics.horizontalAdvance(deliveryCaption(delivery)) + 12;
+    area.setTop(area.top() + line + 4);
+    // The stacked bars need a legend; one bar per status is labelled under each bar (two lines).
+    int labelLines = 2;
+    if (m_stacked) {
+        labelLines = 1;
+        int x = area.left();
+        for (const Delivery delivery : StackOrder) {
+            painter.fillRect(x, area.top() + 2, line - 4, line - 4, colourOf(delivery));
+            x += line;
+            painter.drawText(x, area.top() + metrics.ascent(), deliveryCaption(delivery));
+            x += metrics.horizontalAdvance(deliveryCaption(delivery)) + 12;
+        }
+        area.setTop(area.top() + line + 6);
     }
-    area.setTop(legendTop + line + 6);
 
     // Bars above their labels, scaled to the largest.
-    const QRect plot = area.adjusted(0, line + 2, 0, -(line + 4));
+    const QRect plot = area.adjusted(0, line + 2, 0, -(labelLines * line + 4));
     int largest = 0;
     for (const Bar &bar : std::as_const(m_bars))
         largest = std::max(largest, bar.counts.total());
@@ -107,9 +112,11 @@ void DeliveryChart::paintEvent(QPaintEvent *)
             const QString value = QString::number(bar.counts.total());
             painter.drawText(QRectF(left - slot, top - line - 1, barWidth + 2 * slot, line), Qt::AlignCenter, value);
         }
-        if (i % m_labelEvery == 0)
-            painter.drawText(QRectF(left - slot, plot.bottom() + 3, barWidth + 2 * slot, line), Qt::AlignCenter,
-                             bar.label);
+        if (i % m_labelEvery == 0) {
+            const QRectF under = m_stacked ? QRectF(left - slot, plot.bottom() + 3, barWidth + 2 * slot, line)
+                                           : QRectF(plot.left() + i * slot, plot.bottom() + 3, slot, 2 * line);
+            painter.drawText(under, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, bar.label);
+        }
     }
 }
 

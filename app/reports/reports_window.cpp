@@ -45,6 +45,7 @@ struct ColumnWidth
 constexpr ColumnWidth kColumnWidths[] = {{1, 0}, {2, 1000}, {3, 0},  {4, 1300}, {5, 1000}, {6, 3684},
                                          {7, 0}, {9, 1200}, {10, 0}, {11, 0},   {12, 0}};
 constexpr int kSelectorTwips = 300;
+constexpr int kMessageFields = 13; // MESSAGEID to SMSFrom
 
 void showError(const AppError &error, QWidget *parent)
 {
@@ -375,6 +376,9 @@ void frmAnafores::applyColumnLayout()
         if (width.twips > 0)
             header->resizeSection(section, int(px(width.twips) * scale));
     }
+    // Fields the upgrade appends to MESSAGES after SMSFrom (the send id) are the program's own.
+    for (int section = kMessageFields; section < header->count(); ++section)
+        MSFlexGrid1->setColumnHidden(section, m_query.messages);
 }
 
 // After a check: listed rows whose status is exactly "Success" or "Delivered", and the others.

@@ -19,6 +19,12 @@ QString money(double amount)
 {
     return QLocale().toString(amount, 'f', 2) + QStringLiteral(" €");
 }
+
+// "1 πελάτης" or "3 πελάτες".
+QString counted(qsizetype count, const QString &one, const QString &many)
+{
+    return QLocale().toString(count) + u' ' + (count == 1 ? one : many);
+}
 } // namespace
 
 SendPreviewWindow::SendPreviewWindow(const sendpreview::Preview &preview, QWidget *parent)
@@ -125,8 +131,9 @@ QString SendPreviewWindow::summaryText() const
     if (m_preview.costExceedsBalance())
         lines << QStringLiteral("Το υπόλοιπο δεν φτάνει για όλη την αποστολή.");
     if (e.unpriced > 0)
-        lines << locale.toString(e.unpriced) + QStringLiteral(" παραλήπτες χωρίς γνωστή τιμή υπολογίστηκαν με την "
-                                                              "υψηλότερη τιμή.");
+        lines << counted(e.unpriced, QStringLiteral("παραλήπτης χωρίς γνωστή τιμή υπολογίστηκε"),
+                         QStringLiteral("παραλήπτες χωρίς γνωστή τιμή υπολογίστηκαν")) +
+                     QStringLiteral(" με την υψηλότερη τιμή.");
     lines << (m_preview.scheduled ? QStringLiteral("Αποστολή την : ") +
                                         m_preview.scheduled->toString(QStringLiteral("d/M/yyyy HH:mm"))
                                   : QStringLiteral("Αποστολή τώρα"));
@@ -137,15 +144,19 @@ QString SendPreviewWindow::warningText() const
 {
     QStringList lines;
     using sendpreview::Shown;
-    const auto add = [&lines](const QList<costestimate::Recipient> &rows, const QString &what, Shown by) {
+    const auto add = [&lines](const QList<costestimate::Recipient> &rows, const QString &one, const QString &many,
+                              Shown by) {
         if (!rows.isEmpty())
-            lines << QString::number(rows.size()) + u' ' + what + QStringLiteral(": ") + sendpreview::listOf(rows, by);
+            lines << counted(rows.size(), one, many) + QStringLiteral(": ") + sendpreview::listOf(rows, by);
     };
-    add(m_preview.emptyPlaceholders, QStringLiteral("πελάτες με κενό πεδίο στο μήνυμα"), Shown::Names);
-    add(m_preview.longAfterPersonalising, QStringLiteral("μηνύματα ξεπερνούν το ένα SMS μετά τη συμπλήρωση των πεδίων"),
-        Shown::Names);
-    add(m_preview.notMobile, QStringLiteral("αριθμοί δεν είναι έγκυρα κινητά"), Shown::Numbers);
-    add(m_preview.optedOut, QStringLiteral("αριθμοί είναι στη λίστα όσων δεν θέλουν μηνύματα"), Shown::Numbers);
+    add(m_preview.emptyPlaceholders, QStringLiteral("πελάτης με κενό πεδίο στο μήνυμα"),
+        QStringLiteral("πελάτες με κενό πεδίο στο μήνυμα"), Shown::Names);
+    add(m_preview.longAfterPersonalising, QStringLiteral("μήνυμα ξεπερνά το ένα SMS μετά τη συμπλήρωση των πεδίων"),
+        QStringLiteral("μηνύματα ξεπερνούν το ένα SMS μετά τη συμπλήρωση των πεδίων"), Shown::Names);
+    add(m_preview.notMobile, QStringLiteral("αριθμός δεν είναι έγκυρο κινητό"),
+        QStringLiteral("αριθμοί δεν είναι έγκυρα κινητά"), Shown::Numbers);
+    add(m_preview.optedOut, QStringLiteral("αριθμός είναι στη λίστα όσων δεν θέλουν μηνύματα"),
+        QStringLiteral("αριθμοί είναι στη λίστα όσων δεν θέλουν μηνύματα"), Shown::Numbers);
     return lines.join(u'\n');
 }
 

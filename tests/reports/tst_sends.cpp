@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -264,6 +265,8 @@ void TestSends::reportsWindowOpensSendsAndHandsOverToTheSendWindow()
     const qint64 send = addSend(QDateTime(QDate(2026, 12, 15), QTime(9, 30)), "SHOP", "Γεια");
     addSent(send, "Άννα", "+306971111111", "Failed");
     frmAnafores reports;
+    // The send id the upgrade appends to the message fields is not a column of the list.
+    QVERIFY(reports.findChild<QTableView *>("MSFlexGrid1")->isColumnHidden(13));
     QSignalSpy handedOver(&reports, &frmAnafores::sendWindowRequested);
     bool opened = false;
     QTimer::singleShot(0, this, [&opened] {

@@ -339,17 +339,17 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
         [](SendPreviewWindow *preview) {
             QCOMPARE(preview->summary->text(),
                      QStringLiteral("Παραλήπτες : 4\nΜηνύματα SMS : 5\nΕκτιμώμενο κόστος : 0,19 € – Υπόλοιπο : 0,10 €\n"
-                                    "Το υπόλοιπο δεν φτάνει για όλη την αποστολή.\n1 παραλήπτες χωρίς γνωστή τιμή "
-                                    "υπολογίστηκαν με την υψηλότερη τιμή.\nΑποστολή τώρα"));
+                                    "Το υπόλοιπο δεν φτάνει για όλη την αποστολή.\n1 παραλήπτης χωρίς γνωστή τιμή "
+                                    "υπολογίστηκε με την υψηλότερη τιμή.\nΑποστολή τώρα"));
             QCOMPARE(preview->messages.size(), 3);
             QCOMPARE(preview->messages.at(0)->toPlainText(), QStringLiteral("Γεια Άννα, έκπτωση 10%"));
             QCOMPARE(preview->messages.at(1)->toPlainText(), QStringLiteral("Γεια Νίκος, έκπτωση "));
             QCOMPARE(preview->warnings->text(),
-                     QStringLiteral("1 πελάτες με κενό πεδίο στο μήνυμα: Νίκος\n"
-                                    "1 μηνύματα ξεπερνούν το ένα SMS μετά τη συμπλήρωση των πεδίων: ") +
+                     QStringLiteral("1 πελάτης με κενό πεδίο στο μήνυμα: Νίκος\n"
+                                    "1 μήνυμα ξεπερνά το ένα SMS μετά τη συμπλήρωση των πεδίων: ") +
                          QString(150, u'Ω') +
-                         QStringLiteral("\n1 αριθμοί δεν είναι έγκυρα κινητά: +302101234567\n"
-                                        "1 αριθμοί είναι στη λίστα όσων δεν θέλουν μηνύματα: +306942222222"));
+                         QStringLiteral("\n1 αριθμός δεν είναι έγκυρο κινητό: +302101234567\n"
+                                        "1 αριθμός είναι στη λίστα όσων δεν θέλουν μηνύματα: +306942222222"));
             QVERIFY(preview->leaveOut->isVisibleTo(preview));
         },
         false);
@@ -358,6 +358,8 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
     QCOMPARE(previewsShown, 1);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     QCOMPARE(sendqueue::count(*m_db), 4);
+    // The send id the upgrade appends to the queue's fields is not a column of the grid.
+    QVERIFY(window.MSFlexGrid1->isColumnHidden(sendqueue::ColumnCount));
     QVERIFY(window.Command3->isEnabled());
 }
 
