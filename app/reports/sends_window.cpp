@@ -222,9 +222,11 @@ void SendsWindow::resendToFailed()
     }
     const int waiting = queue.scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE")).toInt();
     if (waiting > 0 &&
-        askYesNo(QStringLiteral("Στην ουρά αποστολής περιμένουν ήδη %1 μηνύματα. Να διαγραφούν, ώστε η νέα "
-                                "αποστολή να πάει μόνο στα αποτυχημένα;")
-                     .arg(waiting),
+        askYesNo(waiting == 1 ? QStringLiteral("Στην ουρά αποστολής περιμένει ήδη 1 μήνυμα. Να διαγραφεί, ώστε η νέα "
+                                               "αποστολή να πάει μόνο στα αποτυχημένα;")
+                              : QStringLiteral("Στην ουρά αποστολής περιμένουν ήδη %1 μηνύματα. Να διαγραφούν, ώστε "
+                                               "η νέα αποστολή να πάει μόνο στα αποτυχημένα;")
+                                    .arg(waiting),
                  QString(), this) &&
         !queue.execute(QStringLiteral("delete * from messages where sented=false"))) {
         showError(queue.lastError(), this);
@@ -237,7 +239,9 @@ void SendsWindow::resendToFailed()
     // The send window opens with the sender and the text of the send.
     SaveSetting(keys::StartUp, keys::Originator, send->sender);
     SaveSetting(keys::StartUp, keys::MessageText, send->text);
-    showMessage(QStringLiteral("%1 παραλήπτες μπήκαν ξανά στην ουρά αποστολής.").arg(recipients->size()),
+    showMessage(recipients->size() == 1 ? QStringLiteral("1 παραλήπτης μπήκε ξανά στην ουρά αποστολής.")
+                                        : QStringLiteral("%1 παραλήπτες μπήκαν ξανά στην ουρά αποστολής.")
+                                              .arg(recipients->size()),
                 Dialogs::Icon::Information, QString(), this);
     accept();
     Q_EMIT resendQueued();

@@ -251,8 +251,11 @@ void TestSends::resendCommandFillsTheSendWindowQueue()
     QSignalSpy queued(&window, &SendsWindow::resendQueued);
     m_dialogs->answer(Dialogs::Answer::Yes); // the waiting row goes
     window.resendButton->click();
+    QCOMPARE(m_dialogs->messageTexts().first(),
+             QStringLiteral("Στην ουρά αποστολής περιμένει ήδη 1 μήνυμα. Να διαγραφεί, ώστε η νέα αποστολή να πάει "
+                            "μόνο στα αποτυχημένα;"));
     QCOMPARE(queued.count(), 1);
-    QCOMPARE(m_dialogs->messageTexts().last(), QStringLiteral("1 παραλήπτες μπήκαν ξανά στην ουρά αποστολής."));
+    QCOMPARE(m_dialogs->messageTexts().last(), QStringLiteral("1 παραλήπτης μπήκε ξανά στην ουρά αποστολής."));
     QCOMPARE(m_db->scalar("SELECT CUSTOMERNAME || PHONE FROM MESSAGES WHERE SENTED=FALSE").toString(),
              QStringLiteral("Άννα+306971111111"));
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
