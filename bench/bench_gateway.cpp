@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
     gateway.setLatencyMs(20);
     measure("engine sends vs bare POSTs, latency 20 ms", latencySends);
 
-    net::sharedManager().clearConnectionCache();
+    net::closeIdleConnections();
     gateway.stop();
     bench::memoryFigure("bench_gateway");
     return 0;

@@ -1,6 +1,11 @@
-// The send run of the send window (the real SendRun: read the row, personalise, post through the
-// engine, store the reply) against a bare loop of the same POST bodies through the same HTTP
-// client, on the sandbox gateway with no latency and with 20 ms of latency. Target ratio >= 0.9.
+// The send run of the send window (the real SendRun: read the row, personalise, mark it in flight,
+// post it from its worker thread, store the reply) on the sandbox gateway, against
+//  - a bare sequential keep-alive loop of the same POSTs over one plain socket at zero latency (the
+//    physical limit of one connection here; target 0.8),
+//  - the line limit 1/latency at 20 ms and 50 ms (target 0.95), and 4/latency with 4 requests in
+//    flight at 50 ms (target 0.9),
+// each over at least 1,000 rows. Two more lines compare the HTTP clients the program could use
+// (its own, cpp-httplib; Qt Network) with the plain socket, the measurement the client was chosen by.
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
 #include "app/gateway/web_fetch.h"
@@ -12,14 +17,24 @@
 #include "app/storage/settings.h"
 #include "bench_figures.h"
 #include "common/folders.h"
+#include "common/net/codepage.h"
 #include "common/net/http.h"
 #include "common/ui/scripteddialogs.h"
 #include "gateway-sim/gateway_sim.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace orv;
 
@@ -97,46 +112,153 @@ QStringList bodiesOf(int rows)
     return bodies;
 }
 
-// Seconds for the same bodies, client and handles opened per message as the engine does.
-double bareSeconds(const QStringList &bodies)
+// Seconds for the same POSTs written by hand, one after the other, over one kept-alive socket;
+// -1 when the exchange breaks.
+double plainSocketSeconds(int port, const QStringList &bodies)
 {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int one = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(sock);
+        return -1;
+    }
+    QList<QByteArray> requests;
+    for (const QString &body : bodies) {
+        const QByteArray bytes = codepage::toWindows1253(body);
+        requests.append("POST /sms/halberd.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                        "application/x-www-form-urlencoded\r\nContent-Length: " +
+                        QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes);
+    }
+    bool broken = false;
     const double elapsed = bench::seconds([&] {
-        for (const QString &body : bodies) {
-            net::HttpClient client(programAgentName());
-            auto connection = net::HttpConnection::open(client, state::GatewayHost);
-            auto request = net::HttpRequest::open(*connection, "POST", QStringLiteral("/sms/halberd.asp"));
-            char buffer[net::kReadPieceBytes];
-            if (!request->send(QStringLiteral("application/x-www-form-urlencoded"), body))
-                std::fprintf(stderr, "bench_send_run: bare send failed\n");
-            while (request->read(buffer, sizeof buffer) > 0) {
+        QByteArray pending;
+        char buffer[16384];
+        for (const QByteArray &request : std::as_const(requests)) {
+            if (::write(sock, request.constData(), size_t(request.size())) != request.size()) {
+                broken = true;
+                return;
             }
+            // Read the reply's head, then as many body bytes as its Content-Length gives.
+            qsizetype end = -1;
+            qsizetype length = -1;
+            for (;;) {
+                if (end < 0 && (end = pending.indexOf("\r\n\r\n")) >= 0) {
+                    const qsizetype at = pending.toLower().indexOf("content-length:");
+                    length = at >= 0 && at < end ? pending.mid(at + 15, end - at - 15).split('\r').first().trimmed().toLongLong()
+                                                  : 0;
+                }
+                if (end >= 0 && pending.size() >= end + 4 + length)
+                    break;
+                const ssize_t n = ::read(sock, buffer, sizeof buffer);
+                if (n <= 0) {
+                    broken = true;
+                    return;
+                }
+                pending.append(buffer, n);
+            }
+            pending.remove(0, end + 4 + length);
         }
     });
+    ::close(sock);
+    return broken ? -1 : elapsed;
+}
+
+// Seconds for the same POSTs through the program's gateway client on one connection.
+double programClientSeconds(const QStringList &bodies)
+{
+    net::HttpClient client(programAgentName());
+    auto connection = net::HttpConnection::open(client, state::GatewayHost);
+    return bench::seconds([&] {
+        for (const QString &body : bodies) {
+            auto request = net::HttpRequest::open(*connection, "POST", QStringLiteral("/sms/halberd.asp"));
+            if (!request->send(QStringLiteral("application/x-www-form-urlencoded"), body))
+                std::fprintf(stderr, "bench_send_run: send failed\n");
+        }
+    });
+}
+
+// Seconds for the same POSTs through Qt Network (one manager, a local event loop per request).
+double qtNetworkSeconds(const QStringList &bodies)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("http://") + state::GatewayHost + QStringLiteral("/sms/halberd.asp")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const double elapsed = bench::seconds([&] {
+        for (const QString &body : bodies) {
+            QNetworkReply *reply = manager.post(request, codepage::toWindows1253(body));
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            reply->readAll();
+            reply->deleteLater();
+        }
+    });
+    manager.clearConnectionCache();
     return elapsed;
 }
 
-// The two loops take turns in rounds, so a change in the machine's load falls on both alike.
-bool measure(Database &db, const char *what, int rows, int rounds)
+// Zero latency: the run against the plain socket, taking turns in rounds so that a change in the
+// machine's load falls on both alike.
+bool measureZeroLatency(Database &db, int port, int rows, int rounds)
 {
     const QStringList bodies = bodiesOf(rows);
-    bareSeconds(bodies.mid(0, 100)); // warm-up: connections and caches
+    plainSocketSeconds(port, bodies.mid(0, 100)); // warm-up: connections and caches
     runSeconds(db, 100);
     double baseline = 0;
     double program = 0;
     for (int round = 0; round < rounds; ++round) {
-        baseline += bareSeconds(bodies);
+        const double bare = plainSocketSeconds(port, bodies);
         const double run = runSeconds(db, rows);
-        if (run < 0) {
-            std::fprintf(stderr, "bench_send_run: rows left unsent\n");
+        if (bare < 0 || run < 0) {
+            std::fprintf(stderr, "bench_send_run: %s\n", bare < 0 ? "plain socket loop broke" : "rows left unsent");
             return false;
         }
+        baseline += bare;
         program += run;
     }
     const int sent = rows * rounds;
-    // The run's own work per row: reading the row, personalising, storing the reply, serving events.
-    const QByteArray added =
-        QStringLiteral("the run adds %1 ms per row").arg((program - baseline) * 1000 / sent, 0, 'f', 3).toUtf8();
-    bench::rateFigure(what, sent / program, sent / baseline, "rows/s", 0.9, added.constData());
+    const QByteArray title = QStringLiteral("send run, %1 x %2 rows, no latency, vs one plain socket")
+                                 .arg(rounds)
+                                 .arg(rows)
+                                 .toUtf8();
+    bench::rateFigure(title.constData(), sent / program, sent / baseline, "rows/s", 0.8);
+
+    // The clients the worker could post with, on the same POSTs.
+    const double socket = plainSocketSeconds(port, bodies);
+    const double ours = programClientSeconds(bodies);
+    const double qt = qtNetworkSeconds(bodies);
+    const QByteArray oursTitle = QStringLiteral("gateway client (cpp-httplib), %1 POSTs vs one plain socket")
+                                     .arg(rows)
+                                     .toUtf8();
+    bench::rateFigure(oursTitle.constData(), rows / ours, rows / socket, "POSTs/s");
+    const QByteArray qtTitle =
+        QStringLiteral("Qt Network, %1 POSTs vs one plain socket").arg(rows).toUtf8();
+    bench::rateFigure(qtTitle.constData(), rows / qt, rows / socket, "POSTs/s");
+    return true;
+}
+
+// With latency: the run against the line limit, `parallel` requests in flight.
+bool measureLineLimit(Database &db, sim::GatewaySim &gateway, int latencyMs, int parallel, int rows, double target)
+{
+    gateway.setLatencyMs(latencyMs);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString::number(parallel));
+    const double run = runSeconds(db, rows);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString());
+    if (run < 0) {
+        std::fprintf(stderr, "bench_send_run: rows left unsent\n");
+        return false;
+    }
+    const QByteArray title = QStringLiteral("send run, %1 rows, latency %2 ms, %3 in flight, vs %3/latency")
+                                 .arg(rows)
+                                 .arg(latencyMs)
+                                 .arg(parallel)
+                                 .toUtf8();
+    bench::rateFigure(title.constData(), rows / run, parallel * 1000.0 / latencyMs, "rows/s", target);
     return true;
 }
 
@@ -168,11 +290,12 @@ int main(int argc, char *argv[])
     SaveSetting(keys::StartUp, keys::Password, QStringLiteral("demo"));
 
     Database db(folders::defaultDatabase());
-    bool ok = measure(db, "send run, 4 x 500 rows", 500, 4);
-    gateway.setLatencyMs(20);
-    ok = measure(db, "send run, 3 x 50 rows, latency 20 ms", 50, 3) && ok;
+    bool ok = measureZeroLatency(db, gateway.port(), 2000, 2);
+    ok = measureLineLimit(db, gateway, 20, 1, 1000, 0.95) && ok;
+    ok = measureLineLimit(db, gateway, 50, 1, 1000, 0.95) && ok;
+    ok = measureLineLimit(db, gateway, 50, 4, 1000, 0.9) && ok;
 
-    net::sharedManager().clearConnectionCache();
+    net::closeIdleConnections();
     gateway.stop();
     bench::memoryFigure("bench_send_run");
     return ok ? 0 : 1;

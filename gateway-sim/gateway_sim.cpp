@@ -26,6 +26,9 @@ namespace orv::sim {
 
 namespace {
 
+// Requests one kept-alive connection serves before the server closes it.
+constexpr size_t kKeepAliveRequests = 100000;
+
 const std::map<QString, ReplyForm> &formsByName()
 {
     static const std::map<QString, ReplyForm> forms = {
@@ -402,6 +405,9 @@ bool GatewaySim::start()
         setInstaller(file.readAll());
     }
     d->server.set_tcp_nodelay(true);
+    // Like a real server, a connection stays open for many requests (cpp-httplib closes it after 5
+    // by default, so every 5th message would open a new connection).
+    d->server.set_keep_alive_max_count(kKeepAliveRequests);
     auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->route(req, res); };
     d->server.Get(".*", handler);
     d->server.Post(".*", handler);
@@ -532,6 +538,11 @@ void GatewaySim::setAccountField(const QString &user, const QString &field, cons
 int GatewaySim::messageCount() const
 {
     return d->store.messageCount();
+}
+
+int GatewaySim::repeatedMessageCount() const
+{
+    return d->store.repeatedMessageCount();
 }
 
 QString GatewaySim::publicKeyHex() const

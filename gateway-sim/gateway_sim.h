@@ -88,6 +88,8 @@ public:
     // stores NULL.
     void setAccountField(const QString &user, const QString &field, const QString &value);
     int messageCount() const;
+    // Messages that repeat an earlier one (the same text to the same number): posted twice.
+    int repeatedMessageCount() const;
     // The hex public key that signs the installer.
     QString publicKeyHex() const;
 

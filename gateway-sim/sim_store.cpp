@@ -441,4 +441,12 @@ int Store::messageCount()
     return int(query.value(0).toLongLong());
 }
 
+int Store::repeatedMessageCount()
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(m_db, "SELECT count(*) - count(DISTINCT recipient || char(1) || text) FROM messages");
+    query.step();
+    return int(query.value(0).toLongLong());
+}
+
 } // namespace orv::sim

@@ -88,6 +88,8 @@ public:
     void setBalance(const QString &user, double amount);
     void setAccountField(const QString &user, const QString &field, const QString &value);
     int messageCount();
+    // Messages that repeat an earlier one: the same text to the same number.
+    int repeatedMessageCount();
 
 private:
     bool checkLogin(const QString &user, const QString &password);

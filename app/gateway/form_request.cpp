@@ -12,9 +12,30 @@
 
 namespace orv {
 
-namespace {
+// The pairs as they go out: "name=value" joined by "&".
+static QString joinedPairs(const QList<FormRequestEngine::Pair> &pairs)
+{
+    QString query;
+    for (const auto &[name, value] : pairs) {
+        if (!query.isEmpty())
+            query += QLatin1Char('&');
+        query += name + QLatin1Char('=') + value;
+    }
+    return query;
+}
 
-} // namespace
+QString formQuery(const QList<FormRequestEngine::Pair> &fields)
+{
+    QList<FormRequestEngine::Pair> counting;
+    QStringList names;
+    for (const auto &[name, value] : fields) {
+        if (name.trimmed().isEmpty() || value.trimmed().isEmpty() || names.contains(name))
+            continue;
+        names.append(name);
+        counting.append({name, value});
+    }
+    return joinedPairs(counting);
+}
 
 FormRequestEngine::FormRequestEngine(const QString &caption, const QString &defaultScript, ReplyHandler handler)
     : m_caption(caption), m_server(state::GatewayHost), m_script(defaultScript), m_handler(std::move(handler))
@@ -92,7 +113,9 @@ void FormRequestEngine::clickConnect()
         // Connecting is deferred to the first request, so an unreachable server shows here.
         connected = PostRequest(m_script) || m_lastFailure != net::Failure::Unreachable;
     }
-    if (!connected)
+    if (!connected && m_lastFailure == net::Failure::None)
+        m_lastFailure = net::Failure::InvalidAddress; // no connection could even be opened
+    if (!connected && m_reportsUnreachable)
         showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle);
     Disconnect();
 }
@@ -116,12 +139,7 @@ bool FormRequestEngine::PostRequest(const QString &scriptName)
         m_lastFailure = net::Failure::InvalidAddress;
         return false;
     }
-    QString query;
-    for (const Pair &pair : std::as_const(m_pairs)) {
-        if (!query.isEmpty())
-            query += QLatin1Char('&');
-        query += pair.first + QLatin1Char('=') + pair.second;
-    }
+    const QString query = joinedPairs(m_pairs);
     const bool post = !m_pairs.isEmpty() && m_requestType == RequestType::Post;
     const QString objectName = post || m_pairs.isEmpty() ? scriptName : scriptName + QLatin1Char('?') + query;
     m_request = net::HttpRequest::open(*m_connection, post ? "POST" : "GET", objectName);

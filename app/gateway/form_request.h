@@ -51,6 +51,9 @@ public:
     // Click of cmdConnect: posts every counting pair to txtServer/txtScript and hands the reply
     // on. Does nothing while cmdConnect is disabled.
     void clickConnect();
+    // Whether clickConnect shows its own box when the server cannot be reached (the default). Work
+    // of many posts turns it off and tells the user once (GatewayOutage).
+    void setReportsUnreachable(bool reports) { m_reportsUnreachable = reports; }
 
     bool Connect(const QString &serverName, const QString &proxyName = QString());
     bool PostRequest(const QString &scriptName);
@@ -81,6 +84,7 @@ private:
     RequestType m_requestType = RequestType::Post;
     bool m_connectEnabled = false;
     bool m_methodEnabled = false;
+    bool m_reportsUnreachable = true;
     ReplyHandler m_handler;
 
     QList<Pair> m_pairs;
@@ -91,6 +95,10 @@ private:
     std::optional<QString> m_lastReply;
     std::optional<SendRowUpdate> m_rowUpdate;
 };
+
+// What a post command sends for these fields: the pairs whose name and value are both non-blank
+// (the first of each name), as "name=value" joined by "&", the body of a POST or the query of a GET.
+QString formQuery(const QList<FormRequestEngine::Pair> &fields);
 
 // The main program's two instances, loaded on first access with their defaults; unloading
 // discards fields, pairs and handles, so the next access gets a fresh engine.

@@ -50,6 +50,7 @@ AppError fetchError(const net::Reply &reply)
     case net::Failure::TimedOut:
         return {reply.networkError,
                 QStringLiteral("Ο server δεν απάντησε μέσα σε %1 δευτερόλεπτα").arg(httpTimeoutSeconds())};
+    case net::Failure::Cancelled: return {reply.networkError, QStringLiteral("Η εργασία διακόπηκε")};
     case net::Failure::TooLarge: return {reply.networkError, QStringLiteral("Η απάντηση του server είναι πολύ μεγάλη")};
     case net::Failure::InvalidAddress: return {reply.networkError, QStringLiteral("Μη έγκυρη διεύθυνση")};
     case net::Failure::Failed:

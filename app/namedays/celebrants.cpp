@@ -3,6 +3,7 @@
 #include "app/storage/database.h"
 #include "app/storage/greektext.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -75,11 +76,11 @@ std::optional<Celebrant> CelebrantFinder::match(const Customer &customer) const
     return match(customer, [](QStringView word) { return nameKey(word); });
 }
 
-QList<Celebrant> CelebrantFinder::find(const QList<Customer> &customers) const
+template<typename Found>
+void CelebrantFinder::matchAll(const QList<Customer> &customers, Found &&found) const
 {
-    QList<Celebrant> found;
     if (isEmpty())
-        return found;
+        return;
     // A phone book repeats the same first names over and over: each word's key is made once.
     QHash<QString, QString> keys;
     const auto keyOf = [&keys](QStringView word) -> QString {
@@ -91,11 +92,24 @@ QList<Celebrant> CelebrantFinder::find(const QList<Customer> &customers) const
     };
     for (const Customer &customer : customers) {
         if (std::optional<Celebrant> celebrant = match(customer, keyOf))
-            found.append(std::move(*celebrant));
+            found(std::move(*celebrant));
     }
+}
+
+QList<Celebrant> CelebrantFinder::find(const QList<Customer> &customers) const
+{
+    QList<Celebrant> found;
+    matchAll(customers, [&found](Celebrant &&celebrant) { found.append(std::move(celebrant)); });
     std::stable_sort(found.begin(), found.end(), [](const Celebrant &a, const Celebrant &b) {
         return greektext::compare(a.customer.name, b.customer.name) < 0;
     });
+    return found;
+}
+
+qsizetype CelebrantFinder::count(const QList<Customer> &customers) const
+{
+    qsizetype found = 0;
+    matchAll(customers, [&found](Celebrant &&) { ++found; });
     return found;
 }
 
@@ -119,10 +133,12 @@ std::optional<QList<Customer>> readCustomers(Database &db, AppError *error)
     const bool withVariables = std::all_of(variableFields.cbegin(), variableFields.cend(), [&](const QString &field) {
         return fields.contains(field, Qt::CaseInsensitive);
     });
-    QSqlQuery rows = db.query(withVariables
-                                  ? QStringLiteral("SELECT CUSTOMERNAME, mobile, Variable1, Variable2, Variable3 FROM customers")
-                                  : QStringLiteral("SELECT CUSTOMERNAME, mobile FROM customers"));
-    if (!rows.isActive()) {
+    // Read once from first to last row: a forward-only query keeps no copy of the rows read.
+    QSqlQuery rows(db.connection());
+    rows.setForwardOnly(true);
+    if (!rows.exec(withVariables ? QStringLiteral("SELECT CUSTOMERNAME, mobile, Variable1, Variable2, Variable3 FROM customers")
+                                 : QStringLiteral("SELECT CUSTOMERNAME, mobile FROM customers"))) {
+        db.setError(rows.lastError());
         if (error)
             *error = db.lastError();
         return std::nullopt;

@@ -50,10 +50,14 @@ public:
     std::optional<Celebrant> match(const Customer &customer) const;
     // Every customer who celebrates, in Greek alphabetical order of the name.
     QList<Celebrant> find(const QList<Customer> &customers) const;
+    // How many customers celebrate (find() without the list and its order).
+    qsizetype count(const QList<Customer> &customers) const;
 
 private:
     template<typename KeyOf>
     std::optional<Celebrant> match(const Customer &customer, KeyOf &&keyOf) const;
+    template<typename Found>
+    void matchAll(const QList<Customer> &customers, Found &&found) const;
 
     QHash<QString, QString> m_feastOfKey; // name key -> the calendar's name
 };

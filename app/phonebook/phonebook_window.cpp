@@ -6,11 +6,14 @@
 #include "app/phonebook/groups_window.h"
 #include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/phonebook_importers.h"
+#include "app/phonebook/opt_out_window.h"
 #include "app/phonebook/search_results_window.h"
 #include "app/storage/database.h"
+#include "app/storage/opt_out_adding.h"
 #include "app/storage/recordset.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
+#include "common/folders.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
 
@@ -94,7 +97,8 @@ void showError(const AppError &error, Dialogs::Icon icon, QWidget *parent)
 
 frmcust::frmcust(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_db(std::make_unique<Database>()),
-      m_form(new BoundForm(this))
+      m_form(new BoundForm(this)), m_optOutDb(std::make_unique<Database>(folders::defaultDatabase())),
+      m_optOut(std::make_unique<OptOutList>(*m_optOutDb))
 {
     setWindowTitle(QStringLiteral("Βάση Δεδομένων Τηλεφώνων"));
     setModal(true);
@@ -177,6 +181,8 @@ void frmcust::buildWindow()
     connect(Command13, &QToolButton::clicked, this, [this] { runImport(&runExcelImport); });
     connect(Command12, &QToolButton::clicked, this, &frmcust::Command12_Click);
     connect(chameleonbutton1, &QPushButton::clicked, this, &frmcust::chameleonbutton1_Click);
+    connect(cmdOptOut, &QPushButton::clicked, this, &frmcust::cmdOptOut_Click);
+    connect(cmdOptOutList, &QPushButton::clicked, this, &frmcust::cmdOptOutList_Click);
 }
 
 QWidget *frmcust::buildFieldBlock()
@@ -210,6 +216,11 @@ QWidget *frmcust::buildFieldBlock()
     grid->addWidget(new QLabel(QStringLiteral("Κινητό :"), block), row, 0);
     grid->addWidget(Text1, row++, 1);
     grid->addWidget(hint, row++, 1);
+    lblOptedOut = new QLabel(QStringLiteral("Στη λίστα διαγραφής: δεν λαμβάνει μηνύματα"), block);
+    lblOptedOut->setObjectName(QStringLiteral("lblOptedOut"));
+    lblOptedOut->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblOptedOut->hide();
+    grid->addWidget(lblOptedOut, row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Μεταβλητή 1 :"), block), row, 0);
     grid->addWidget(Text4, row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Μεταβλητή 2 :"), block), row, 0);
@@ -225,7 +236,9 @@ QWidget *frmcust::buildFieldBlock()
     Command2 = button(QStringLiteral("Command2"), QStringLiteral("Αποθήκευση"), block);
     Command3 = button(QStringLiteral("Command3"), QStringLiteral("Διαγραφή"), block);
     Command5 = button(QStringLiteral("Command5"), QStringLiteral("Προβολή - Επεξεργασία\nομάδων"), block);
-    for (QPushButton *each : {Command1, Command2, Command3, Command5})
+    cmdOptOut = button(QStringLiteral("cmdOptOut"), QStringLiteral("Δεν επιθυμεί\nμηνύματα"), block);
+    cmdOptOut->setToolTip(QStringLiteral("Ο πελάτης μπαίνει στη λίστα διαγραφής και δεν λαμβάνει πια μηνύματα"));
+    for (QPushButton *each : {Command1, Command2, Command3, Command5, cmdOptOut})
         buttons->addWidget(each);
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -253,9 +266,13 @@ QWidget *frmcust::buildImportRow()
     Command12 = pictureButton(QStringLiteral("Command12"), QStringLiteral("Εμφάνιση όλων"),
                               QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView, row);
     chameleonbutton1 = button(QStringLiteral("chameleonbutton1"), QStringLiteral("Δημιουργία πεδίων"), row);
+    cmdOptOutList = button(QStringLiteral("cmdOptOutList"), QStringLiteral("Λίστα διαγραφής"), row);
     for (QToolButton *each : {Command6, Command7, Command13, Command12})
         layout->addWidget(each);
-    layout->addWidget(chameleonbutton1, 0, Qt::AlignVCenter);
+    auto *commands = new QVBoxLayout;
+    commands->addWidget(chameleonbutton1);
+    commands->addWidget(cmdOptOutList);
+    layout->addLayout(commands);
     layout->addStretch(1);
     return row;
 }
@@ -416,6 +433,35 @@ void frmcust::chameleonbutton1_Click()
     showMessage(QStringLiteral("Τα πεδία δημιουργήθηκαν"), Dialogs::Icon::Information, QString(), this);
 }
 
+// "Δεν επιθυμεί μηνύματα": the current customer's number goes on the opt-out list, the entry kept
+// or deleted as the user answers.
+void frmcust::cmdOptOut_Click()
+{
+    m_form->storeOrDiscard();
+    if (!m_form->hasCurrent() || m_form->isAdding())
+        return;
+    const int position = m_customers->position();
+    if (optout::askAndAdd({Text1->text()}, Text3->text().trimmed(), this, m_db.get()))
+        reopenNear(position);
+}
+
+void frmcust::cmdOptOutList_Click()
+{
+    m_form->storeOrDiscard();
+    const int position = m_customers->position();
+    frmOptOut window(this, m_db.get());
+    window.exec();
+    reopenNear(position);
+}
+
+void frmcust::reopenNear(int position)
+{
+    m_customers->requery();
+    for (int step = 0; step < position && m_customers->position() < m_customers->recordCount() - 1; ++step)
+        m_customers->moveNext();
+    showCurrent();
+}
+
 // An importer appends through the window's record set; what was typed here is stored first.
 void frmcust::runImport(void (*importer)(frmcust &))
 {
@@ -444,6 +490,7 @@ void frmcust::showCurrent()
                        : QString());
     if (m_form->hasCurrent())
         Data1->setText(navigatorCaption(m_customers->position() + 1, m_customers->recordCount()));
+    lblOptedOut->setVisible(m_form->hasCurrent() && !m_form->isAdding() && m_optOut->contains(Text1->text()));
 }
 
 void frmcust::setState(State state)
@@ -453,6 +500,7 @@ void frmcust::setState(State state)
     Command2->setEnabled(!browsing);
     Command3->setEnabled(browsing);
     Command4->setEnabled(browsing);
+    cmdOptOut->setEnabled(browsing);
 }
 
 void frmcust::done(int result)

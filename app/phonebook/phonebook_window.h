@@ -15,6 +15,7 @@ namespace orv {
 
 class BoundForm;
 class Database;
+class OptOutList;
 class RecordSet;
 
 // frmcust: the phone book, one customer at a time, with search, groups, imports and field creation.
@@ -63,16 +64,22 @@ private:
     void Command4_Click();         // Εύρεση
     void Command12_Click();        // Εμφάνιση όλων
     void chameleonbutton1_Click(); // Δημιουργία πεδίων
+    void cmdOptOut_Click();        // Δεν επιθυμεί μηνύματα
+    void cmdOptOutList_Click();    // Λίστα διαγραφής
 
     void runImport(void (*importer)(frmcust &));
     void moveBy(bool (RecordSet::*move)());
     // Bound-form rule: what was typed into the current (or new) record is written before a move.
     void showCurrent();
     void setState(State state);
+    // After entries were deleted from outside: the whole table again, near the place it was.
+    void reopenNear(int position);
 
     std::unique_ptr<Database> m_db;
     std::unique_ptr<RecordSet> m_customers;
     BoundForm *m_form;
+    std::unique_ptr<Database> m_optOutDb;
+    std::unique_ptr<OptOutList> m_optOut;
 
     QLineEdit *Text2;
     QLabel *lblCode;
@@ -86,6 +93,8 @@ private:
     QPushButton *Command2;
     QPushButton *Command3;
     QPushButton *Command5;
+    QPushButton *cmdOptOut;
+    QLabel *lblOptedOut;
     QLineEdit *Text12;
     QPushButton *Command4;
     QToolButton *Command6;
@@ -93,6 +102,7 @@ private:
     QToolButton *Command13;
     QToolButton *Command12;
     QPushButton *chameleonbutton1;
+    QPushButton *cmdOptOutList;
     QLabel *Data1;
     QPlainTextEdit *txtNote;
 };

@@ -1,6 +1,7 @@
 #include "app/phonebook/phonebook_windows.h"
 
 #include "app/phonebook/old_phonebook_copy.h"
+#include "app/phonebook/opt_out_window.h"
 #include "app/phonebook/phonebook_window.h"
 #include "app/phonebook/preset_list_window.h"
 #include "app/phonebook/recipient_tree_window.h"
@@ -31,6 +32,12 @@ void openRecipients(bool tree, QWidget *parent)
 void openPhoneBook(QWidget *parent)
 {
     frmcust window(parent);
+    window.exec();
+}
+
+void openOptOutList(QWidget *parent)
+{
+    frmOptOut window(parent);
     window.exec();
 }
 

@@ -10,6 +10,9 @@ namespace orv::phonebook {
 // "Επεξεργασία Βάσης δεδομένων": the phone book frmcust.
 void openPhoneBook(QWidget *parent);
 
+// "Λίστα διαγραφής": the opt-out list frmOptOut.
+void openOptOutList(QWidget *parent);
+
 // "Επιλογή παραληπτών" of the task panel: the recipient tree when SelItem is 7 or 8, the
 // preset list Form3 otherwise.
 void openRecipientsFromTaskPanel(QWidget *parent);

@@ -5,6 +5,7 @@
 #include "app/reports/sends_window.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
+#include "app/storage/opt_out_adding.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -203,6 +205,7 @@ void frmAnafores::Command1_Click()
     ProgressBar1->setVisible(true);
     setSecondPanel(QStringLiteral("Εγγραφές :") + QString::number(total));
 
+    bool completed = true;
     if (records) {
         WaitCursor busy;
         StatusCheckRun::Hooks hooks;
@@ -217,12 +220,21 @@ void frmAnafores::Command1_Click()
         };
         hooks.failed = [this](const AppError &failure) { showError(failure, this); };
         hooks.yield = [] { QCoreApplication::processEvents(); };
-        StatusCheckRun(hooks).run(*records);
+        int checked = 0;
+        completed = StatusCheckRun(hooks).run(*records, &checked);
+        if (!completed) {
+            const WaitCursor::Pause normal;
+            const auto toCheck = std::count_if(records->begin(), records->end(), [](const StatusRecord &record) {
+                return statusRequestFor(record.status) != StatusRequest::None;
+            });
+            showMessage(statusCheckStoppedMessage(checked, int(toCheck)), Dialogs::Icon::Critical, QString(), this);
+        }
     }
 
-    showMessage(QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση των "
-                               "μηνυμάτων"),
-                Dialogs::Icon::Information, QString(), this);
+    if (completed)
+        showMessage(QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση "
+                                   "των μηνυμάτων"),
+                    Dialogs::Icon::Information, QString(), this);
     if (!showList(m_query, &error))
         showError(error, this);
     ProgressBar1->setVisible(false);
@@ -306,13 +318,19 @@ void frmAnafores::Label15_Click()
     Q_EMIT programEnding();
 }
 
-// Right button on the grid: the two exports.
+// Right button on the grid: the two exports and, on a row, its number to the opt-out list.
 void frmAnafores::MSFlexGrid1_MouseDown(const QPoint &position)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("mnuExport"));
     menu.addAction(QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο"), this, &frmAnafores::exportToNotepad);
     menu.addAction(QStringLiteral("Εξαγωγή λίστας σε Excel"), this, &frmAnafores::exportToExcel);
+    const QModelIndex clicked = MSFlexGrid1->indexAt(position);
+    if (clicked.isValid()) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Προσθήκη στη λίστα διαγραφής"), this,
+                       [this, row = clicked.row()] { addRowsToOptOutList(row); });
+    }
     menu.exec(MSFlexGrid1->viewport()->mapToGlobal(position));
 }
 
@@ -332,6 +350,30 @@ void frmAnafores::showSends()
     }
     // A status check there may have changed what the list shows.
     showList(m_query, nullptr);
+}
+
+// The numbers of the clicked row, or of every selected row when the clicked one is among them.
+void frmAnafores::addRowsToOptOutList(int clickedRow)
+{
+    QList<int> rows{clickedRow};
+    const QModelIndexList selected = MSFlexGrid1->selectionModel()->selectedRows();
+    if (std::any_of(selected.begin(), selected.end(),
+                    [clickedRow](const QModelIndex &i) { return i.row() == clickedRow; })) {
+        rows.clear();
+        for (const QModelIndex &index : selected)
+            rows << index.row();
+    }
+    const int phoneColumn = m_model->record().indexOf(QStringLiteral("PHONE"));
+    const int nameColumn = m_model->record().indexOf(QStringLiteral("CUSTOMERNAME"));
+    if (phoneColumn < 0)
+        return;
+    QStringList numbers;
+    for (const int row : rows)
+        numbers << m_model->record(row).value(phoneColumn).toString();
+    const QString note = rows.size() == 1 && nameColumn >= 0
+                             ? m_model->record(rows.first()).value(nameColumn).toString().trimmed()
+                             : QString();
+    optout::askAndAdd(numbers, note, this);
 }
 
 void frmAnafores::exportToNotepad()

@@ -47,6 +47,7 @@ private:
     void Command3_Click();
     void Label15_Click();
     void MSFlexGrid1_MouseDown(const QPoint &position);
+    void addRowsToOptOutList(int clickedRow);
     void exportToNotepad();
     void exportToExcel();
     void showSends();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/reports/report_store.h"
+#include "common/net/http.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,8 +20,9 @@ class StatusCheckRun final
 public:
     struct Hooks
     {
-        // One GET of `path` on the gateway: the reply body, or nothing with the error.
-        std::function<std::optional<QByteArray>(const QString &path, AppError *error)> fetch;
+        // One GET of `path` on the gateway: the reply body, or nothing with the error and, when
+        // no server answered at all, why (net::Failure::None for an HTTP error status).
+        std::function<std::optional<QByteArray>(const QString &path, AppError *error, net::Failure *failure)> fetch;
         std::function<bool(qint64 messageId, const QString &status, AppError *error)> save;
         // Before each record: how many are done and the text for the status bar.
         std::function<void(int done, const QString &text)> progress;
@@ -31,8 +33,10 @@ public:
 
     explicit StatusCheckRun(Hooks hooks) : m_hooks(std::move(hooks)) {}
 
-    // Goes through the records in order. A record whose request fails keeps its status.
-    void run(const QList<StatusRecord> &records);
+    // Goes through the records in order. A record whose request fails keeps its status; an error
+    // page is reported through `failed`. When the gateway has gone away (GatewayOutage) the check
+    // stops there: false, with the number of records asked about in `checked`.
+    bool run(const QList<StatusRecord> &records, int *checked = nullptr);
 
     // "Ελεγχος στο : <Msgid> - Υπολοίπονται <left> - Last Status: <last reply>", each value on
     // one line and cut at 100 characters.
@@ -44,6 +48,8 @@ private:
 
 // One GET of a status path on the gateway host in use (GatewayHost, which follows the server
 // setting). A reply that did not arrive, or came with an HTTP error status, is a failure.
-std::optional<QByteArray> fetchStatus(const QString &path, AppError *error);
+std::optional<QByteArray> fetchStatus(const QString &path, AppError *error, net::Failure *failure);
+// The one message of a status check stopped because the gateway went away.
+QString statusCheckStoppedMessage(int checked, int total);
 
 } // namespace orv::reports

@@ -1,5 +1,6 @@
 #include "app/sending/number_check.h"
 
+#include "app/gateway/gateway_outage.h"
 #include "app/gateway/web_fetch.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/send_queue.h"
@@ -14,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <algorithm>
 
 namespace orv::numbercheck {
 
@@ -62,6 +65,23 @@ QString foundQuestion(int finds)
     return QStringLiteral("Βρέθηκαν ") + QString::number(finds) +
            QStringLiteral(" αριθμοί που δεν αντιστοιχούν σε συνδρομητές. Θέλετε να διαγραφούν και απο τις επαφές "
                           "σας;");
+}
+
+QString checkStoppedMessage(int looked, int total)
+{
+    return QStringLiteral("Ο έλεγχος των αριθμών δεν μπόρεσε να γίνει: η σύνδεση με τον server ελέγχου χάθηκε (δεν "
+                          "απαντά ή δεν δέχεται σύνδεση). Ελέγχθηκαν %1 από %2 αριθμούς· όσοι δεν ελέγχθηκαν "
+                          "έμειναν στη λίστα αποστολής.")
+        .arg(looked)
+        .arg(total);
+}
+
+QString incompleteNoFindsMessage(int looked, int failed)
+{
+    return QStringLiteral("Δεν βρέθηκαν αριθμοί που δεν ανήκουν σε κανένα συνδρομητή ανάμεσα στους %1 που "
+                          "ελέγχθηκαν· για %2 αριθμούς ο έλεγχος δεν μπόρεσε να γίνει.")
+        .arg(looked)
+        .arg(failed);
 }
 
 QString lookupFailedMessage(const QString &phone, const AppError &error)
@@ -151,33 +171,39 @@ int queueCount()
     return db.isOpen() ? sendqueue::count(db) : 0;
 }
 
-// Looks up one phone: the answer, or nothing after reporting why there is none.
-std::optional<Answer> lookUp(const QString &phone, QWidget *parent)
+// Looks up one phone: the answer, or nothing. An error page of the server is reported for that
+// phone; a lookup that reached no server gives its failure for the outage rule instead.
+std::optional<Answer> lookUp(const QString &phone, QWidget *parent, net::Failure *failure)
 {
     const net::Reply reply = fetchUrl(lookupUrl(quicksend::vendorWebHost(), GetSetting(keys::StartUp, keys::Username),
                                                 GetSetting(keys::StartUp, keys::Password), phone));
+    *failure = reply.answered() ? net::Failure::None : reply.failure;
     // A reply whose transfer broke off after the status line is taken as far as it arrived.
-    const bool answered = reply.answered() && reply.status < 400;
-    if (!answered) {
+    if (reply.answered() && reply.status < 400)
+        return parseReply(replyText(reply.body));
+    if (reply.answered()) {
         const WaitCursor::Pause normal;
         showMessage(lookupFailedMessage(phone, fetchError(reply)), Dialogs::Icon::Critical, QString(), parent);
-        return std::nullopt;
     }
-    return parseReply(replyText(reply.body));
+    return std::nullopt;
 }
 
 void lookUpAll(const Hooks &hooks, Result &result)
 {
     const QStringList phones = phonesOfQueue();
+    const int total = int(std::count_if(phones.begin(), phones.end(),
+                                        [](const QString &phone) { return phone.size() >= MinimumLookupLength; }));
     Database hlr(folders::defaultDatabase());
     Database queue(sendqueue::databasePath());
     if (!hlr.isOpen())
         showError(hlr.lastError(), hooks.parent);
     const WaitCursor wait;
+    GatewayOutage outage;
     for (int i = 0; i < phones.size(); ++i) {
         const QString &phone = phones.at(i);
         if (phone.size() >= MinimumLookupLength) {
-            if (const std::optional<Answer> answer = lookUp(phone, hooks.parent)) {
+            net::Failure failure = net::Failure::None;
+            if (const std::optional<Answer> answer = lookUp(phone, hooks.parent, &failure)) {
                 ++result.looked;
                 if (hlr.isOpen() && !addHlrRow(hlr, Clock::currentDateTime(), phone, *answer))
                     showError(hlr.lastError(), hooks.parent);
@@ -190,6 +216,13 @@ void lookUpAll(const Hooks &hooks, Result &result)
                 }
             } else {
                 ++result.failed;
+            }
+            if (outage.record(failure)) {
+                result.stopped = true;
+                const WaitCursor::Pause normal;
+                showMessage(checkStoppedMessage(result.looked, total), Dialogs::Icon::Critical, QString(),
+                            hooks.parent);
+                return;
             }
         }
         if (hooks.showProgress)
@@ -228,7 +261,10 @@ Result run(const Hooks &hooks)
     result.ran = true;
     lookUpAll(hooks, result);
     if (result.finds == 0) {
-        showMessage(NoFindsMessage, Dialogs::Icon::Information, QString(), hooks.parent);
+        // A check that was not done for every number never reads as "no finds".
+        if (!result.stopped)
+            showMessage(result.failed > 0 ? incompleteNoFindsMessage(result.looked, result.failed) : NoFindsMessage,
+                        Dialogs::Icon::Information, QString(), hooks.parent);
         return result;
     }
     if (!askYesNo(foundQuestion(result.finds), QString(), hooks.parent)) {

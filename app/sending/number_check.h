@@ -23,6 +23,10 @@ inline const QString ResultFileName = QStringLiteral("hlr.txt");
 inline const QString UnknownSubscriberToken = QStringLiteral("Unknown Subscriber");
 inline const QString PriceQuestion = QStringLiteral("θέλετε να γίνει αυτός ο έλεγχος;");
 inline const QString NoFindsMessage = QStringLiteral("Δεν βρέθηκαν αριθμοί που δεν ανήκουν σε κανένα συνδρομητή");
+// The check ended early because the lookup server went away: `looked` of `total` numbers were checked.
+QString checkStoppedMessage(int looked, int total);
+// No finds, but `failed` lookups got no answer: the check was not done for them.
+QString incompleteNoFindsMessage(int looked, int failed);
 
 // The lookup of one number on the vendor's web host: userid, password and msisdn (the number
 // without "+"), in that order. The values are escaped so that typed characters such as "&"
@@ -82,6 +86,7 @@ struct Result
     int looked = 0;   // lookups answered
     int failed = 0;   // lookups without an answer
     int finds = 0;    // unknown subscribers
+    bool stopped = false; // the lookup server went away: the check ended early
     int customersRemoved = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "app/sending/quick_send_rules.h"
 
+#include "app/gateway/gateway_outage.h"
 #include "app/gateway/record_set.h"
 #include "app/storage/settings.h"
 #include "common/net/formtext.h"
@@ -116,6 +117,15 @@ QString listProgressText(const QString &number, int index, int total)
 {
     return QStringLiteral("Στέλνω στο ") + number + QStringLiteral(" / ") + QString::number(index) +
            QStringLiteral(" από ") + QString::number(total);
+}
+
+QString listStoppedMessage(int sent, int left)
+{
+    return QStringLiteral("Η σύνδεση με τον server αποστολής χάθηκε (δεν απαντά ή δεν δέχεται σύνδεση) και η "
+                          "αποστολή σταμάτησε. ") +
+           sentMessagesPhrase(sent) +
+           (left == 1 ? QStringLiteral("· ο 1 αριθμός που δεν στάλθηκε έμεινε στη λίστα αριθμών.")
+                      : QStringLiteral("· οι %1 αριθμοί που δεν στάλθηκαν έμειναν στη λίστα αριθμών.").arg(left));
 }
 
 QString listDoneMessage(int sent, int unanswered)

@@ -84,6 +84,9 @@ QString listProgressText(const QString &number, int index, int total);
 // The end of a list send, with the number of messages the gateway answered; a second line names
 // the posts that got no reply, when there were any.
 QString listDoneMessage(int sent, int unanswered);
+// The one message of a list send stopped because the gateway went away; the `left` numbers not
+// sent stay in the list box.
+QString listStoppedMessage(int sent, int left);
 // A single send that got no reply (time-out or broken transfer) is not logged as sent.
 QString noReplyMessage(const QString &number);
 

@@ -1,6 +1,7 @@
 #include "app/sending/quick_send_window.h"
 
 #include "app/gateway/form_request.h"
+#include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
 #include "app/sending/cost_estimate.h"
@@ -393,6 +394,9 @@ void frmSMS::sendList()
     }
     int sent = 0;
     int unanswered = 0;
+    GatewayOutage outage;
+    // One box for a gateway that has gone away, not one per number.
+    frmRequest().setReportsUnreachable(false);
     for (int i = 0; i < lines.size(); ++i) {
         const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
         if (!number) {
@@ -402,13 +406,29 @@ void frmSMS::sendList()
         }
         Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
         QCoreApplication::processEvents();
-        if (post(*number, delayUntil)) {
+        const bool answered = post(*number, delayUntil);
+        if (answered) {
             writeRow(*number, state::ListReplyId, sendId);
             ++sent;
         } else {
             ++unanswered;
         }
+        const net::Failure failure = answered ? net::Failure::None : frmRequest().lastFailure();
+        if (outage.record(failure)) {
+            // The numbers not posted stay in the box for the next send, with the refused one; a
+            // number whose post got no answer may have gone out and is left out.
+            const QStringList left = lines.mid(failure == net::Failure::Unreachable ||
+                                                       failure == net::Failure::InvalidAddress
+                                                   ? i
+                                                   : i + 1);
+            Text8->setPlainText(left.join(u'\n'));
+            frmRequest().setReportsUnreachable(true);
+            const WaitCursor::Pause normal;
+            showError(quicksend::listStoppedMessage(sent, int(left.size())));
+            return;
+        }
     }
+    frmRequest().setReportsUnreachable(true);
     const WaitCursor::Pause normal;
     showMessage(quicksend::listDoneMessage(sent, unanswered), Dialogs::Icon::Information, QString(), this);
 }

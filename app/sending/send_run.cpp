@@ -1,17 +1,22 @@
 #include "app/sending/send_run.h"
 
-#include "app/gateway/form_request.h"
+#include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
+#include "app/gateway/web_fetch.h"
 #include "app/sending/finish_window.h"
 #include "app/sending/message_text.h"
 #include "app/sending/notification.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
+#include "app/storage/in_flight_column.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/ui/dialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 
 namespace orv {
@@ -20,7 +25,6 @@ namespace {
 // The error of an hour or minute that gives no time of day.
 constexpr int TypeMismatch = 13;
 constexpr int DefaultValidityHours = 12;
-const QString SendScript = QStringLiteral("/sms/halberd.asp");
 
 TestMessageWindow &installedTestMessageWindow()
 {
@@ -28,17 +32,6 @@ TestMessageWindow &installedTestMessageWindow()
     return window;
 }
 
-float unitPriceOf(MobileOperator op, float previous)
-{
-    switch (op) {
-    case MobileOperator::Cosmote: return state::PriceCosmote;
-    case MobileOperator::Wind: return state::PriceWind;
-    case MobileOperator::Vodafone: return state::PriceVodafone;
-    case MobileOperator::Q: return state::PriceQ;
-    case MobileOperator::None: break;
-    }
-    return previous;
-}
 } // namespace
 
 void installTestMessageWindow(TestMessageWindow window)
@@ -95,10 +88,10 @@ void SendRun::updateRate()
     m_sentThisMinute = 0;
 }
 
-void SendRun::setBoxTexts(const QString &sender, const QString &message)
+void SendRun::setBoxSender(const QString &sender)
 {
+    std::lock_guard lock(m_boxMutex);
     m_boxSender = sender;
-    m_boxMessage = message;
 }
 
 void SendRun::showError(const AppError &error)
@@ -106,20 +99,18 @@ void SendRun::showError(const AppError &error)
     showMessage(error.text(), Dialogs::Icon::Critical, QString(), m_dialogParent);
 }
 
-void SendRun::serveEvents()
-{
-    QCoreApplication::processEvents();
-}
-
 void SendRun::run(const Inputs &inputs)
 {
     if (m_running)
         return;
     m_running = true;
+    m_stopRequested = false;
+    m_lastEnd = SendRunWorker::End::Done;
     m_inputs = inputs;
-    setBoxTexts(inputs.sender, inputs.message);
+    setBoxSender(inputs.sender);
     if (checkAndAsk(inputs))
         sendRows();
+    std::lock_guard lock(m_workerMutex);
     m_running = false;
 }
 
@@ -202,108 +193,186 @@ void SendRun::sendRows()
 {
     Q_EMIT animationShown(true);
     // The queue in its order when the run starts; each row is read again just before it goes.
-    const QList<int> ids = sendqueue::messageIds(m_db);
-    // The account is read once: the settings store decrypts the password on every read.
-    m_username = GetSetting(keys::StartUp, keys::Username);
-    m_password = GetSetting(keys::StartUp, keys::Password);
-    m_runRows = int(ids.size());
+    const std::optional<QList<int>> ids = rowsToSend();
+    if (!ids) {
+        Q_EMIT animationShown(false);
+        m_timer3->stop();
+        return;
+    }
+    m_runRows = int(ids->size());
     Q_EMIT sendEnabled(false);
     Q_EMIT queueEditingEnabled(false);
     Q_EMIT progressStarted(m_runRows + 1, 1);
     Q_EMIT phoneColumnWidthChanged(sendqueue::PhoneWidthDuringRun);
 
-    int n = 0;
-    for (const int id : ids) {
-        ++n;
-        if (!sendRow(id, n))
-            break;
-        serveEvents();
-    }
-    finish();
-}
-
-// False when the balance has run out or the row's outcome could not be stored: no further row may go.
-bool SendRun::sendRow(int messageId, int n)
-{
-    std::optional<AppError> readError;
-    const std::optional<sendqueue::Row> row = sendqueue::queuedRow(m_db, messageId, &readError);
-    if (readError)
-        showError(*readError);
-    if (!row)
-        return true; // unreadable, deleted or already sent since the run started
-    ++m_sentThisMinute;
-    Q_EMIT statusChanged(QStringLiteral("Στέλνω στο : ") + row->phone + QStringLiteral(" - υπολείπονται ") +
-                         QString::number(n) + u'/' + QString::number(m_runRows - n));
-    Q_EMIT trayTipChanged(QStringLiteral("Orvanta - Yπολείπονται ") + QString::number(m_runRows - n));
-
-    SendWindowRequest request;
-    request.username = m_username;
-    request.password = m_password;
-    request.from = messagetext::escapeSender(m_boxSender);
-    request.phone = row->phone;
-    request.message = messagetext::escapeMessage(
-        messagetext::personalise(m_inputs.message, row->name, row->variable1, row->variable2, row->variable3));
-    request.scheduled = m_scheduled;
-    request.date = m_inputs.date;
-    request.hour = m_inputs.hour;
-    request.minute = m_inputs.minute;
-    const int validity = settingNumber(m_inputs.validityHours);
-    request.validityHours = validity > 0 ? validity : DefaultValidityHours;
-    m_unitPrice = unitPriceOf(operatorOf(row->phone), m_unitPrice);
-
-    serveEvents();
-    FormRequestEngine &engine = frmRequest();
-    engine.setTxtServer(state::GatewayHost);
-    engine.setTxtScript(SendScript);
-    fillEngine(engine, sendWindowPairs(request));
-    engine.clickConnect();
-    const std::optional<SendRowUpdate> update = engine.rowUpdate();
-    unloadFrmRequest();
-    // A row whose outcome cannot be stored (a full disk, say) stays queued although it went out;
-    // the run stops there, so no later row is posted without a record and sent again next time.
-    const bool stored = !update || markRow(messageId, *update);
-
-    Q_EMIT progressed(n + 1);
+    const SendRunWorker::Outcome outcome = runWorker(workerSetup(*ids));
+    state::Balance = outcome.balance;
+    m_unitPrice = outcome.unitPrice;
+    m_lastEnd = outcome.end;
     QApplication::restoreOverrideCursor();
-    serveEvents();
-
-    state::Balance -= m_unitPrice;
-    if (state::Balance <= 0) {
+    if (outcome.end == SendRunWorker::End::CreditsOut) {
         Q_EMIT animationShown(false);
         showMessage(QStringLiteral("Δεν εχετε τόσα διαθέσιμα Credits για να πραγματοποιήσετε την αποστολή"),
                     Dialogs::Icon::Critical, QString(), m_dialogParent);
         Q_EMIT sendEnabled(false);
-        return false;
     }
-    return stored;
+    finish(outcome.end, outcome.answered);
 }
 
-// The row's outcome is committed at once, so a run that is stopped half-way leaves every row
-// either marked or still queued.
-bool SendRun::markRow(int messageId, const SendRowUpdate &update)
+// The queued rows of this run in their order. Rows left marked in flight by an earlier run may
+// have reached the gateway: the user decides once whether they go again. Nothing when the queue
+// cannot be prepared.
+std::optional<QList<int>> SendRun::rowsToSend()
 {
-    if (m_db.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, SMSFrom=? "
-                                    "WHERE MESSAGEID=?"),
-                     {update.sented, m_boxMessage, update.msgid, update.status, m_boxSender, messageId}))
-        return true;
-    showError(m_db.lastError());
-    return false;
+    if (!inflight::ensureColumn(m_db)) {
+        showError(m_db.lastError());
+        return std::nullopt;
+    }
+    QList<int> ids = sendqueue::messageIds(m_db);
+    QList<int> marked;
+    QSqlQuery query = m_db.query(
+        QStringLiteral("SELECT MESSAGEID FROM MESSAGES WHERE SENTED=FALSE AND %1=TRUE").arg(inflight::Column));
+    while (query.next())
+        marked.append(query.value(0).toInt());
+    if (marked.isEmpty())
+        return ids;
+    const int n = int(marked.size());
+    const QString question =
+        n == 1 ? QStringLiteral("1 μήνυμα της λίστας αποστολής μπορεί να έχει ήδη σταλεί: η προηγούμενη αποστολή "
+                                "του διακόπηκε πριν απαντήσει ο server. Θέλετε να σταλεί ξανά; (Όχι: παραλείπεται "
+                                "και μένει στη λίστα αποστολής.)")
+               : QStringLiteral("%1 μηνύματα της λίστας αποστολής μπορεί να έχουν ήδη σταλεί: η προηγούμενη "
+                                "αποστολή τους διακόπηκε πριν απαντήσει ο server. Θέλετε να σταλούν ξανά; (Όχι: "
+                                "παραλείπονται και μένουν στη λίστα αποστολής.)")
+                     .arg(n);
+    if (askYesNo(question, QString(), m_dialogParent)) {
+        if (!m_db.execute(QStringLiteral("UPDATE MESSAGES SET %1=FALSE WHERE SENTED=FALSE").arg(inflight::Column))) {
+            showError(m_db.lastError());
+            return std::nullopt;
+        }
+        return ids;
+    }
+    ids.removeIf([&](int id) { return marked.contains(id); });
+    return ids;
 }
 
-void SendRun::finish()
+SendRunWorker::Setup SendRun::workerSetup(const QList<int> &ids) const
 {
+    SendRunWorker::Setup setup;
+    setup.databasePath = m_db.path();
+    setup.messageIds = ids;
+    // The account and the time-out are read once: the settings store decrypts the password on
+    // every read, and the file would be read again for every post.
+    setup.common.username = GetSetting(keys::StartUp, keys::Username);
+    setup.common.password = GetSetting(keys::StartUp, keys::Password);
+    setup.common.scheduled = m_scheduled;
+    setup.common.date = m_inputs.date;
+    setup.common.hour = m_inputs.hour;
+    setup.common.minute = m_inputs.minute;
+    const int validity = settingNumber(m_inputs.validityHours);
+    setup.common.validityHours = validity > 0 ? validity : DefaultValidityHours;
+    setup.templateText = m_inputs.message;
+    setup.timGr = state::TimGr;
+    setup.prices = {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ};
+    setup.balance = state::Balance;
+    setup.unitPrice = m_unitPrice;
+    setup.gatewayHost = state::GatewayHost;
+    setup.agent = programAgentName();
+    setup.timeoutSeconds = httpTimeoutSeconds();
+    setup.parallel = parallelRequestsSetting();
+    return setup;
+}
+
+// Runs the loop on a worker thread and serves the window's events until it is over.
+SendRunWorker::Outcome SendRun::runWorker(const SendRunWorker::Setup &setup)
+{
+    SendRunWorker::Events events;
+    events.progress = [this](const SendRunWorker::Progress &progress) {
+        QMetaObject::invokeMethod(this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
+    };
+    events.error = [this](const AppError &error) {
+        QMetaObject::invokeMethod(this, [this, error] { showError(error); }, Qt::BlockingQueuedConnection);
+    };
+    events.boxSender = [this] { return boxSender(); };
+    events.counted = [this] { ++m_sentThisMinute; };
+    SendRunWorker worker(setup, std::move(events));
+    SendRunWorker::Outcome outcome;
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_worker = &worker;
+        if (m_stopRequested)
+            worker.stop();
+    }
+    QEventLoop loop;
+    QThread *thread = QThread::create([&] { outcome = worker.run(); });
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_worker = nullptr;
+    }
+    // The last progress report is queued behind the thread's end.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return outcome;
+}
+
+void SendRun::stop()
+{
+    std::lock_guard lock(m_workerMutex);
+    if (!m_running)
+        return;
+    m_stopRequested = true;
+    if (m_worker)
+        m_worker->stop();
+}
+
+QString SendRun::boxSender()
+{
+    std::lock_guard lock(m_boxMutex);
+    return m_boxSender;
+}
+
+void SendRun::showProgress(const SendRunWorker::Progress &progress)
+{
+    if (progress.n > 0) {
+        Q_EMIT statusChanged(QStringLiteral("Στέλνω στο : ") + progress.phone + QStringLiteral(" - υπολείπονται ") +
+                             QString::number(progress.n) + u'/' + QString::number(m_runRows - progress.n));
+        Q_EMIT trayTipChanged(QStringLiteral("Orvanta - Yπολείπονται ") + QString::number(m_runRows - progress.n));
+    }
+    Q_EMIT progressed(progress.value);
+    state::Balance = progress.balance;
+}
+
+void SendRun::finish(SendRunWorker::End end, int answered)
+{
+    using End = SendRunWorker::End;
     Q_EMIT animationShown(false);
-    sendNotification();
+    const bool interrupted = end == End::GatewayGone || end == End::Stopped;
+    // The notification tells the user that the run is over; an interrupted run is not.
+    if (!interrupted)
+        sendNotification();
     m_timer3->stop();
-    showMessage(QStringLiteral("Η αποστολή τελείωσε"), Dialogs::Icon::Information, QString(), m_dialogParent);
+    const int left = sendqueue::count(m_db);
+    if (end == End::GatewayGone) {
+        showMessage(gatewayGoneText(answered, left), Dialogs::Icon::Critical, QString(), m_dialogParent);
+    } else if (end == End::Stopped) {
+        showMessage(QStringLiteral("Η αποστολή διακόπηκε. ") + sentMessagesPhrase(answered) + QStringLiteral("· ") +
+                        queuedMessagesPhrase(left),
+                    Dialogs::Icon::Information, QString(), m_dialogParent);
+    } else {
+        showMessage(QStringLiteral("Η αποστολή τελείωσε"), Dialogs::Icon::Information, QString(), m_dialogParent);
+    }
     Q_EMIT statusChanged(QString());
     Q_EMIT queueEditingEnabled(true);
     Q_EMIT queueChanged();
-    const int left = sendqueue::count(m_db);
     if (left > 0) {
-        Dialogs::instance().message({QStringLiteral("Υπάρχουν μηνύματα που δεν στάλθηκαν"), QString(),
-                                     Dialogs::Icon::Question, Dialogs::Buttons::Ok},
-                                    m_dialogParent);
+        if (!interrupted)
+            Dialogs::instance().message({QStringLiteral("Υπάρχουν μηνύματα που δεν στάλθηκαν"), QString(),
+                                         Dialogs::Icon::Question, Dialogs::Buttons::Ok},
+                                        m_dialogParent);
         Q_EMIT sendEnabled(true);
         Q_EMIT rowsLeft(left);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/gateway/send_protocol.h"
+#include "app/sending/send_run_worker.h"
 #include "common/apperror.h"
 
 #include <QDate>
@@ -10,7 +11,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class QTimer;
@@ -22,7 +25,8 @@ class Database;
 // The send run behind the send window's Command3: the checks and questions, then every queued
 // row personalised, posted to the gateway and marked with its reply, with progress, a local
 // balance, the rate caption and the end-of-run notification. Holds no widgets: the window
-// shows what the signals tell it.
+// shows what the signals tell it. The rows go out on a worker thread (SendRunWorker) while the
+// window's thread serves the window, its questions and messages.
 class SendRun final : public QObject
 {
     Q_OBJECT
@@ -56,11 +60,15 @@ public:
     // Shows frmFinish modally; the default opens the real window.
     void setNotificationChooser(std::function<void()> chooser) { m_chooseNotification = std::move(chooser); }
 
-    // The whole run; returns when it is over. Pending window events are served between rows.
+    // The whole run; returns when it is over. The window stays usable meanwhile (its events are
+    // served while the worker posts), so stop() can end it.
     void run(const Inputs &inputs);
-    // The sender and message boxes as they are now: the reply handling writes them into each
-    // row, so they follow edits made during the run (the text sent stays the run's template).
-    void setBoxTexts(const QString &sender, const QString &message);
+    // Stops a run that is going on: the requests in flight are cancelled and their rows, like every
+    // row not yet posted, stay queued. Does nothing otherwise.
+    void stop();
+    // The sender box as it is now: each row stores it with its reply, so it follows edits made during
+    // the run. The text stored is the one each customer was sent.
+    void setBoxSender(const QString &sender);
     bool isRunning() const { return m_running; }
 
     // Tick of Timer3: the rate of the last minute and the minutes left, in the window caption.
@@ -69,6 +77,8 @@ public:
 
     float unitPrice() const { return m_unitPrice; }
     int sentThisMinute() const { return m_sentThisMinute; }
+    // Why the last run ended (Done also when it ended before posting).
+    SendRunWorker::End lastEnd() const { return m_lastEnd; }
     int sentInRun() const { return m_sentInRun; }
     int runRows() const { return m_runRows; }
 
@@ -98,26 +108,32 @@ private:
     bool checkAndAsk(const Inputs &inputs);
     bool offerTestMessage();
     void sendRows();
-    bool sendRow(int messageId, int n);
-    bool markRow(int messageId, const SendRowUpdate &update);
-    void finish();
+    std::optional<QList<int>> rowsToSend();
+    SendRunWorker::Setup workerSetup(const QList<int> &ids) const;
+    SendRunWorker::Outcome runWorker(const SendRunWorker::Setup &setup);
+    QString boxSender();
+    void showProgress(const SendRunWorker::Progress &progress);
+    void finish(SendRunWorker::End end, int answered);
     void sendNotification();
     void showError(const AppError &error);
-    static void serveEvents();
 
     Database &m_db;
     Inputs m_inputs;     // what the run was started with; the schedule is decided by the checks
     bool m_scheduled = false;
     QString m_username;
     QString m_password;
+    std::mutex m_boxMutex; // the worker reads the sender box while the window edits it
     QString m_boxSender;
-    QString m_boxMessage;
+    std::mutex m_workerMutex;
+    SendRunWorker *m_worker = nullptr;
+    bool m_stopRequested = false;
+    SendRunWorker::End m_lastEnd = SendRunWorker::End::Done;
     QPointer<QWidget> m_dialogParent;
     QPointer<QObject> m_notifier;
     std::function<void()> m_chooseNotification;
     QTimer *m_timer3;
     float m_unitPrice = 0;
-    int m_sentThisMinute = 0;
+    std::atomic<int> m_sentThisMinute = 0;
     int m_sentInRun = 0;
     int m_runRows = 0;
     bool m_running = false;

@@ -212,6 +212,10 @@ void Form2::buildControls()
     Label4->setObjectName(QStringLiteral("Label4"));
     Label16 = new QLabel(this);
     Label16->setObjectName(QStringLiteral("Label16"));
+    cmdStop = new QPushButton(QStringLiteral("Διακοπή"), this);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->setToolTip(QStringLiteral("Διακοπή της αποστολής: όσα μηνύματα δεν στάλθηκαν μένουν στη λίστα"));
+    cmdStop->setVisible(false);
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -275,6 +279,7 @@ void Form2::buildControls()
 
     auto *status = new QHBoxLayout;
     status->addWidget(ProgressBar, 1);
+    status->addWidget(cmdStop);
     status->addWidget(Label4, 2);
     status->addWidget(Label16);
 
@@ -304,11 +309,11 @@ void Form2::buildControls()
     connect(Command9, &QPushButton::clicked, this, &Form2::saveMessage);
     connect(Command3, &QPushButton::clicked, this, &Form2::send);
     connect(previewChoice, &QCheckBox::toggled, this, &sendpreview::setEnabled);
+    connect(cmdStop, &QPushButton::clicked, m_run, &SendRun::stop);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::showCost);
-    connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
-    connect(Text2, &QPlainTextEdit::textChanged, this, [this] { m_run->setBoxTexts(Text1->text(), Text2->text()); });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxSender(Text1->text()); });
     connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
     connect(Option11, &QRadioButton::toggled, this, &Form2::chooseSendMoment);
     connect(Command6, &QPushButton::clicked, this, &Form2::removeDuplicates);
@@ -336,6 +341,7 @@ void Form2::buildControls()
         ProgressBar->setMaximum(maximum);
         ProgressBar->setValue(value);
         ProgressBar->setVisible(true);
+        cmdStop->setVisible(true);
     });
     connect(m_run, &SendRun::progressed, ProgressBar, &QProgressBar::setValue);
     connect(m_run, &SendRun::phoneColumnWidthChanged, this, &Form2::layOutGrid);
@@ -415,6 +421,7 @@ void Form2::showQueue()
             showMessage(m_queueDb->lastError().text(), Dialogs::Icon::Critical, QString(), this);
     }
     MSFlexGrid1->setModel(m_queueModel);
+    refreshQueueCount();
     m_queueModel->setHeaderData(sendqueue::NameColumn, Qt::Horizontal, sendqueue::NameHeader);
     m_queueModel->setHeaderData(sendqueue::PhoneColumn, Qt::Horizontal, sendqueue::PhoneHeader);
     layOutGrid(m_run->isRunning() ? sendqueue::PhoneWidthDuringRun : sendqueue::columnWidth(sendqueue::PhoneColumn));
@@ -428,6 +435,18 @@ void Form2::showCost()
 {
     if (Text2)
         Label2->setText(costestimate::caption(m_estimator.estimate(Text2->text(), costestimate::Prices::current())));
+}
+
+// The send button and the phone counter follow the queue: rows to send and no run going on make
+// the button usable again, also after a run has ended.
+void Form2::refreshQueueCount()
+{
+    if (!m_queueDb->isOpen() || m_run->isRunning())
+        return;
+    const int rows = sendqueue::count(*m_queueDb);
+    Label13->setText(sendqueue::changedCountCaption(rows));
+    if (rows > 0)
+        Command3->setEnabled(true);
 }
 
 void Form2::layOutGrid(int phoneWidthTwips)
@@ -504,6 +523,14 @@ void Form2::send()
         return;
     startSendLog(inputs);
     m_run->run(inputs);
+    cmdStop->setVisible(false);
+    // Rows left are counted by the run's end; an emptied queue shows its 0.
+    if (m_queueDb->isOpen() && sendqueue::count(*m_queueDb) == 0)
+        Label13->setText(sendqueue::changedCountCaption(0));
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
+    }
 }
 
 // The preview before the run; without recipients, sender or text the run itself says what is
@@ -630,8 +657,11 @@ void Form2::changeEvent(QEvent *event)
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    // A run serves window events between rows; closing then would pull the window from under it.
+    // Closing during a run stops it (the request in flight is cancelled, its row stays queued);
+    // the window closes once the run has ended.
     if (m_run->isRunning()) {
+        m_closeAfterRun = true;
+        m_run->stop();
         event->ignore();
         return;
     }

@@ -92,6 +92,7 @@ public:
     QProgressBar *ProgressBar = nullptr;
     QLabel *Label4 = nullptr;
     QLabel *Label16 = nullptr;
+    QPushButton *cmdStop = nullptr; // "Διακοπή", shown while a run is going on
     QWidget *SMSPost1 = nullptr;
     QTimer *Timer2 = nullptr;
     QMenu *mnuChoices = nullptr;
@@ -124,11 +125,13 @@ private:
     void showAgain();
     void saveOnClose();
     void layOutGrid(int phoneWidthTwips);
+    void refreshQueueCount();
     void showStepError(const AppError &error);
 
     std::unique_ptr<Database> m_queueDb;
     QSqlQueryModel *m_queueModel = nullptr;
     QMovie *m_animation = nullptr;
+    bool m_closeAfterRun = false; // the window was closed during a run: it closes when the run ends
     SendRun *m_run = nullptr;
     costestimate::Estimator m_estimator; // the queue as last read, for the cost label
 };

@@ -346,7 +346,8 @@ void frmTaskPanel::CreateTaskPanel()
           {"Επιλογή παραληπτών", 12}}},
         {"Αποστολή", {{"Στείλτε SMS", 18}, {"Express SMS", 19}, {"Γιορτές πελατών", 12}}},
         {"Προβολές", {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}}},
-        {"Διαχείριση", {{"Επεξεργασία Βάσης δεδομένων", 9}, {"Δημιουργία νέου λογαριασμού", 22}}},
+        {"Διαχείριση",
+         {{"Επεξεργασία Βάσης δεδομένων", 9}, {"Λίστα διαγραφής", 9}, {"Δημιουργία νέου λογαριασμού", 22}}},
     };
     wndTaskPanel->clear();
     for (const TaskGroup &group : groups) {
@@ -401,7 +402,7 @@ void frmTaskPanel::showNameDays(const QDate &day)
     Database phoneBook;
     if (!finder.isEmpty() && phoneBook.open(phonebookfiles::phoneBookPath())) {
         if (const auto customers = namedays::readCustomers(phoneBook, nullptr))
-            celebrating = finder.find(*customers).size();
+            celebrating = finder.count(*customers);
     }
     m_celebrantsLink->setText(namedays::celebrantsText(int(celebrating)));
     m_celebrantsLink->setVisible(celebrating > 0);
@@ -448,6 +449,7 @@ void frmTaskPanel::wndTaskPanel_ItemClick(int group, int item, const QString &ca
         {QStringLiteral("Παραγγείλτε SMS"), &frmTaskPanel::openOrderPage},
         {QStringLiteral("Αλλαγή Skin"), &frmTaskPanel::changeLook},
         {QStringLiteral("Επεξεργασία Βάσης δεδομένων"), &frmTaskPanel::openPhoneBook},
+        {QStringLiteral("Λίστα διαγραφής"), &frmTaskPanel::openOptOutList},
         {QStringLiteral("Δημιουργία νέου λογαριασμού"), &frmTaskPanel::createNewAccount},
     };
     if (const auto action = actions.value(caption))
@@ -539,6 +541,11 @@ void frmTaskPanel::changeLook()
 void frmTaskPanel::openPhoneBook()
 {
     phonebook::openPhoneBook(this);
+}
+
+void frmTaskPanel::openOptOutList()
+{
+    phonebook::openOptOutList(this);
 }
 
 void frmTaskPanel::createNewAccount()

@@ -64,6 +64,7 @@ public:
     void openOrderPage();
     void changeLook();
     void openPhoneBook();
+    void openOptOutList();
     void createNewAccount();
     // The customers who celebrate on `day` and the wishes to them (the strip's link, "Γιορτές πελατών").
     void openCelebrants(const QDate &day);

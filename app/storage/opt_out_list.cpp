@@ -169,4 +169,16 @@ OptOutKeys OptOutList::keys() const
     return OptOutKeys(std::move(keys));
 }
 
+QByteArray OptOutList::exportText(const QList<Entry> &entries)
+{
+    QString text;
+    for (const Entry &entry : entries) {
+        QString note = entry.note;
+        note.replace(u'\r', u' ').replace(u'\n', u' ');
+        text += entry.phone + u';' + entry.added.toString(QStringLiteral("dd/MM/yyyy HH:mm")) + u';' + note +
+                QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
 } // namespace orv

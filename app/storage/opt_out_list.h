@@ -86,6 +86,10 @@ public:
 
     const AppError &lastError() const { return m_db.lastError(); }
 
+    // The entries as a UTF-8 text file, one line each: "number;dd/MM/yyyy HH:mm;note"
+    // (parseNumberFile reads it back).
+    static QByteArray exportText(const QList<Entry> &entries);
+
 private:
     Database &m_db;
 };

@@ -2,6 +2,7 @@
 
 #include "app/storage/database_choice_presets.h"
 #include "app/storage/send_log.h"
+#include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_list.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
@@ -247,6 +248,11 @@ void runStartUpUpgrade()
     {
         Database db;
         if (!db.open(path) || !db.execute(QStringLiteral("delete * from tmpmessages")))
+            showStepFailure(db.lastError());
+    }
+    {
+        Database db;
+        if (!db.open(path) || !inflight::ensureColumn(db))
             showStepFailure(db.lastError());
     }
     {

@@ -25,6 +25,8 @@ inline const QString Update64 = QStringLiteral("Update64");
 inline const QString Update68 = QStringLiteral("Update68");
 // Seconds before an HTTP request is given up (default 60).
 inline const QString HttpTimeout = QStringLiteral("HttpTimeout");
+// Requests a send run keeps in flight at once, each on its own connection (1 to 8, default 1).
+inline const QString ParallelRequests = QStringLiteral("ParallelRequests");
 // The vendor's web site (account checks, profile and purchase pages, installer); default kDefaultWebHost.
 inline const QString WebHost = QStringLiteral("WebHost");
 // The vendor's site for sending without the program; default kDefaultWebSendingSite.

@@ -3,6 +3,7 @@
 #include "common/net/codepage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -10,10 +11,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <httplib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace orv::net {
 
@@ -27,6 +33,111 @@ QNetworkAccessManager &sharedManager()
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     }
     return *manager;
+}
+
+namespace {
+
+// Where a socket leads: the server, and the proxy it goes through (port 0: none).
+struct SocketTarget
+{
+    std::string host;
+    int port = 80;
+    std::string proxyHost;
+    int proxyPort = 0;
+    bool operator==(const SocketTarget &) const = default;
+};
+
+// Idle kept-alive sockets, handed to one connection at a time.
+class SocketPool
+{
+public:
+    std::unique_ptr<httplib::ClientImpl> take(const SocketTarget &target)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+            if (it->first == target) {
+                std::unique_ptr<httplib::ClientImpl> socket = std::move(it->second);
+                m_idle.erase(it);
+                return socket;
+            }
+        }
+        return nullptr;
+    }
+    void give(const SocketTarget &target, std::unique_ptr<httplib::ClientImpl> socket)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() >= kMaxIdle)
+            m_idle.erase(m_idle.begin());
+        m_idle.emplace_back(target, std::move(socket));
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.clear();
+    }
+
+private:
+    static constexpr size_t kMaxIdle = 16;
+    std::mutex m_mutex;
+    std::vector<std::pair<SocketTarget, std::unique_ptr<httplib::ClientImpl>>> m_idle;
+};
+
+SocketPool &socketPool()
+{
+    static SocketPool pool;
+    return pool;
+}
+
+// The proxy of a request: the named "host:port", else the system's configuration (http_proxy and
+// no_proxy on this platform), as Qt's own client would use it.
+SocketTarget targetOf(const QString &host, quint16 port, const QString &namedProxy)
+{
+    SocketTarget target{host.toStdString(), port, {}, 0};
+    QNetworkProxy proxy;
+    if (!namedProxy.trimmed().isEmpty()) {
+        const QUrl proxyUrl = QUrl::fromUserInput(namedProxy.trimmed());
+        proxy = QNetworkProxy(QNetworkProxy::HttpProxy, proxyUrl.host(), quint16(proxyUrl.port(8080)));
+    } else {
+        QUrl url;
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(host);
+        url.setPort(port);
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+        if (!proxies.isEmpty())
+            proxy = proxies.first();
+    }
+    if (proxy.type() == QNetworkProxy::HttpProxy && !proxy.hostName().isEmpty()) {
+        target.proxyHost = proxy.hostName().toStdString();
+        target.proxyPort = proxy.port() ? proxy.port() : 8080;
+    }
+    return target;
+}
+
+// Runs `work` to its end. On the window's thread it runs on a helper thread while a local event
+// loop serves timers and painting (user input waits), so the window never freezes.
+template<typename Work>
+void runBlocking(Work &&work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    std::thread helper([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    helper.join();
+}
+
+} // namespace
+
+void closeIdleConnections()
+{
+    socketPool().clear();
+    sharedManager().clearConnectionCache();
 }
 
 static bool isHex(char c)
@@ -74,7 +185,7 @@ static bool isUnreachable(QNetworkReply::NetworkError error)
     }
 }
 
-Reply waitForReply(QNetworkReply *reply, int timeoutMs, qint64 maxBytes)
+static Reply waitForReply(QNetworkReply *reply, int timeoutMs, qint64 maxBytes)
 {
     Reply result;
     bool timedOut = false;
@@ -131,6 +242,7 @@ Reply waitForReply(QNetworkReply *reply, int timeoutMs, qint64 maxBytes)
     return result;
 }
 
+
 static QNetworkRequest makeRequest(const QUrl &url, const QString &agent)
 {
     QNetworkRequest request(url);
@@ -150,19 +262,28 @@ Reply get(const QString &url, const RequestOptions &options)
         result.errorText = QStringLiteral("Invalid URL");
         return result;
     }
-    return waitForReply(sharedManager().get(makeRequest(target, options.agent)), options.timeoutMs, options.maxBytes);
+    if (target.scheme() != QLatin1String("http")) // https and the like: Qt's client
+        return waitForReply(sharedManager().get(makeRequest(target, options.agent)), options.timeoutMs,
+                            options.maxBytes);
+    HttpClient client(options.agent);
+    client.setTimeoutMs(options.timeoutMs);
+    const std::unique_ptr<HttpConnection> connection =
+        HttpConnection::open(client, target.host() + QLatin1Char(':') + QString::number(target.port(80)));
+    QByteArray path = target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!connection) {
+        Reply result;
+        result.failure = Failure::InvalidAddress;
+        result.networkError = QNetworkReply::ProtocolUnknownError;
+        result.errorText = QStringLiteral("Invalid URL");
+        return result;
+    }
+    return connection->exchange("GET", path.isEmpty() ? QByteArray("/") : path, QString(), QByteArray(),
+                                options.maxBytes);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-HttpClient::HttpClient(const QString &agent, const QString &proxy) : m_agent(agent)
-{
-    if (proxy.trimmed().isEmpty())
-        return;
-    const QUrl proxyUrl = QUrl::fromUserInput(proxy.trimmed());
-    m_proxyManager = std::make_unique<QNetworkAccessManager>();
-    m_proxyManager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxyUrl.host(), quint16(proxyUrl.port(8080))));
-}
+HttpClient::HttpClient(const QString &agent, const QString &proxy) : m_agent(agent), m_proxy(proxy.trimmed()) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -171,14 +292,16 @@ void HttpClient::setTimeoutSeconds(int seconds)
     m_timeoutMs = (seconds > 0 ? seconds : kDefaultTimeoutSeconds) * 1000;
 }
 
-QNetworkAccessManager &HttpClient::manager()
-{
-    return m_proxyManager ? *m_proxyManager : sharedManager();
-}
-
 HttpConnection::HttpConnection(HttpClient &client, QString host, quint16 port)
     : m_client(client), m_host(std::move(host)), m_port(port)
 {
+}
+
+HttpConnection::~HttpConnection()
+{
+    std::lock_guard lock(m_socketMutex);
+    if (m_socket && m_socket->is_socket_open() && !m_cancelled)
+        socketPool().give(targetOf(m_host, m_port, m_client.proxy()), std::move(m_socket));
 }
 
 std::unique_ptr<HttpConnection> HttpConnection::open(HttpClient &client, const QString &serverName)
@@ -197,6 +320,105 @@ std::unique_ptr<HttpConnection> HttpConnection::open(HttpClient &client, const Q
     if (host.isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char(' ')))
         return nullptr;
     return std::unique_ptr<HttpConnection>(new HttpConnection(client, host, port));
+}
+
+void HttpConnection::cancel()
+{
+    m_cancelled = true;
+    std::lock_guard lock(m_socketMutex);
+    if (m_socket)
+        m_socket->stop(); // shuts the socket down under a request in flight
+}
+
+Reply HttpConnection::exchange(const QByteArray &method, const QByteArray &target, const QString &contentType,
+                               const QByteArray &body, qint64 maxBytes)
+{
+    Reply result;
+    runBlocking([&] { result = exchangeHere(method, target, contentType, body, maxBytes); });
+    return result;
+}
+
+Reply HttpConnection::exchangeHere(const QByteArray &method, const QByteArray &target, const QString &contentType,
+                                   const QByteArray &body, qint64 maxBytes)
+{
+    Reply result;
+    auto fail = [&](Failure failure, int networkError, const char *text) {
+        result.failure = failure;
+        result.networkError = networkError;
+        result.errorText = QString::fromLatin1(text);
+        return result;
+    };
+    if (m_cancelled)
+        return fail(Failure::Cancelled, QNetworkReply::OperationCanceledError, "Operation canceled");
+    {
+        std::lock_guard lock(m_socketMutex);
+        if (!m_socket) {
+            const SocketTarget where = targetOf(m_host, m_port, m_client.proxy());
+            m_socket = socketPool().take(where);
+            if (!m_socket) {
+                m_socket = std::make_unique<httplib::ClientImpl>(where.host, where.port);
+                m_socket->set_keep_alive(true);
+                m_socket->set_tcp_nodelay(true);
+                m_socket->set_url_encode(false); // the target is already escaped as the caller wants it
+                m_socket->set_decompress(false);
+                m_socket->set_follow_location(true);
+                if (where.proxyPort)
+                    m_socket->set_proxy(where.proxyHost, where.proxyPort);
+            }
+        }
+        const int timeoutMs = m_client.timeoutMs();
+        const auto timeout = std::chrono::milliseconds(timeoutMs);
+        m_socket->set_connection_timeout(timeout);
+        m_socket->set_read_timeout(timeout);
+        m_socket->set_write_timeout(timeout);
+    }
+
+    httplib::Request request;
+    request.method = method.toStdString();
+    request.path = target.toStdString();
+    if (!m_client.agent().isEmpty())
+        request.headers.emplace("User-Agent", m_client.agent().toStdString());
+    if (!contentType.isEmpty())
+        request.headers.emplace("Content-Type", contentType.toStdString());
+    if (!body.isEmpty() || method == "POST")
+        request.body.assign(body.constData(), size_t(body.size()));
+    bool tooLarge = false;
+    request.content_receiver = [&](const char *data, size_t length, uint64_t, uint64_t) {
+        if (result.body.size() + qint64(length) > maxBytes) {
+            tooLarge = true;
+            return false;
+        }
+        result.body.append(data, qsizetype(length));
+        return true;
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    httplib::Response response;
+    httplib::Error error = httplib::Error::Success;
+    const bool answered = m_socket->send(request, response, error);
+    if (answered || response.status > 0)
+        result.status = response.status;
+    if (answered)
+        return result;
+    if (m_cancelled)
+        return fail(Failure::Cancelled, QNetworkReply::OperationCanceledError, "Operation canceled");
+    if (tooLarge)
+        return fail(Failure::TooLarge, QNetworkReply::OperationCanceledError, "Reply too long");
+    switch (error) {
+    case httplib::Error::Connection:
+    case httplib::Error::BindIPAddress:
+        return fail(Failure::Unreachable, QNetworkReply::ConnectionRefusedError, "Connection refused");
+    case httplib::Error::ConnectionTimeout:
+        return fail(Failure::TimedOut, QNetworkReply::TimeoutError, "Connection timed out");
+    case httplib::Error::Read:
+    case httplib::Error::Write:
+        // A read that waited the whole time-out is a silent server; anything sooner a broken one.
+        if (clock.elapsed() >= m_client.timeoutMs() - 50)
+            return fail(Failure::TimedOut, QNetworkReply::TimeoutError, "Connection timed out");
+        return fail(Failure::Failed, QNetworkReply::RemoteHostClosedError, "Connection closed");
+    default: return fail(Failure::Failed, QNetworkReply::UnknownNetworkError, "Network error");
+    }
 }
 
 HttpRequest::HttpRequest(HttpConnection &connection, QByteArray method, QUrl url)
@@ -220,20 +442,9 @@ std::unique_ptr<HttpRequest> HttpRequest::open(HttpConnection &connection, const
 
 bool HttpRequest::send(const QString &contentType, const QString &body)
 {
-    HttpClient &client = m_connection.client();
-    QNetworkRequest request = makeRequest(m_url, client.agent());
-    if (!contentType.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    const QByteArray bytes = codepage::toWindows1253(body);
-    QNetworkAccessManager &manager = client.manager();
-    QNetworkReply *reply = nullptr;
-    if (m_method == "GET" && bytes.isEmpty())
-        reply = manager.get(request);
-    else if (m_method == "POST")
-        reply = manager.post(request, bytes);
-    else
-        reply = manager.sendCustomRequest(request, m_method, bytes);
-    m_reply = waitForReply(reply, client.timeoutMs());
+    const QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    m_reply = m_connection.exchange(m_method, target.isEmpty() ? QByteArray("/") : target, contentType,
+                                    codepage::toWindows1253(body));
     m_readPos = 0;
     return m_reply.failure == Failure::None;
 }

@@ -4,11 +4,17 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+
+namespace httplib {
+class ClientImpl;
+}
 
 namespace orv::net {
 
@@ -19,8 +25,13 @@ constexpr qint64 kDefaultMaxReplyBytes = 16 * 1024 * 1024;
 // Size of one read of a reply (the engine reads replies piece by piece).
 constexpr qint64 kReadPieceBytes = 1024;
 
-// The one network manager of the process: connections to a host are kept alive between requests.
+// The process's Qt network manager, for downloads and the rare address that is not plain http.
 QNetworkAccessManager &sharedManager();
+
+// The gateway client keeps connections alive between requests in a process-wide pool (one socket per
+// connection in use, so several threads can post at once). Closes every idle one and Qt's kept-alive
+// connections too; a server that stops waits for idle kept-alive connections otherwise.
+void closeIdleConnections();
 
 // Why an exchange produced no usable reply.
 enum class Failure {
@@ -29,6 +40,7 @@ enum class Failure {
     Unreachable,    // no connection could be made (name not found, refused, no route)
     TimedOut,       // no complete reply within the time-out
     TooLarge,       // the reply exceeded the size limit
+    Cancelled,      // HttpConnection::cancel() stopped the exchange
     Failed,         // any other transport error
 };
 
@@ -59,14 +71,12 @@ struct RequestOptions
 // the caller's own "%xx" escapes, goes out as written. Invalid when no host can be found.
 QUrl urlFromText(const QString &text);
 
-// Waits for `reply` in a local event loop that leaves user input queued (windows repaint, clicks
-// wait) and collects the body. Deletes the reply.
-Reply waitForReply(QNetworkReply *reply, int timeoutMs, qint64 maxBytes = kDefaultMaxReplyBytes);
-
 // Whole-reply GET of a URL built by the caller; returns the raw bytes.
 Reply get(const QString &url, const RequestOptions &options = {});
 
 // Client handle: the agent name, the proxy and the time-out of every request made through it.
+// Requests block the calling thread; on the window's thread they wait in a local event loop that
+// leaves user input queued (windows repaint, clicks wait), as a worker thread needs no such loop.
 class HttpClient final
 {
 public:
@@ -78,31 +88,49 @@ public:
     const QString &agent() const { return m_agent; }
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutSeconds(int seconds);
-    QNetworkAccessManager &manager();
+    void setTimeoutMs(int ms) { m_timeoutMs = ms > 0 ? ms : kDefaultTimeoutSeconds * 1000; }
+    // The named proxy ("host:port"); empty for the system's configured proxy.
+    const QString &proxy() const { return m_proxy; }
 
 private:
     QString m_agent;
+    QString m_proxy;
     int m_timeoutMs = kDefaultTimeoutSeconds * 1000;
-    std::unique_ptr<QNetworkAccessManager> m_proxyManager; // only for a named proxy
 };
 
-// Connection handle: one server ("host" or "host:port", port 80 by default) through a client.
+// Connection handle: one server ("host" or "host:port", port 80 by default) through a client. It
+// holds one kept-alive socket from the pool while it lives (taken at the first request).
 class HttpConnection final
 {
 public:
     // Null when the server name is blank or its port is not a number from 1 to 65535.
     static std::unique_ptr<HttpConnection> open(HttpClient &client, const QString &serverName);
+    ~HttpConnection();
     Q_DISABLE_COPY_MOVE(HttpConnection)
 
     HttpClient &client() const { return m_client; }
     const QString &host() const { return m_host; }
     quint16 port() const { return m_port; }
 
+    // One exchange on this connection, blocking the calling thread (see HttpClient). `target` is the
+    // path and query as bytes on the wire.
+    Reply exchange(const QByteArray &method, const QByteArray &target, const QString &contentType,
+                   const QByteArray &body, qint64 maxBytes = kDefaultMaxReplyBytes);
+    // From any thread: stops the exchange in flight (it fails with Failure::Cancelled) and every
+    // later one on this connection.
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
+
 private:
     HttpConnection(HttpClient &client, QString host, quint16 port);
+    Reply exchangeHere(const QByteArray &method, const QByteArray &target, const QString &contentType,
+                       const QByteArray &body, qint64 maxBytes);
     HttpClient &m_client;
     QString m_host;
     quint16 m_port;
+    std::mutex m_socketMutex; // guards m_socket against cancel() from another thread
+    std::unique_ptr<httplib::ClientImpl> m_socket;
+    std::atomic<bool> m_cancelled = false;
 };
 
 // Request handle: one method and object name on a connection, sent with HTTP/1.1 and keep-alive.

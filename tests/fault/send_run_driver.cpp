@@ -1,6 +1,7 @@
 // The program's send run without its window: sends the queue of the data folder's database to
-// the gateway host given as the only argument, answering every question with its default.
-// The kill test starts it, kills it half-way and starts it again.
+// the gateway host given as the first argument, answering every question with its default. A
+// second argument "yes" or "no" declines the test message and answers the question about rows
+// left in flight. The kill test starts it, kills it half-way and starts it again.
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "common/ui/scripteddialogs.h"
@@ -13,16 +14,21 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: send_run_driver HOST:PORT\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: send_run_driver HOST:PORT [yes|no]\n");
         return 2;
     }
-    orv::ScriptedDialogs::install();
+    orv::ScriptedDialogs *dialogs = orv::ScriptedDialogs::install();
     orv::fault::prepareAccount();
     orv::state::GatewayHost = QString::fromLocal8Bit(argv[1]);
     orv::Database db(orv::sendqueue::databasePath());
     if (!db.isOpen())
         return 1;
+    if (argc == 3) {
+        if (orv::sendqueue::count(db) > orv::SendRun::TestMessageThreshold)
+            dialogs->answer(orv::Dialogs::Answer::No); // no test message
+        dialogs->answer(qstrcmp(argv[2], "yes") == 0 ? orv::Dialogs::Answer::Yes : orv::Dialogs::Answer::No);
+    }
     orv::SendRun run(db);
     run.run(orv::fault::runInputs());
     std::printf("left %d\n", orv::sendqueue::count(db));

@@ -1,6 +1,7 @@
-// A 1,000-row send run against a gateway that fails a share of its requests, stops answering
-// for a while, or goes away half-way: the run always finishes and every row is either marked
-// with the gateway's reply or still queued.
+// A 1,000-row send run against a gateway that fails a share of its requests, stops answering,
+// or goes away half-way: the run always ends, with one message when the gateway went away, and
+// every row is either marked with the gateway's reply or still queued.
+#include "app/gateway/gateway_outage.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/storage/settings.h"
@@ -24,17 +25,18 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void failedRequestsStayQueued();
-    void hangingGatewayTimesOutAndTheRunGoesOn();
-    void gatewayGoneHalfWayLeavesTheRestQueued();
+    void hangingGatewayStopsTheRunOnce();
+    void gatewayGoneHalfWayStopsTheRunOnce();
 
 private:
+    ScriptedDialogs *m_dialogs = nullptr;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<SendRun> m_run;
 };
 
 void TestGatewayFaults::init()
 {
-    ScriptedDialogs::install();
+    m_dialogs = ScriptedDialogs::install();
     const QString path = folders::dataDir() + QStringLiteral("/run.mdb");
     testing::createQueueDatabase(path);
     m_db = std::make_unique<Database>(path);
@@ -68,57 +70,67 @@ void TestGatewayFaults::failedRequestsStayQueued()
     QVERIFY2(outcome.queued > 200 && outcome.queued < 400, qPrintable(QString::number(outcome.queued)));
 }
 
-void TestGatewayFaults::hangingGatewayTimesOutAndTheRunGoesOn()
+void TestGatewayFaults::hangingGatewayStopsTheRunOnce()
 {
     Sandbox sandbox;
     QVERIFY(sandbox.started);
     queueRows(*m_db, 200);
-    // Rows 50 to 52 meet a gateway that accepts the request and never answers. The short time-out
-    // holds only for them, so a slow answer on a loaded machine elsewhere is not taken for a hang.
+    // The time-out is read once, when the run starts.
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QStringLiteral("1"));
+    // From about row 50 on the gateway accepts every request and never answers.
+    bool hanging = false;
     connect(m_run.get(), &SendRun::progressed, this, [&](int value) {
-        if (value == 50) {
-            SaveSetting(keys::StartUp, keys::HttpTimeout, QStringLiteral("1"));
+        if (value >= 50 && !hanging) {
+            hanging = true;
             sandbox.gateway->setHang(true);
-        } else if (value == 53) {
-            sandbox.gateway->setHang(false);
-            SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
         }
     });
 
     QElapsedTimer clock;
     clock.start();
     m_run->run(runInputs());
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
 
-    QVERIFY2(clock.elapsed() < 60000, "each hanging request ends at the timeout");
+    QVERIFY2(clock.elapsed() < 30000, "three time-outs end the run");
     const RunOutcome outcome = outcomeOf(*m_db);
     QCOMPARE(outcome.rows, 200);
-    QCOMPARE(outcome.queued, 3);
-    QCOMPARE(outcome.sent, 197);
-    QCOMPARE(outcome.distinctIds, 197);
-    QCOMPARE(sendqueue::count(*m_db), 3);
+    QCOMPARE(outcome.sent, sandbox.gateway->messageCount());
+    QCOMPARE(outcome.distinctIds, outcome.sent);
+    QCOMPARE(outcome.queued, 200 - outcome.sent);
+    QVERIFY(outcome.sent >= 49);
+    // After the test-message offer, one box for the whole run; the three rows that timed out may
+    // have gone out and are marked.
+    QCOMPARE(m_dialogs->messageTexts().mid(1), QStringList({gatewayGoneText(outcome.sent, outcome.queued)}));
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE")).toInt(),
+             GatewayOutage::UnansweredInARow);
 }
 
-void TestGatewayFaults::gatewayGoneHalfWayLeavesTheRestQueued()
+void TestGatewayFaults::gatewayGoneHalfWayStopsTheRunOnce()
 {
     auto sandbox = std::make_unique<Sandbox>();
     QVERIFY(sandbox->started);
     queueRows(*m_db, 1000);
     int taken = -1;
     connect(m_run.get(), &SendRun::progressed, this, [&](int value) {
-        if (value == 500) {
-            taken = sandbox->gateway->messageCount();
+        if (value >= 500 && taken < 0) {
             sandbox->gateway->stop();
+            taken = sandbox->gateway->messageCount();
         }
     });
 
     m_run->run(runInputs());
 
     const RunOutcome outcome = outcomeOf(*m_db);
+    const int marked = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE")).toInt();
     QCOMPARE(outcome.rows, 1000);
-    QCOMPARE(outcome.sent, taken);
-    QCOMPARE(outcome.distinctIds, taken);
-    QCOMPARE(outcome.queued, 1000 - taken);
     QVERIFY(taken > 400);
+    // At most the one post in flight when the gateway went was taken without its reply; its row
+    // is marked. Every other row is marked sent with its reply or plainly queued.
+    QVERIFY2(taken - outcome.sent >= 0 && taken - outcome.sent <= marked && marked <= 1,
+             qPrintable(QStringLiteral("taken %1, sent %2, marked %3").arg(taken).arg(outcome.sent).arg(marked)));
+    QCOMPARE(outcome.distinctIds, outcome.sent);
+    QCOMPARE(outcome.queued, 1000 - outcome.sent);
+    QCOMPARE(m_dialogs->messageTexts().mid(1), QStringList({gatewayGoneText(outcome.sent, outcome.queued)}));
 }
 
 QTEST_MAIN(TestGatewayFaults)

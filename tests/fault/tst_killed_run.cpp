@@ -1,5 +1,6 @@
-// The send run killed with SIGKILL half-way and started again: no queued row is lost, at most the
-// one row in flight is posted twice, and the database opens cleanly after the kill.
+// The send run killed with SIGKILL half-way and started again: no queued row is lost, the row in
+// flight at the kill is marked, it is posted again only after the user says Yes, and the database
+// opens cleanly after the kill.
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "common/folders.h"
@@ -21,13 +22,16 @@ private Q_SLOTS:
     void killedRunLosesNoRowAndResumes();
 
 private:
-    static bool startDriver(QProcess &driver, const QString &host);
+    static bool startDriver(QProcess &driver, const QString &host, const QString &sendAgain = QString());
 };
 
-bool TestKilledRun::startDriver(QProcess &driver, const QString &host)
+bool TestKilledRun::startDriver(QProcess &driver, const QString &host, const QString &sendAgain)
 {
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral(SEND_RUN_DRIVER), {host});
+    QStringList arguments{host};
+    if (!sendAgain.isEmpty())
+        arguments.append(sendAgain);
+    driver.start(QStringLiteral(SEND_RUN_DRIVER), arguments);
     return driver.waitForStarted(10000);
 }
 
@@ -55,6 +59,7 @@ void TestKilledRun::killedRunLosesNoRowAndResumes()
     const int postedBeforeKill = sandbox.gateway->messageCount();
     QVERIFY2(postedBeforeKill < rows, "the run ended before the kill");
 
+    int marked = 0;
     {
         Database db(folders::defaultDatabase());
         QVERIFY(db.isOpen());
@@ -62,23 +67,41 @@ void TestKilledRun::killedRunLosesNoRowAndResumes()
         const RunOutcome outcome = outcomeOf(db);
         QCOMPARE(outcome.rows, rows);
         QCOMPARE(outcome.distinctIds, outcome.sent);
-        // Every posted row is marked but perhaps the one whose reply the kill cut off.
-        QVERIFY2(postedBeforeKill - outcome.sent <= 1,
-                 qPrintable(QStringLiteral("posted %1, marked %2").arg(postedBeforeKill).arg(outcome.sent)));
+        // Every posted row is marked sent, but the one whose reply the kill cut off, which is
+        // marked in flight.
+        marked = db.scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE")).toInt();
+        QVERIFY2(marked <= 1 && postedBeforeKill - outcome.sent <= marked,
+                 qPrintable(QStringLiteral("posted %1, marked sent %2, in flight %3")
+                                .arg(postedBeforeKill)
+                                .arg(outcome.sent)
+                                .arg(marked)));
     }
     // The program's own start-up opens and upgrades the file as usual.
     QCOMPARE(schema::prepareDefaultDatabase(), 0);
 
+    // Started again, the run asks about the row in flight; No leaves it out: nothing goes twice.
     QProcess again;
-    QVERIFY(startDriver(again, sandbox.gateway->host()));
+    QVERIFY(startDriver(again, sandbox.gateway->host(), QStringLiteral("no")));
     QVERIFY(again.waitForFinished(120000));
     QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(sandbox.gateway->repeatedMessageCount(), 0);
+    {
+        Database db(folders::defaultDatabase());
+        const RunOutcome outcome = outcomeOf(db);
+        QCOMPARE(outcome.rows, rows);
+        QCOMPARE(outcome.queued, marked);
+    }
+
+    // Yes sends it: the queue is empty, and only that row can have gone twice.
+    QProcess last;
+    QVERIFY(startDriver(last, sandbox.gateway->host(), QStringLiteral("yes")));
+    QVERIFY(last.waitForFinished(120000));
+    QCOMPARE(last.exitCode(), 0);
     Database db(folders::defaultDatabase());
     const RunOutcome outcome = outcomeOf(db);
     QCOMPARE(outcome.rows, rows);
     QCOMPARE(outcome.queued, 0);
-    QVERIFY2(sandbox.gateway->messageCount() - rows <= 1,
-             qPrintable(QStringLiteral("%1 posts for %2 rows").arg(sandbox.gateway->messageCount()).arg(rows)));
+    QVERIFY(sandbox.gateway->repeatedMessageCount() <= marked);
 }
 
 QTEST_MAIN(TestKilledRun)

@@ -179,9 +179,12 @@ void TestStorageFaults::fullDiskStopsTheRunAndKeepsTheQueue()
         QVERIFY(db.isOpen());
         SendRun run(db);
         // The disk fills up once a tenth of the queue has gone.
+        bool full = false;
         connect(&run, &SendRun::progressed, this, [&](int value) {
-            if (value == rows / 10)
+            if (value >= rows / 10 && !full) {
+                full = true;
                 fillUp(folders::dataDir() + QStringLiteral("/filler"));
+            }
         });
         m_dialogs->clear();
         run.run(runInputs());

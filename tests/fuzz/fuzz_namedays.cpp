@@ -1,5 +1,8 @@
-// The two calendar files' readers over any input: the first two bytes pick the day and month looked up.
+// The calendar files' and the name-form table's readers and the name matching over any input: the
+// first two bytes pick the day looked up, the rest is read as each file and as a customer's name.
 #include "app/namedays/calendar.h"
+#include "app/namedays/celebrants.h"
+#include "app/namedays/name_forms.h"
 
 #include <QBuffer>
 
@@ -19,5 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.seek(0);
     calendar.readMovable(file);
     calendar.textOn(date);
+    file.seek(0);
+    orv::namedays::NameForms forms;
+    forms.read(file);
+    const orv::namedays::CelebrantFinder finder(calendar.namesOn(date), forms);
+    finder.match({QString::fromUtf8(content), QString(), {}});
     return 0;
 }

@@ -29,7 +29,7 @@ public:
     ~Sandbox()
     {
         // Idle kept-alive connections would hold the server's workers until they time out.
-        orv::net::sharedManager().clearConnectionCache();
+        orv::net::closeIdleConnections();
         gateway->setHang(false);
         gateway->stop();
     }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <httplib.h>
 #include <sodium.h>
 
 using namespace orv;
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void pagesAreGreekHtml();
     void failRateAnswersServerError();
     void statePersistsAcrossRestart();
+    void connectionStaysOpenForManyRequests();
 
 private:
     static QString text(const QString &url) { return replyText(fetchUrl(url).body); }
@@ -251,6 +253,21 @@ void TestSandbox::statePersistsAcrossRestart()
     QCOMPARE(sandbox.gateway->balance("demo"), 49.955);
     QCOMPARE(post(sandbox, "/sms/halberd.asp", "Userid=demo&Password=demo&To=306931234567&Message=x"),
              QStringLiteral("ID=5000002"));
+}
+
+void TestSandbox::connectionStaysOpenForManyRequests()
+{
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    httplib::Client client("127.0.0.1", sandbox.gateway->port());
+    client.set_keep_alive(true);
+    // A server that ends a connection says so with "Connection: close" on its last reply.
+    for (int i = 0; i < 50; ++i) {
+        const httplib::Result result = client.Get("/updates/orvanta/curversion.txt");
+        QVERIFY(result);
+        QCOMPARE(result->get_header_value("Connection"), std::string());
+    }
+    client.stop();
 }
 
 QTEST_MAIN(TestSandbox)

@@ -25,7 +25,7 @@ public:
     {
         if (thread.joinable()) {
             // Idle kept-alive connections would hold the server's workers until they time out.
-            orv::net::sharedManager().clearConnectionCache();
+            orv::net::closeIdleConnections();
             server.stop();
             thread.join();
         }

@@ -1,4 +1,5 @@
 #include "app/reports/reports_window.h"
+#include "app/reports/status_run.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "common/folders.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void clearingLogKeepsQueuedRowsAndEndsProgram();
     void statusCheckWritesRepliesAndCounts();
     void statusCheckKeepsStatusWhenRequestFails();
+    void statusCheckStopsOnceWhenTheGatewayIsGone();
     void statusCheckOfEmptyListShowsOnlyFinalMessage();
     void statusCheckRunTwiceAsksAgain();
 
@@ -329,6 +331,26 @@ void TestReportsWindow::statusCheckKeepsStatusWhenRequestFails()
     }
     QCOMPARE(column(window, kStatus), QStringList({"Queued", "Sent"}));
     QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 2 | Επιτυχία : 0 | Άγνωστα : 2"));
+}
+
+void TestReportsWindow::statusCheckStopsOnceWhenTheGatewayIsGone()
+{
+    auto sandbox = std::make_unique<Sandbox>();
+    QVERIFY(sandbox->started);
+    const QString id = sendThrough(*sandbox, "306971111111");
+    sandbox.reset(); // nothing answers any more
+    Fixture db;
+    for (const char *phone : {"+306971111111", "+306972222222", "+306973333333"})
+        db.addMessage({phone, true, id, "Queued", "Shop"});
+    db.addMessage({"+306974444444", true, id, "Delivered", "Shop"});
+    frmAnafores window;
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    click(window, "Command1");
+
+    // The question, then one message instead of one error per record and the final message.
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(m_dialogs->shown()[1].message.text, reports::statusCheckStoppedMessage(0, 3));
+    QCOMPARE(column(window, kStatus), QStringList({"Queued", "Queued", "Queued", "Delivered"}));
 }
 
 void TestReportsWindow::statusCheckOfEmptyListShowsOnlyFinalMessage()

@@ -8,6 +8,10 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace orv;
 using namespace orv::testing;
 
@@ -27,7 +31,8 @@ private Q_SLOTS:
     void checkTakesUnknownSubscribersOffTheQueue();
     void secondCheckDeletesFindsOfBothChecksFromPhoneBook();
     void damagedRepliesAreStoredAndFailedLookupsReportedOnce();
-    void unreachableLookupIsNotAFind();
+    void unreachableLookupStopsTheCheckOnce();
+    void failedLookupsAreNotReportedAsNoFinds();
     void declinedCheckLooksNothingUp();
 
 private:
@@ -244,22 +249,49 @@ void TestNumberCheck::damagedRepliesAreStoredAndFailedLookupsReportedOnce()
     QCOMPARE(queuedPhones(), (QStringList{"+306970000001", "+306970000003", "+306970000004"}));
 }
 
-void TestNumberCheck::unreachableLookupIsNotAFind()
+void TestNumberCheck::unreachableLookupStopsTheCheckOnce()
 {
     SaveSetting(keys::StartUp, keys::WebHost, ClosedHost);
+    queuePhones({"+306971230001", "+306971230002", "+306971230003"});
+    m_dialogs->answer(Dialogs::Answer::Ok);
+    m_dialogs->answer(Dialogs::Answer::Yes);
+
+    const numbercheck::Result result = numbercheck::run(hooks());
+    QVERIFY(result.stopped);
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(result.finds, 0);
+    // Price, question, then one message that the check could not be done; never "no finds".
+    const QStringList texts = m_dialogs->messageTexts();
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts.last(), numbercheck::checkStoppedMessage(0, 3));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT Phone FROM HLR")), QStringList());
+    QCOMPARE(queuedPhones().size(), 3);
+}
+
+void TestNumberCheck::failedLookupsAreNotReportedAsNoFinds()
+{
+    // The first lookup gets no answer in time, the second an answer: the check goes on, and ends
+    // by saying for how many numbers it could not be done.
+    std::atomic<int> calls = 0;
+    TestServer server;
+    server.server.Get("/sms/halberd_hlr.asp", [&](const httplib::Request &, httplib::Response &res) {
+        if (calls++ == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_content("OK|NO|Cosmote|Cosmote|GR", "text/plain");
+    });
+    server.start();
+    SaveSetting(keys::StartUp, keys::WebHost, server.host());
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QStringLiteral("1"));
     queuePhones({"+306971230001", "+306971230002"});
     m_dialogs->answer(Dialogs::Answer::Ok);
     m_dialogs->answer(Dialogs::Answer::Yes);
 
     const numbercheck::Result result = numbercheck::run(hooks());
-    QCOMPARE(result.failed, 2);
-    QCOMPARE(result.finds, 0);
-    const QStringList texts = m_dialogs->messageTexts();
-    QCOMPARE(texts.size(), 5); // price, question, one failure per number, no finds
-    QVERIFY(texts.at(2).startsWith(QStringLiteral("Ο έλεγχος του αριθμού +306971230001 δεν έγινε: ")));
-    QCOMPARE(texts.last(), numbercheck::NoFindsMessage);
-    QCOMPARE(rowsOf(QStringLiteral("SELECT Phone FROM HLR")), QStringList());
-    QCOMPARE(queuedPhones().size(), 2);
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
+    QVERIFY(!result.stopped);
+    QCOMPARE(result.looked, 1);
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(m_dialogs->messageTexts().last(), numbercheck::incompleteNoFindsMessage(1, 1));
 }
 
 void TestNumberCheck::declinedCheckLooksNothingUp()

@@ -190,8 +190,12 @@ void TestQuickSend::postWithoutReplyRecordsNothing_data()
 {
     QTest::addColumn<bool>("hang");
     QTest::addColumn<QString>("message"); // what tells the user of a single send
-    QTest::newRow("no connection") << false << kCannotConnectText;
-    QTest::newRow("no answer in time") << true << quicksend::noReplyMessage(QStringLiteral("+306971234567"));
+    QTest::addColumn<QString>("listLeft"); // the numbers a stopped list send leaves in its box
+    // The list send stops once: at the refused connection, or after three numbers without answer.
+    QTest::newRow("no connection") << false << kCannotConnectText
+                                   << "6971111111\n6972222222\n6973333333\n6974444444";
+    QTest::newRow("no answer in time") << true << quicksend::noReplyMessage(QStringLiteral("+306971234567"))
+                                       << "6974444444";
 }
 
 void TestQuickSend::postWithoutReplyRecordsNothing()
@@ -214,10 +218,12 @@ void TestQuickSend::postWithoutReplyRecordsNothing()
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName)));
     QCOMPARE(window->Combo1->count(), 0);
 
-    window->Text8->setPlainText(QStringLiteral("6971111111\n6972222222"));
+    QFETCH(QString, listLeft);
+    window->Text8->setPlainText(QStringLiteral("6971111111\n6972222222\n6973333333\n6974444444"));
     m_dialogs->clear();
     QTest::mouseClick(window->Label2, Qt::LeftButton);
-    QCOMPARE(m_dialogs->messageTexts().last(), quicksend::listDoneMessage(0, 2));
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{quicksend::listStoppedMessage(0, int(listLeft.count(u'\n')) + 1)});
+    QCOMPARE(window->Text8->toPlainText(), listLeft);
     QCOMPARE(sentRows(), QStringList());
 }
 

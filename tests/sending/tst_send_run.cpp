@@ -1,7 +1,9 @@
+#include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/sending/notification.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
+#include "app/storage/in_flight_column.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/component/component.h"
@@ -10,12 +12,18 @@
 #include "common/net/http.h"
 #include "common/ui/scripteddialogs.h"
 #include "gateway/sandbox.h"
+#include "net/testserver.h"
 #include "queue_fixture.h"
 #include "smscontrol/recording_server.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace orv;
 using namespace orv::testing;
@@ -52,7 +60,7 @@ QStringList namesOf(const QByteArray &body)
 // server stops, which would otherwise hold its workers until they time out.
 struct ReleaseConnections
 {
-    ~ReleaseConnections() { net::sharedManager().clearConnectionCache(); }
+    ~ReleaseConnections() { net::closeIdleConnections(); }
 };
 } // namespace
 
@@ -68,10 +76,15 @@ private Q_SLOTS:
     void requestCarriesPersonalisedTextRouteAndSchedule();
     void pastOrInvalidScheduleGoesOutAtOnce_data();
     void pastOrInvalidScheduleGoesOutAtOnce();
-    void runAgainstSandboxMarksEveryRowAsItGoes();
+    void runMarksEveryRowAsItGoes();
     void replyWithoutTokenLeavesRowQueued();
     void unreachableGatewayLeavesRowsQueued();
+    void balanceStopLeavesTheRestQueued_data();
     void balanceStopLeavesTheRestQueued();
+    void parallelPostsAreEachMarkedAndCommitted();
+    void rowsLeftInFlightAreAskedAboutOnce_data();
+    void rowsLeftInFlightAreAskedAboutOnce();
+    void stopCancelsTheRequestInFlight();
     void testMessageOfferedForTwentyRowsSentNow_data();
     void testMessageOfferedForTwentyRowsSentNow();
     void declinedTestMessageEndsTheRun();
@@ -101,6 +114,7 @@ void TestSendRun::init()
     installTestMessageWindow({});
     SaveSetting(keys::StartUp, keys::Username, "demo");
     SaveSetting(keys::StartUp, keys::Password, "demo");
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString());
     state::Balance = 50;
     state::PriceCosmote = 0.03f;
     state::PriceWind = 0.04f;
@@ -261,10 +275,22 @@ void TestSendRun::pastOrInvalidScheduleGoesOutAtOnce()
     QVERIFY(!namesOf(server.requests().at(0).body).contains("DelayUntil"));
 }
 
-void TestSendRun::runAgainstSandboxMarksEveryRowAsItGoes()
+void TestSendRun::runMarksEveryRowAsItGoes()
 {
-    Sandbox sandbox;
-    QVERIFY(sandbox.started);
+    // Before each post every earlier row is committed with its reply, and the row being posted is
+    // committed as in flight: a second connection, opened by the gateway, sees both.
+    TestServer server;
+    QList<int> sentBefore;
+    QList<int> inFlightDuring;
+    int replies = 0;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &, httplib::Response &res) {
+        Database observer(m_path);
+        sentBefore.append(observer.scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=TRUE").toInt());
+        inFlightDuring.append(observer.scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt());
+        res.set_content("ID=" + std::to_string(++replies), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
     queueNumbers(2, "+30697");
     queueNumbers(1, "+30694");
     queueNumbers(1, "+30210");
@@ -273,26 +299,26 @@ void TestSendRun::runAgainstSandboxMarksEveryRowAsItGoes()
     QSignalSpy progress(m_run.get(), &SendRun::progressed);
     QSignalSpy started(m_run.get(), &SendRun::progressStarted);
 
-    // Before each post, every earlier row is already committed: a second connection sees it.
-    Database observer(m_path);
-    QList<int> sentBefore;
-    connect(m_run.get(), &SendRun::trayTipChanged, this, [&] {
-        sentBefore.append(observer.scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=TRUE").toInt());
-    });
-
     m_run->run(inputs());
+    server.stop();
 
     QCOMPARE(sentBefore, QList<int>({0, 1, 2, 3}));
+    QCOMPARE(inFlightDuring, QList<int>({1, 1, 1, 1}));
     QCOMPARE(m_dialogs->messageTexts(), QStringList({Finished}));
-    QCOMPARE(sandbox.gateway->messageCount(), 4);
     QCOMPARE(sendqueue::count(*m_db), 0);
-    QSqlQuery rows = m_db->query("SELECT MESSAGE, SMSFrom, Status, Msgid FROM MESSAGES ORDER BY MESSAGEID");
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 0);
+    // Each row keeps the text its customer received.
+    QSqlQuery rows = m_db->query("SELECT MESSAGE, SMSFrom, Status, Msgid, CUSTOMERNAME FROM MESSAGES");
+    int count = 0;
     while (rows.next()) {
-        QCOMPARE(rows.value(0).toString(), QStringLiteral("Γεια σου |ΟΝΟΜΑ|"));
+        ++count;
+        QCOMPARE(rows.value(0).toString(), QStringLiteral("Γεια σου ") + rows.value(4).toString());
         QCOMPARE(rows.value(1).toString(), QStringLiteral("My Shop"));
         QCOMPARE(rows.value(2).toString(), QStringLiteral("Sent"));
         QVERIFY(!rows.value(3).toString().isEmpty());
     }
+    QCOMPARE(count, 4);
+    // Progress is throttled, but the first row and the end are always shown.
     QCOMPARE(started.first(), QVariantList({5, 1}));
     QCOMPARE(progress.last().first().toInt(), 5);
     QCOMPARE(status.first().first().toString(), QStringLiteral("Στέλνω στο : +306970000000 - υπολείπονται 1/3"));
@@ -329,15 +355,26 @@ void TestSendRun::unreachableGatewayLeavesRowsQueued()
 
     m_run->run(inputs());
 
-    const QString cannotConnect = QStringLiteral("Αδύνατη η σύνδεση με τον κεντρικό Υπολογιστή στο Internet");
-    QCOMPARE(m_dialogs->messageTexts(), QStringList({cannotConnect, cannotConnect, Finished, RowsLeft}));
+    // One message for the whole run, not one per row; nothing was posted, so nothing is in flight.
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({gatewayGoneText(0, 2)}));
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 0);
     QCOMPARE(sendqueue::count(*m_db), 2);
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status IS NOT NULL").toInt(), 0);
     QCOMPARE(enabled.last().first().toBool(), true);
 }
 
+void TestSendRun::balanceStopLeavesTheRestQueued_data()
+{
+    QTest::addColumn<QString>("parallel");
+    QTest::newRow("one at a time") << "";
+    // With requests in flight the stop is as exact: no row goes that one at a time would not send.
+    QTest::newRow("four in flight") << "4";
+}
+
 void TestSendRun::balanceStopLeavesTheRestQueued()
 {
+    QFETCH(QString, parallel);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, parallel);
     Sandbox sandbox;
     state::Balance = 0.05f;
     queueNumbers(4);
@@ -347,6 +384,101 @@ void TestSendRun::balanceStopLeavesTheRestQueued()
     QCOMPARE(sandbox.gateway->messageCount(), 2);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({NoCredits, Finished, RowsLeft}));
     QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::parallelPostsAreEachMarkedAndCommitted()
+{
+    SaveSetting(keys::StartUp, keys::ParallelRequests, "4");
+    TestServer server;
+    std::mutex mutex;
+    int inServer = 0;
+    int mostInServer = 0;
+    bool unmarked = false;
+    int replies = 0;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex);
+            mostInServer = std::max(mostInServer, ++inServer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Database observer(m_path);
+        const int marked = observer.scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt();
+        std::lock_guard lock(mutex);
+        // Every request the gateway holds belongs to a row marked in flight.
+        unmarked = unmarked || marked < inServer;
+        --inServer;
+        res.set_content("ID=" + std::to_string(++replies), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(12);
+
+    m_run->run(inputs());
+    server.stop();
+
+    QCOMPARE(mostInServer, 4);
+    QVERIFY(!unmarked);
+    QCOMPARE(replies, 12);
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QCOMPARE(m_db->scalar("SELECT COUNT(DISTINCT Msgid) FROM MESSAGES WHERE SENTED=TRUE").toInt(), 12);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 0);
+    QCOMPARE(state::Balance, 50 - 12 * 0.03f);
+}
+
+void TestSendRun::rowsLeftInFlightAreAskedAboutOnce_data()
+{
+    QTest::addColumn<bool>("again");
+    QTest::addColumn<int>("posted");
+    QTest::addColumn<int>("queued");
+
+    QTest::newRow("sent again") << true << 3 << 0;
+    QTest::newRow("left out") << false << 1 << 2;
+}
+
+void TestSendRun::rowsLeftInFlightAreAskedAboutOnce()
+{
+    QFETCH(bool, again);
+    Sandbox sandbox;
+    queueNumbers(3);
+    // An earlier run was killed while these two rows waited for their replies.
+    QVERIFY(inflight::ensureColumn(*m_db));
+    QVERIFY(m_db->execute("UPDATE MESSAGES SET InFlight=TRUE WHERE PHONE<>'+306970000001'"));
+    m_dialogs->answer(again ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+
+    m_run->run(inputs());
+
+    const QString question = QStringLiteral("2 μηνύματα της λίστας αποστολής μπορεί να έχουν ήδη σταλεί: η "
+                                            "προηγούμενη αποστολή τους διακόπηκε πριν απαντήσει ο server. Θέλετε να "
+                                            "σταλούν ξανά; (Όχι: παραλείπονται και μένουν στη λίστα αποστολής.)");
+    QCOMPARE(m_dialogs->shown().first().message.text, question);
+    QCOMPARE(m_dialogs->shown().first().message.buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(m_dialogs->messageTexts().count(question), 1);
+    QTEST(sandbox.gateway->messageCount(), "posted");
+    QTEST(sendqueue::count(*m_db), "queued");
+    // Rows left out keep their mark, so the next run asks again.
+    QTEST(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), "queued");
+}
+
+void TestSendRun::stopCancelsTheRequestInFlight()
+{
+    Sandbox sandbox;
+    queueNumbers(3);
+    sandbox.gateway->setHang(true);
+    // The stop comes while the first post waits for a reply that never comes.
+    QTimer::singleShot(300, m_run.get(), &SendRun::stop);
+    QElapsedTimer clock;
+    clock.start();
+
+    m_run->run(inputs());
+
+    QVERIFY2(clock.elapsed() < 10000, "the stop does not wait for the time-out");
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList({QStringLiteral("Η αποστολή διακόπηκε. Στάλθηκαν 0 μηνύματα· τα 3 μηνύματα που απομένουν "
+                                         "παραμένουν στη λίστα αποστολής και θα σταλούν με την επόμενη αποστολή.")}));
+    QCOMPARE(m_run->lastEnd(), SendRunWorker::End::Stopped);
+    QCOMPARE(sendqueue::count(*m_db), 3);
+    // The cancelled post may have reached the gateway: its row is marked, the others are not.
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 1);
 }
 
 void TestSendRun::testMessageOfferedForTwentyRowsSentNow_data()

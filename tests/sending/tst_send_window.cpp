@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace orv;
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void previewShowsCostMessagesAndWarningsAndCancelSendsNothing();
     void previewCanLeaveOutCustomersWithEmptyPlaceholders();
     void previewChoiceTurnsThePreviewOff();
+    void closingDuringRunStopsItAndKeepsTheRowQueued();
 
 private:
     int historyRows();
@@ -307,6 +309,10 @@ void TestSendWindow::sendButtonRunsTheQueue()
     SaveSetting(keys::StartUp, keys::Username, "demo");
     SaveSetting(keys::StartUp, keys::Password, "demo");
     queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    SendWindowHooks::instance().chooseRecipients = [](QWidget *) {
+        Database db(folders::defaultDatabase());
+        queue(db, {{QDate(2026, 3, 5), 0, "Νέος", "+306971234567"}, {QDate(2026, 3, 5), 0, "Νέα", "+306971234568"}});
+    };
     Form2 window;
     window.Text1->setText("Shop");
     window.Text2->setText("Γεια |ΟΝΟΜΑ|");
@@ -321,6 +327,40 @@ void TestSendWindow::sendButtonRunsTheQueue()
     QVERIFY(!window.anmAVI->isVisible());
     QCOMPARE(window.Label4->text(), QString());
     QCOMPARE(sandbox.gateway->messageCount(), 1);
+    QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 0"));
+
+    // Rows added after the run make the button usable again, and the counter follows the queue.
+    window.Command5->click();
+    QVERIFY(window.Command3->isEnabled());
+    QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 2"));
+}
+
+void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()
+{
+    Sandbox sandbox;
+    sandbox.gateway->setHang(true);
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    Form2 window;
+    window.show();
+    window.Text1->setText("Shop");
+    window.Text2->setText("Γεια |ΟΝΟΜΑ|");
+    m_dialogs->clear();
+    // While the post waits for a gateway that never answers, the window still takes the close
+    // and the stop button is there.
+    bool stopShown = false;
+    QTimer::singleShot(300, &window, [&] {
+        stopShown = window.cmdStop->isVisible();
+        window.close();
+    });
+    window.Command3->click();
+
+    QVERIFY(stopShown);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(m_dialogs->messageTexts().size(), 1);
+    QVERIFY(m_dialogs->messageTexts().first().startsWith(QStringLiteral("Η αποστολή διακόπηκε.")));
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
 }
 
 void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()

@@ -99,13 +99,14 @@ void TestShellWindows::loadDoesTheStartWork()
     TaskPanel *panel = window.taskPanel();
     QCOMPARE(panel->groupCount(), 5);
     const QStringList groups{"Εργασίες", "Αποστολή", "Προβολές", "Διαχείριση", "Λεπτομέρειες"};
-    const QList<int> sizes{5, 3, 3, 2, 4};
+    const QList<int> sizes{5, 3, 3, 3, 4};
     for (int g = 1; g <= 5; ++g) {
         QCOMPARE(panel->groupCaption(g), groups[g - 1]);
         QCOMPARE(panel->itemCount(g), sizes[g - 1]);
     }
     QCOMPARE(panel->itemCaption(3, 3), QStringLiteral("Αλλαγή Skin"));
     QCOMPARE(panel->itemCaption(2, 3), QStringLiteral("Γιορτές πελατών"));
+    QCOMPARE(panel->itemCaption(4, 2), QStringLiteral("Λίστα διαγραφής"));
     QCOMPARE(panel->itemCaption(5, 1), QStringLiteral("Υπόλοιπο : 0 €"));
     QCOMPARE(panel->itemCaption(5, 4), QStringLiteral("Vodafone : 0 €"));
     QVERIFY(!panel->isLink(5, 1));

@@ -72,8 +72,8 @@ void TestOptOutList::everyWrittenFormIsTheSameNumber_data()
     QTest::addColumn<QString>("added");
     QTest::addColumn<QStringList>("sameNumber");
     QTest::addColumn<QStringList>("otherNumbers");
-    const QStringList greek = {"+306971234567", "00306971234567", "306971234567", "6971234567", "697 123 4567",
-                               "697-123-45-67", " +30 (697) 123.4567 "};
+    const QStringList greek = {"+306971234567", "00306971234567", "306971234567",        "6971234567",
+                               "697 123 4567",  "697-123-45-67",  " +30 (697) 123.4567 "};
     QTest::newRow("greek mobile") << "6971234567" << greek
                                   << QStringList({"6971234568", "+306971234567 1", "71234567", ""});
     QTest::newRow("international") << "0044 7700 900123" << QStringList({"+447700900123", "00447700900123"})
@@ -195,8 +195,8 @@ void TestOptOutList::numberLinesAreParsed_data()
     QTest::newRow("fields") << "Μαρία Π.,+306971111111\r\nΚώστας,6932222222\r\n+306993333333;21/12/2026 10:30;Όχι\n"
                             << QStringList({"+306971111111", "+306932222222", "+306993333333"}) << 0;
     QTest::newRow("repeats once") << "6971111111\n+306971111111\n" << QStringList({"+306971111111"}) << 0;
-    QTest::newRow("lines that are not numbers")
-        << "Τηλέφωνα\n6971111111\n12345\nabc,def\n;\n" << QStringList({"+306971111111"}) << 4;
+    QTest::newRow("lines that are not numbers") << "Τηλέφωνα\n6971111111\n12345\nabc,def\n;\n"
+                                                << QStringList({"+306971111111"}) << 4;
     QTest::newRow("empty") << "" << QStringList() << 0;
 }
 

@@ -1,0 +1,310 @@
+#include "app/sending/send_run_worker.h"
+
+#include "app/gateway/form_request.h"
+#include "app/gateway/gateway_outage.h"
+#include "app/sending/message_text.h"
+#include "app/sending/send_queue.h"
+#include "app/storage/database.h"
+#include "app/storage/in_flight_column.h"
+#include "app/storage/settings.h"
+#include "common/net/codepage.h"
+#include "common/net/http.h"
+
+#include <QElapsedTimer>
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
+
+namespace orv {
+
+namespace {
+
+const QString SendScript = QStringLiteral("/sms/halberd.asp");
+const QString FormContentType = QStringLiteral("application/x-www-form-urlencoded");
+
+// One row on its way: what is posted and what is stored with the reply.
+struct Job
+{
+    int messageId = 0;
+    int n = 0;
+    QString phone;
+    QString body;
+    QString sentText; // the personalised text as the customer reads it
+    float price = 0;
+};
+
+struct Finished
+{
+    Job job;
+    net::Reply reply;
+};
+
+float unitPriceOf(MobileOperator op, const std::array<float, 4> &prices, float previous)
+{
+    switch (op) {
+    case MobileOperator::Cosmote: return prices[0];
+    case MobileOperator::Wind: return prices[1];
+    case MobileOperator::Vodafone: return prices[2];
+    case MobileOperator::Q: return prices[3];
+    case MobileOperator::None: break;
+    }
+    return previous;
+}
+
+// True at most once per interval, and whenever forced.
+class Throttle
+{
+public:
+    bool due(bool force)
+    {
+        if (!force && m_clock.isValid() && m_clock.elapsed() < SendRunWorker::ProgressIntervalMs)
+            return false;
+        m_clock.start();
+        return true;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+// The posting threads: each takes the next job, posts it on its own kept-alive connection and
+// hands the reply back.
+struct SendRunWorker::Lanes
+{
+    explicit Lanes(const Setup &setup) : client(setup.agent)
+    {
+        client.setTimeoutSeconds(setup.timeoutSeconds);
+        for (int i = 0; i < setup.parallel; ++i)
+            connections.push_back(net::HttpConnection::open(client, setup.gatewayHost));
+        for (int i = 0; i < setup.parallel; ++i)
+            threads.emplace_back([this, i] { post(connections[size_t(i)].get()); });
+    }
+    ~Lanes()
+    {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        jobReady.notify_all();
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+
+    void post(net::HttpConnection *connection)
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                jobReady.wait(lock, [this] { return closing || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            net::Reply reply;
+            const auto request = connection ? net::HttpRequest::open(*connection, "POST", SendScript) : nullptr;
+            if (!request) {
+                reply.failure = net::Failure::InvalidAddress;
+            } else {
+                request->send(FormContentType, job.body);
+                reply = request->reply();
+            }
+            {
+                std::lock_guard lock(mutex);
+                done.push_back({std::move(job), std::move(reply)});
+            }
+            jobDone.notify_one();
+        }
+    }
+    void add(Job job)
+    {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        jobReady.notify_one();
+    }
+    Finished next()
+    {
+        std::unique_lock lock(mutex);
+        jobDone.wait(lock, [this] { return !done.empty(); });
+        Finished finished = std::move(done.front());
+        done.pop_front();
+        return finished;
+    }
+    void cancel()
+    {
+        for (const auto &connection : connections) {
+            if (connection)
+                connection->cancel();
+        }
+    }
+
+    net::HttpClient client;
+    std::vector<std::unique_ptr<net::HttpConnection>> connections;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable jobReady;
+    std::condition_variable jobDone;
+    std::deque<Job> jobs;
+    std::deque<Finished> done;
+    bool closing = false;
+};
+
+SendRunWorker::SendRunWorker(Setup setup, Events events) : m_setup(std::move(setup)), m_events(std::move(events))
+{
+    m_setup.parallel = std::clamp(m_setup.parallel, 1, MaxParallel);
+}
+
+SendRunWorker::~SendRunWorker() = default;
+
+void SendRunWorker::stop()
+{
+    m_stopping = true;
+    std::lock_guard lock(m_lanesMutex);
+    if (m_lanes)
+        m_lanes->cancel();
+}
+
+SendRunWorker::Outcome SendRunWorker::run()
+{
+    Outcome outcome;
+    outcome.balance = m_setup.balance;
+    outcome.unitPrice = m_setup.unitPrice;
+    Database db(m_setup.databasePath);
+    if (!db.isOpen()) {
+        m_events.error(db.lastError());
+        outcome.end = End::StoreFailed;
+        return outcome;
+    }
+    {
+        std::lock_guard lock(m_lanesMutex);
+        m_lanes = std::make_unique<Lanes>(m_setup);
+    }
+    if (m_stopping)
+        m_lanes->cancel();
+
+    const QString markInFlight =
+        QStringLiteral("UPDATE MESSAGES SET %1=TRUE WHERE MESSAGEID=?").arg(inflight::Column);
+    const QString clearInFlight =
+        QStringLiteral("UPDATE MESSAGES SET %1=FALSE WHERE MESSAGEID=?").arg(inflight::Column);
+    const QString storeReply = QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, "
+                                              "SMSFrom=?, %1=FALSE WHERE MESSAGEID=?")
+                                   .arg(inflight::Column);
+    auto fail = [&](End end) {
+        if (outcome.end == End::Done)
+            outcome.end = end;
+    };
+
+    Throttle throttle;
+    Progress progress;
+    progress.balance = m_setup.balance;
+    GatewayOutage outage;
+    float committed = m_setup.balance; // the balance once every row posted so far is paid for
+    float unitPrice = m_setup.unitPrice;
+    int next = 0;
+    int inFlight = 0;
+    int posted = 0;
+    for (;;) {
+        while (outcome.end == End::Done && !m_stopping && inFlight < m_setup.parallel &&
+               next < m_setup.messageIds.size() && (posted == 0 || committed > 0)) {
+            const int messageId = m_setup.messageIds.at(next++);
+            std::optional<AppError> readError;
+            const std::optional<sendqueue::Row> row = sendqueue::queuedRow(db, messageId, &readError);
+            if (readError)
+                m_events.error(*readError);
+            if (!row)
+                continue; // unreadable, deleted or already sent since the run started
+            m_events.counted();
+            progress.n += 1;
+            progress.phone = row->phone;
+            if (throttle.due(progress.n == 1))
+                m_events.progress(progress);
+
+            Job job;
+            job.messageId = messageId;
+            job.n = progress.n;
+            job.phone = row->phone;
+            job.sentText = messagetext::personalise(m_setup.templateText, row->name, row->variable1, row->variable2,
+                                                    row->variable3);
+            SendWindowRequest request = m_setup.common;
+            request.from = messagetext::escapeSender(m_events.boxSender());
+            request.phone = row->phone;
+            request.message = messagetext::escapeMessage(job.sentText);
+            job.body = formQuery(sendWindowPairs(request));
+            unitPrice = unitPriceOf(operatorOf(row->phone), m_setup.prices, unitPrice);
+            job.price = unitPrice;
+            // Committed before the post: a run killed while waiting for the reply leaves the row
+            // marked, and the next run asks before posting it again.
+            if (!db.execute(markInFlight, {messageId})) {
+                m_events.error(db.lastError());
+                fail(End::StoreFailed);
+                break;
+            }
+            committed -= job.price;
+            ++posted;
+            ++inFlight;
+            m_lanes->add(std::move(job));
+        }
+        if (inFlight == 0)
+            break;
+
+        const Finished finished = m_lanes->next();
+        --inFlight;
+        const Job &job = finished.job;
+        const net::Reply &reply = finished.reply;
+        if (reply.ok()) {
+            ++outcome.answered;
+            const std::optional<SendRowUpdate> update =
+                sendWindowReplyUpdate(codepage::fromWindows1253(reply.body), m_setup.timGr);
+            // A row whose outcome cannot be stored (a full disk, say) stays queued although it went
+            // out; the run stops there, so no later row is posted without a record.
+            const bool stored = update ? db.execute(storeReply, {update->sented, job.sentText, update->msgid,
+                                                                 update->status, m_events.boxSender(), job.messageId})
+                                       : db.execute(clearInFlight, {job.messageId});
+            if (!stored) {
+                m_events.error(db.lastError());
+                fail(End::StoreFailed);
+            }
+        } else if (reply.failure == net::Failure::Unreachable || reply.failure == net::Failure::InvalidAddress) {
+            // Nothing reached the gateway: the row is plainly queued again.
+            if (!db.execute(clearInFlight, {job.messageId}))
+                m_events.error(db.lastError());
+        }
+        // Any other failure keeps the mark: the post may have reached the gateway.
+        if (outage.record(reply.failure))
+            fail(End::GatewayGone);
+        if (reply.failure == net::Failure::Cancelled)
+            fail(End::Stopped);
+
+        progress.value = job.n + 1;
+        progress.balance -= job.price;
+        if (throttle.due(false))
+            m_events.progress(progress);
+    }
+    {
+        std::lock_guard lock(m_lanesMutex);
+        m_lanes.reset();
+    }
+    if (m_stopping)
+        fail(End::Stopped);
+    if (posted > 0 && committed <= 0)
+        fail(End::CreditsOut);
+    m_events.progress(progress);
+    outcome.balance = progress.balance;
+    outcome.unitPrice = unitPrice;
+    return outcome;
+}
+
+int parallelRequestsSetting()
+{
+    const int setting = settingNumber(GetSetting(keys::StartUp, keys::ParallelRequests));
+    return std::clamp(setting, 1, SendRunWorker::MaxParallel);
+}
+
+} // namespace orv
