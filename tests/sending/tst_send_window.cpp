@@ -344,6 +344,7 @@ void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()
     queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
     Form2 window;
     window.show();
+    window.previewChoice->setChecked(false); // straight to the run
     window.Text1->setText("Shop");
     window.Text2->setText("Γεια |ΟΝΟΜΑ|");
     m_dialogs->clear();
