@@ -95,6 +95,16 @@ void DeliveryChart::paintEvent(QPaintEvent *)
         return;
     const double slot = double(plot.width()) / m_bars.size();
     const double barWidth = std::max(2.0, slot * 0.7);
+    // The status names under narrow bars get a smaller font, down to a legible size.
+    QFont labelFont = font();
+    if (!m_stacked) {
+        for (const Bar &bar : std::as_const(m_bars)) {
+            for (const QString &word : bar.label.split(u' ')) {
+                while (QFontMetrics(labelFont).horizontalAdvance(word) > slot - 2 && labelFont.pointSizeF() > 6)
+                    labelFont.setPointSizeF(labelFont.pointSizeF() - 0.5);
+            }
+        }
+    }
     for (int i = 0; i < m_bars.size(); ++i) {
         const Bar &bar = m_bars.at(i);
         const double left = plot.left() + i * slot + (slot - barWidth) / 2;
@@ -115,7 +125,9 @@ void DeliveryChart::paintEvent(QPaintEvent *)
         if (i % m_labelEvery == 0) {
             const QRectF under = m_stacked ? QRectF(left - slot, plot.bottom() + 3, barWidth + 2 * slot, line)
                                            : QRectF(plot.left() + i * slot, plot.bottom() + 3, slot, 2 * line);
+            painter.setFont(labelFont);
             painter.drawText(under, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, bar.label);
+            painter.setFont(font());
         }
     }
 }
