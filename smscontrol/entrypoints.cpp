@@ -15,14 +15,21 @@ class HostDialogs final : public orv::Dialogs
 public:
     explicit HostDialogs(orv::ComponentFactory::DialogsAccessor host) : m_host(host) {}
 
-    Answer message(const Message &box, QWidget *parent) override { return m_host().message(box, parent); }
-    std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
-                                 QWidget *parent) override
+protected:
+    Answer messageBox(const Message &box, QWidget *parent) override { return m_host().message(box, parent); }
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &initial,
+                                     QWidget *parent) override
     {
         return m_host().input(prompt, title, initial, parent);
     }
-    QString file(const FileRequest &request, QWidget *parent) override { return m_host().file(request, parent); }
-    std::optional<int> choice(const Choice &box, QWidget *parent) override { return m_host().choice(box, parent); }
+    QString fileDialog(const FileRequest &request, QWidget *parent) override
+    {
+        return m_host().file(request, parent);
+    }
+    std::optional<int> choiceBox(const Choice &box, QWidget *parent) override
+    {
+        return m_host().choice(box, parent);
+    }
 
 private:
     orv::ComponentFactory::DialogsAccessor m_host;

@@ -179,6 +179,8 @@ void frmcust::buildWindow()
     connect(Command6, &QToolButton::clicked, this, [this] { runImport(&runOutlookImport); });
     connect(Command7, &QToolButton::clicked, this, [this] { runImport(&runTextFileImport); });
     connect(Command13, &QToolButton::clicked, this, [this] { runImport(&runExcelImport); });
+    connect(cmdCsvImport, &QToolButton::clicked, this, [this] { runImport(&runCsvImport); });
+    connect(cmdVCardImport, &QToolButton::clicked, this, [this] { runImport(&runVCardImport); });
     connect(Command12, &QToolButton::clicked, this, &frmcust::Command12_Click);
     connect(chameleonbutton1, &QPushButton::clicked, this, &frmcust::chameleonbutton1_Click);
     connect(cmdOptOut, &QPushButton::clicked, this, &frmcust::cmdOptOut_Click);
@@ -263,11 +265,15 @@ QWidget *frmcust::buildImportRow()
                              QStringLiteral("text-x-generic"), QStyle::SP_FileIcon, row);
     Command13 = pictureButton(QStringLiteral("Command13"), QStringLiteral("Excel file Import"),
                               QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileDialogContentsView, row);
+    cmdCsvImport = pictureButton(QStringLiteral("cmdCsvImport"), QStringLiteral("Εισαγωγή CSV"),
+                                 QStringLiteral("text-csv"), QStyle::SP_FileIcon, row);
+    cmdVCardImport = pictureButton(QStringLiteral("cmdVCardImport"), QStringLiteral("Επαφές κινητού"),
+                                   QStringLiteral("contact-new"), QStyle::SP_DirHomeIcon, row);
     Command12 = pictureButton(QStringLiteral("Command12"), QStringLiteral("Εμφάνιση όλων"),
                               QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView, row);
     chameleonbutton1 = button(QStringLiteral("chameleonbutton1"), QStringLiteral("Δημιουργία πεδίων"), row);
     cmdOptOutList = button(QStringLiteral("cmdOptOutList"), QStringLiteral("Λίστα διαγραφής"), row);
-    for (QToolButton *each : {Command6, Command7, Command13, Command12})
+    for (QToolButton *each : {Command6, Command7, Command13, cmdCsvImport, cmdVCardImport, Command12})
         layout->addWidget(each);
     auto *commands = new QVBoxLayout;
     commands->addWidget(chameleonbutton1);

@@ -100,6 +100,8 @@ private:
     QToolButton *Command6;
     QToolButton *Command7;
     QToolButton *Command13;
+    QToolButton *cmdCsvImport;
+    QToolButton *cmdVCardImport;
     QToolButton *Command12;
     QPushButton *chameleonbutton1;
     QPushButton *cmdOptOutList;

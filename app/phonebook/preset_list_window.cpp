@@ -3,6 +3,7 @@
 #include "app/phonebook/recipient_queue.h"
 #include "app/phonebook/wine_paths.h"
 #include "app/storage/database.h"
+#include "app/storage/opt_out_list.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
@@ -198,11 +199,19 @@ void Form3::fill(const QList<PresetEntry> &entries)
     List1->blockSignals(true);
     List1->clear();
     m_entries = entries;
+    const OptOutKeys optedOut = OptOutList::currentKeys().value_or(OptOutKeys());
     for (int i = 0; i < m_entries.size(); ++i) {
         auto *item = new QListWidgetItem(presets::recipientLine(m_entries.at(i)), List1);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setData(kEntryRole, i);
+        // A listed customer is shown greyed and cannot be ticked.
+        if (optedOut.isListed(m_entries.at(i).phone)) {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+            item->setForeground(List1->palette().color(QPalette::Disabled, QPalette::Text));
+            item->setToolTip(OptOutList::ListedTip);
+        } else {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        }
     }
     List1->blockSignals(false);
     showTicked();
@@ -219,8 +228,10 @@ void Form3::showTicked()
 void Form3::Command2_Click()
 {
     List1->blockSignals(true);
-    for (int row = 0; row < List1->count(); ++row)
-        List1->item(row)->setCheckState(Qt::Checked);
+    for (int row = 0; row < List1->count(); ++row) {
+        if (List1->item(row)->flags() & Qt::ItemIsUserCheckable)
+            List1->item(row)->setCheckState(Qt::Checked);
+    }
     List1->blockSignals(false);
     showTicked();
 }

@@ -3,6 +3,8 @@
 #include "app/storage/greektext.h"
 #include "common/net/codepage.h"
 
+#include <QPalette>
+
 #include <algorithm>
 #include <numeric>
 
@@ -21,6 +23,9 @@ void RecipientListModel::setRecipients(QList<Recipient> recipients)
     }
     m_rows = std::move(recipients);
     m_ticked.assign(size_t(m_rows.size()), false);
+    m_optedOut.resize(size_t(m_rows.size()));
+    for (qsizetype row = 0; row < m_rows.size(); ++row)
+        m_optedOut[size_t(row)] = m_optOut.isListed(m_rows.at(row).mobile);
     m_tickedCount = 0;
     endResetModel();
     Q_EMIT tickedCountChanged(0);
@@ -28,7 +33,7 @@ void RecipientListModel::setRecipients(QList<Recipient> recipients)
 
 void RecipientListModel::setTicked(int row, bool ticked)
 {
-    if (row < 0 || row >= m_rows.size() || m_ticked[size_t(row)] == ticked)
+    if (row < 0 || row >= m_rows.size() || m_ticked[size_t(row)] == ticked || (ticked && m_optedOut[size_t(row)]))
         return;
     m_ticked[size_t(row)] = ticked;
     m_tickedCount += ticked ? 1 : -1;
@@ -41,7 +46,7 @@ QList<Recipient> RecipientListModel::tickedWithMobile() const
 {
     QList<Recipient> ticked;
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_ticked[size_t(row)] && !m_rows.at(row).mobile.isEmpty())
+        if (m_ticked[size_t(row)] && !m_optedOut[size_t(row)] && !m_rows.at(row).mobile.isEmpty())
             ticked.append(m_rows.at(row));
     }
     return ticked;
@@ -53,7 +58,7 @@ void RecipientListModel::tickFirst(int count)
     if (last <= 0)
         return;
     for (int row = 0; row < last; ++row) {
-        if (!m_ticked[size_t(row)]) {
+        if (!m_ticked[size_t(row)] && !m_optedOut[size_t(row)]) {
             m_ticked[size_t(row)] = true;
             ++m_tickedCount;
         }
@@ -90,6 +95,12 @@ QVariant RecipientListModel::data(const QModelIndex &index, int role) const
         return cell(index.row(), index.column());
     if (role == Qt::CheckStateRole && index.column() == NameColumn)
         return m_ticked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+    if (m_optedOut[size_t(index.row())]) {
+        if (role == Qt::ForegroundRole)
+            return QPalette().color(QPalette::Disabled, QPalette::Text);
+        if (role == Qt::ToolTipRole)
+            return OptOutList::ListedTip;
+    }
     return {};
 }
 
@@ -104,7 +115,7 @@ bool RecipientListModel::setData(const QModelIndex &index, const QVariant &value
 Qt::ItemFlags RecipientListModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.column() == NameColumn)
+    if (index.column() == NameColumn && index.isValid() && !m_optedOut[size_t(index.row())])
         flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
@@ -134,14 +145,17 @@ void RecipientListModel::sort(int column, Qt::SortOrder order)
     QList<Recipient> rows;
     rows.reserve(m_rows.size());
     std::vector<bool> ticked(m_ticked.size());
+    std::vector<bool> optedOut(m_optedOut.size());
     std::vector<int> newRowOf(permutation.size());
     for (size_t i = 0; i < permutation.size(); ++i) {
         rows.append(m_rows.at(permutation[i]));
         ticked[i] = m_ticked[size_t(permutation[i])];
+        optedOut[i] = m_optedOut[size_t(permutation[i])];
         newRowOf[size_t(permutation[i])] = int(i);
     }
     m_rows = std::move(rows);
     m_ticked = std::move(ticked);
+    m_optedOut = std::move(optedOut);
     // The view's current and selected rows follow their members to their new places.
     const QModelIndexList persistent = persistentIndexList();
     for (const QModelIndex &old : persistent)

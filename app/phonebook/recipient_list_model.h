@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/storage/opt_out_list.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -29,8 +31,12 @@ public:
 
     explicit RecipientListModel(QObject *parent = nullptr);
 
+    // The opt-out list the rows are checked against: listed members are shown greyed, cannot be
+    // ticked and are never among the ticked rows. Takes effect with the next setRecipients.
+    void setOptOut(OptOutKeys listed) { m_optOut = std::move(listed); }
     // Replaces every row; ticks are lost. Empty variables are shown as a single blank.
     void setRecipients(QList<Recipient> recipients);
+    bool isOptedOut(int row) const { return m_optedOut.at(size_t(row)); }
     const Recipient &recipient(int row) const { return m_rows.at(row); }
 
     bool isTicked(int row) const { return m_ticked.at(size_t(row)); }
@@ -58,6 +64,8 @@ private:
 
     QList<Recipient> m_rows;
     std::vector<bool> m_ticked;
+    std::vector<bool> m_optedOut;
+    OptOutKeys m_optOut;
     int m_tickedCount = 0;
 };
 

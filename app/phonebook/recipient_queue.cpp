@@ -1,6 +1,7 @@
 #include "app/phonebook/recipient_queue.h"
 
 #include "app/storage/database.h"
+#include "app/storage/opt_out_list.h"
 #include "common/clock.h"
 
 namespace orv::recipientqueue {
@@ -37,10 +38,14 @@ bool queueRecipients(Database &db, const QList<QueueRow> &rows, bool deleteUnsen
     const QString personal = QStringLiteral(
         "INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED, Variable1, Variable2, Variable3) "
         "VALUES (?, ?, ?, ?, FALSE, ?, ?, ?)");
+    // The choosers grey listed customers out; a listed number never enters the queue from here.
+    const OptOutKeys optedOut = OptOutList::currentKeys().value_or(OptOutKeys());
     Transaction work(db);
     if (deleteUnsent && !db.execute(QStringLiteral("delete * from MESSAGES where sented=false")))
         return fail();
     for (const QueueRow &row : rows) {
+        if (optedOut.isListed(row.phone))
+            continue;
         QVariantList values = {today, row.customerId, row.name, row.phone};
         const bool personalised = withVariables && row.variables;
         if (personalised) {

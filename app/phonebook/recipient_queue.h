@@ -32,7 +32,7 @@ struct QueueRow
 int unsentCount(Database &db);
 
 // Deletes the unsent rows when asked to, then appends `rows` in their order, all in one
-// transaction. A database whose MESSAGES lacks the variable fields gets the rows without them.
+// transaction; rows whose number is on the opt-out list are left out. A database whose MESSAGES lacks the variable fields gets the rows without them.
 bool queueRecipients(Database &db, const QList<QueueRow> &rows, bool deleteUnsent, AppError *error);
 
 } // namespace recipientqueue

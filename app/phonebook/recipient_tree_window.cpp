@@ -61,6 +61,7 @@ frmTREE::frmTREE(QWidget *parent)
     setWindowTitle(QStringLiteral("Επιλογή παραληπτών"));
     setModal(true);
     setFixedSize(720, 520);
+    m_members->setOptOut(OptOutList::currentKeys().value_or(OptOutKeys()));
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;

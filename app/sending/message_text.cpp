@@ -127,4 +127,16 @@ QString toEditorLineBreaks(const QString &storedText)
     return text;
 }
 
+QString withFooter(const QString &message, const QString &footer)
+{
+    const QString trimmed = footer.trimmed();
+    return trimmed.isEmpty() ? message : message + FooterSeparator + trimmed;
+}
+
+int footerCost(const QString &footer)
+{
+    const QString trimmed = footer.trimmed();
+    return trimmed.isEmpty() ? 0 : int(FooterSeparator.size() + trimmed.size());
+}
+
 } // namespace orv::messagetext

@@ -58,6 +58,15 @@ QString escapeMessage(QStringView text);
 // Request value of a sender: blank -> %20 and % -> %25.
 QString escapeSender(QStringView text);
 
+// The send window's optional footer (settings MessageFooter, MessageFooterOn): at most
+// MaxFooterLength characters on a line of its own under every message. The text as it goes out
+// is withFooter(box text, footer).
+constexpr int MaxFooterLength = 40;
+inline const QString FooterSeparator = QStringLiteral("\r\n");
+QString withFooter(const QString &message, const QString &footer);
+// How much shorter the message box must be so that the box and the footer fit in one message.
+int footerCost(const QString &footer);
+
 // The message box keeps a line break as CR LF; an editor widget keeps LF alone.
 QString toStoredLineBreaks(const QString &editorText);
 QString toEditorLineBreaks(const QString &storedText);

@@ -1,5 +1,9 @@
 #include "app/sending/opt_out_queue.h"
 
+#include "common/ui/dialogs.h"
+
+#include <algorithm>
+
 namespace orv::optoutqueue {
 
 std::optional<int> leaveOutListedRows(Database &queueDb, const OptOutKeys &listed)
@@ -27,11 +31,48 @@ std::optional<int> leaveOutListedRows(Database &queueDb, const OptOutKeys &liste
     return int(rows.size());
 }
 
+bool leaveOutBeforeRun(Database &queueDb, QWidget *parent)
+{
+    AppError error;
+    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&error);
+    std::optional<int> leftOut;
+    if (listed) {
+        leftOut = leaveOutListedRows(queueDb, *listed);
+        if (!leftOut)
+            error = queueDb.lastError();
+    }
+    if (!leftOut) {
+        showMessage(unreadableListMessage(error), Dialogs::Icon::Critical, QString(), parent);
+        return false;
+    }
+    if (*leftOut > 0)
+        showMessage(leftOutNotice(*leftOut), Dialogs::Icon::Information, QString(), parent);
+    return true;
+}
+
 QString leftOutNotice(int rows)
 {
     if (rows == 1)
         return QStringLiteral("1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα");
     return QString::number(rows) + QStringLiteral(" αριθμοί της λίστας διαγραφής δεν θα λάβουν το μήνυμα");
+}
+
+QString refusedNumberMessage(const QString &number)
+{
+    return QStringLiteral("Ο αριθμός %1 είναι στη λίστα διαγραφής: ο πελάτης δεν επιθυμεί μηνύματα. Το μήνυμα δεν "
+                          "στάλθηκε.")
+        .arg(number);
+}
+
+QString unreadableListMessage(const AppError &error)
+{
+    return QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η αποστολή δεν έγινε.\n") + error.text();
+}
+
+int listedCount(const QStringList &numbers, const OptOutKeys &listed)
+{
+    return int(std::count_if(numbers.begin(), numbers.end(),
+                             [&listed](const QString &number) { return listed.isListed(number); }));
 }
 
 } // namespace orv::optoutqueue

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace orv::optoutqueue {
 
 // Status of a queue row left out because its number is on the opt-out list. Such a row has
@@ -16,7 +18,18 @@ inline const QString LeftOutStatus = QStringLiteral("Λίστα διαγραφή
 // transaction. The number of rows marked, or nothing on a database error (queueDb.lastError()).
 std::optional<int> leaveOutListedRows(Database &queueDb, const OptOutKeys &listed);
 
+// The send run's first step: the queued rows of listed numbers leave the queue and the user is
+// told how many. False, after an error message, when the list or the queue could not be read or
+// written: the run must not start then.
+bool leaveOutBeforeRun(Database &queueDb, QWidget *parent);
+
 // "N αριθμοί της λίστας διαγραφής δεν θα λάβουν το μήνυμα" (the singular for one).
 QString leftOutNotice(int rows);
+// The quick send's refusal of one listed number.
+QString refusedNumberMessage(const QString &number);
+// A send that stops because the list could not be read, so no listed number slips through.
+QString unreadableListMessage(const AppError &error);
+// How many of the numbers are listed.
+int listedCount(const QStringList &numbers, const OptOutKeys &listed);
 
 } // namespace orv::optoutqueue

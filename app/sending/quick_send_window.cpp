@@ -9,6 +9,7 @@
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
 #include "app/sending/number_check.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/saved_messages.h"
 #include "app/sending/saved_messages_window.h"
@@ -343,6 +344,8 @@ void frmSMS::send()
             Label2->setEnabled(false);
         return;
     }
+    if (!refuseOptedOut(input))
+        return;
     state::SendOrigin = SendOrigin::QuickSingle;
     m_sending = true;
     if (input.list.trimmed().isEmpty())
@@ -350,6 +353,31 @@ void frmSMS::send()
     else
         sendList();
     m_sending = false;
+}
+
+// Numbers on the opt-out list get no message: a single one is refused, listed lines of a list are
+// counted once and left out. False when nothing is sent.
+bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
+{
+    AppError error;
+    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&error);
+    if (!listed) {
+        showError(optoutqueue::unreadableListMessage(error));
+        return false;
+    }
+    m_optedOut = *listed;
+    if (input.list.trimmed().isEmpty()) {
+        if (!m_optedOut.isListed(input.number))
+            return true;
+        showError(optoutqueue::refusedNumberMessage(input.number.trimmed()));
+        return false;
+    }
+    QStringList numbers;
+    for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(input.list)))
+        numbers << quicksend::normaliseListNumber(line).value_or(QString());
+    if (const int leftOut = optoutqueue::listedCount(numbers, m_optedOut); leftOut > 0)
+        showMessage(optoutqueue::leftOutNotice(leftOut), Dialogs::Icon::Warning, QString(), this);
+    return true;
 }
 
 void frmSMS::sendSingle()
@@ -404,6 +432,8 @@ void frmSMS::sendList()
             showError(quicksend::wrongLengthMessage(lines.at(i)));
             continue;
         }
+        if (m_optedOut.isListed(*number))
+            continue;
         Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
         QCoreApplication::processEvents();
         const bool answered = post(*number, delayUntil);

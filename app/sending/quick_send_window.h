@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/storage/opt_out_list.h"
+
 #include <QDialog>
 #include <QLabel>
 
@@ -16,6 +18,9 @@ namespace orv {
 
 class LinkLabel;
 class MessageTextEdit;
+namespace quicksend {
+struct SendInput;
+}
 
 // Connects the send window's saved-message buttons and number check, and the send run's test
 // message, to the windows of the quick send and the saved messages. Safe to call repeatedly.
@@ -76,6 +81,7 @@ private:
     void scheduleChosen();
     void widen();
     void send();
+    bool refuseOptedOut(const quicksend::SendInput &input);
     void sendSingle();
     void sendList();
     void pickSavedMessage();
@@ -94,6 +100,7 @@ private:
     float m_available = 0;
     bool m_shown = false;
     bool m_sending = false;
+    OptOutKeys m_optedOut; // the opt-out list as the send began
     bool m_unloaded = false;
 };
 

@@ -6,6 +6,7 @@
 #include "app/sending/finish_window.h"
 #include "app/sending/message_text.h"
 #include "app/sending/notification.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
@@ -120,6 +121,8 @@ bool SendRun::checkAndAsk(const Inputs &inputs)
     m_sentInRun = 0;
     state::SendOrigin = SendOrigin::SendWindowRun;
 
+    if (!optoutqueue::leaveOutBeforeRun(m_db, m_dialogParent))
+        return false;
     if (sendqueue::count(m_db) == 0) {
         Dialogs::instance().message({QStringLiteral("Δεν έχετε επιλέξει παραλήπτες. Μεταφερθείτε στην καρτέλα Επιλογή "
                                                     "παραληπτών και συνεχίστε"),
@@ -141,8 +144,13 @@ bool SendRun::checkAndAsk(const Inputs &inputs)
                                  "συνεχίσετε;"),
                   QString(), m_dialogParent))
         return false;
+    const QString sentText = messagetext::withFooter(inputs.message, inputs.footer);
+    if (sentText.size() > messagetext::MaxMessageLength) {
+        showMessage(FooterTooLongText, Dialogs::Icon::Critical, QString(), m_dialogParent);
+        return false;
+    }
     // The plain length decides here, not the weighted count.
-    if (inputs.message.size() > messagetext::SmsUnit &&
+    if (sentText.size() > messagetext::SmsUnit &&
         Dialogs::instance().message({QStringLiteral("Το μήνυμα ξεπερνά τους 160 χαρακτήρες και θα σταλεί με "
                                                     "περισσότερα του ενός SMS. Θέλετε να συνεχίσετε;"),
                                      QString(), Dialogs::Icon::Critical, Dialogs::Buttons::YesNo},
@@ -271,7 +279,7 @@ SendRunWorker::Setup SendRun::workerSetup(const QList<int> &ids) const
     setup.common.minute = m_inputs.minute;
     const int validity = settingNumber(m_inputs.validityHours);
     setup.common.validityHours = validity > 0 ? validity : DefaultValidityHours;
-    setup.templateText = m_inputs.message;
+    setup.templateText = messagetext::withFooter(m_inputs.message, m_inputs.footer);
     setup.timGr = state::TimGr;
     setup.prices = {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ};
     setup.balance = state::Balance;

@@ -43,7 +43,12 @@ public:
         QString hour;        // Combo1
         QString minute;      // Combo2
         QString validityHours = QStringLiteral("12"); // Combo4
+        QString footer; // put under every message (messagetext::withFooter); "" for none
     };
+
+    inline static const QString FooterTooLongText =
+        QStringLiteral("Το μήνυμα μαζί με το υποσέλιδο ξεπερνά τους 306 χαρακτήρες. Συντομεύστε το κείμενο ή το "
+                       "υποσέλιδο.");
 
     // Queue rows beyond which the run offers a test message to the user's own phone.
     static constexpr int TestMessageThreshold = 19;

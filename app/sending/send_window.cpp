@@ -16,9 +16,11 @@
 #include "common/clock.h"
 #include "common/component/component.h"
 #include "common/folders.h"
+#include "common/ui/centring.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"
 #include "common/ui/keyboard.h"
+#include "common/ui/tray_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +42,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QStyle>
@@ -101,11 +104,14 @@ SendWindowHooks &SendWindowHooks::instance()
     return hooks;
 }
 
-Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
+// A dialog-type window, so the window manager keeps it over the window that opened it (transient
+// for it), with its own minimise and maximise buttons; it carries the program's icon.
+Form2::Form2(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Αποστολή μηνύματος"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowForward)));
     setAttribute(Qt::WA_DeleteOnClose);
     m_queueDb = std::make_unique<Database>(sendqueue::databasePath());
     m_run = new SendRun(*m_queueDb, this);
@@ -126,6 +132,7 @@ void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> 
     if (prepare)
         prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
+    centreOver(*window, parent);
     window->show();
     QEventLoop loop;
     connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -166,6 +173,13 @@ void Form2::buildControls()
     Text2->setObjectName(QStringLiteral("Text2"));
     Label21 = new QLabel(messagetext::InitialCounterCaption, messageFrame);
     Label21->setObjectName(QStringLiteral("Label21"));
+    chkFooter = new QCheckBox(QStringLiteral("Υποσέλιδο :"), messageFrame);
+    chkFooter->setObjectName(QStringLiteral("chkFooter"));
+    chkFooter->setToolTip(QStringLiteral("Κείμενο που μπαίνει στο τέλος κάθε μηνύματος"));
+    txtFooter = new QLineEdit(messageFrame);
+    txtFooter->setObjectName(QStringLiteral("txtFooter"));
+    txtFooter->setMaxLength(messagetext::MaxFooterLength);
+    txtFooter->setPlaceholderText(QStringLiteral("π.χ. Διαγραφή: 54xxx"));
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -245,6 +259,8 @@ void Form2::buildControls()
     messageLayout->addWidget(Combo5, 0, 1);
     messageLayout->addWidget(Label19, 0, 3, Qt::AlignRight);
     messageLayout->addWidget(Text2, 1, 0, 1, 4);
+    messageLayout->addWidget(chkFooter, 2, 0);
+    messageLayout->addWidget(txtFooter, 2, 1, 1, 2);
     messageLayout->addWidget(Label21, 2, 3, Qt::AlignRight);
     messageLayout->setColumnStretch(2, 1);
     Text2->setFixedHeight(90);
@@ -313,6 +329,8 @@ void Form2::buildControls()
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::showCost);
+    connect(chkFooter, &QCheckBox::toggled, this, &Form2::footerChanged);
+    connect(txtFooter, &QLineEdit::textEdited, this, &Form2::footerChanged);
     connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxSender(Text1->text()); });
     connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
     connect(Option11, &QRadioButton::toggled, this, &Form2::chooseSendMoment);
@@ -398,7 +416,12 @@ void Form2::load()
 
     Text1->setText(GetSetting(keys::StartUp, keys::Originator));
     Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
-    recount();
+    {
+        const QSignalBlocker quiet(chkFooter);
+        txtFooter->setText(GetSetting(keys::StartUp, keys::MessageFooter));
+        chkFooter->setChecked(GetSetting(keys::StartUp, keys::MessageFooterOn) == QLatin1String("True"));
+    }
+    applyFooter();
 
     const QDateTime now = Clock::currentDateTime();
     DTPicker2->setDate(now.date());
@@ -434,7 +457,8 @@ void Form2::showQueue()
 void Form2::showCost()
 {
     if (Text2)
-        Label2->setText(costestimate::caption(m_estimator.estimate(Text2->text(), costestimate::Prices::current())));
+        Label2->setText(costestimate::caption(
+            m_estimator.estimate(messagetext::withFooter(Text2->text(), footer()), costestimate::Prices::current())));
 }
 
 // The send button and the phone counter follow the queue: rows to send and no run going on make
@@ -499,7 +523,7 @@ void Form2::hideToTray()
 {
     // Without a notification area the window would be lost when hidden, so it is minimised.
     if (trayIcon)
-        hide();
+        orv::hideToTray(*this);
     else
         showMinimized();
 }
@@ -519,6 +543,7 @@ void Form2::send()
     inputs.hour = Combo1->currentText();
     inputs.minute = Combo2->currentText();
     inputs.validityHours = Combo4->currentText();
+    inputs.footer = footer();
     if (m_run->isRunning() || !previewAccepted(inputs))
         return;
     startSendLog(inputs);
@@ -551,7 +576,8 @@ bool Form2::previewAccepted(const SendRun::Inputs &inputs)
         WaitCursor busy;
         Database optOutDb(folders::defaultDatabase());
         const OptOutKeys listed = OptOutList(optOutDb).keys();
-        preview = sendpreview::build(m_estimator, inputs.message, costestimate::Prices::current(), state::Balance,
+        preview = sendpreview::build(m_estimator, messagetext::withFooter(inputs.message, inputs.footer),
+                                     costestimate::Prices::current(), state::Balance,
                                      scheduled, [&listed](const QString &phone) { return listed.isListed(phone); });
     }
     SendPreviewWindow window(*preview, this);
@@ -590,11 +616,33 @@ void Form2::insertPlaceholder(int index)
     Text2->setFocus();
 }
 
+// The counters count what goes out: the box and the footer under it.
 void Form2::recount()
 {
-    const messagetext::Count count = messagetext::count(Text2->text());
+    const messagetext::Count count = messagetext::count(messagetext::withFooter(Text2->text(), footer()));
     Label19->setText(messagetext::sendWindowCharactersCaption(count));
     Label21->setText(messagetext::sendWindowMessagesCaption(count));
+}
+
+QString Form2::footer() const
+{
+    return chkFooter->isChecked() ? txtFooter->text() : QString();
+}
+
+// The footer is a setting: stored as soon as it changes.
+void Form2::footerChanged()
+{
+    SaveSetting(keys::StartUp, keys::MessageFooter, txtFooter->text());
+    SaveSetting(keys::StartUp, keys::MessageFooterOn, chkFooter->isChecked() ? QStringLiteral("True") : QString());
+    applyFooter();
+}
+
+// The message box leaves room for the footer, and the counters include it.
+void Form2::applyFooter()
+{
+    Text2->setMaxLength(messagetext::MaxMessageLength - messagetext::footerCost(footer()));
+    recount();
+    showCost();
 }
 
 void Form2::chooseSendMoment()
@@ -630,7 +678,8 @@ void Form2::deleteSelected()
     if (!deleted)
         showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
     showQueue();
-    const double cost = m_estimator.estimate(Text2->text(), costestimate::Prices::current()).cost;
+    const double cost =
+        m_estimator.estimate(messagetext::withFooter(Text2->text(), footer()), costestimate::Prices::current()).cost;
     Command3->setEnabled(cost <= state::Balance);
 }
 
@@ -641,13 +690,19 @@ void Form2::tickClock()
 
 void Form2::showAgain()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    restoreWindow(*this);
 }
 
 void Form2::changeEvent(QEvent *event)
 {
+    // Minimised with the window manager's own button: an iconic application-modal window still
+    // blocks every other window, the tray icon's menu and double-click included, so it goes to
+    // the tray like the window's own hide command sends it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hideToTray();
+        });
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_run->isRunning()) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();

@@ -77,6 +77,8 @@ public:
     QLabel *Label19 = nullptr;
     MessageTextEdit *Text2 = nullptr;
     QLabel *Label21 = nullptr;
+    QCheckBox *chkFooter = nullptr; // "Υποσέλιδο :", the footer under every message
+    QLineEdit *txtFooter = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label13 = nullptr;
     QTableView *MSFlexGrid1 = nullptr;
@@ -118,6 +120,10 @@ private:
     void insertPlaceholder(int index);
     void recount();
     void showCost();
+    // The footer in force: the box's text while its check box is ticked.
+    QString footer() const;
+    void footerChanged();
+    void applyFooter();
     void chooseSendMoment();
     void removeDuplicates();
     void deleteSelected();

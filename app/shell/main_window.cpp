@@ -12,7 +12,7 @@
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/browser_engine.h"
-#include "app/shell/centring.h"
+#include "common/ui/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
 #include "app/shell/pictures.h"

@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 
+#include <QDir>
 #include <QHash>
 
 namespace orv::pictures {
@@ -30,6 +31,15 @@ QIcon taskIcon(int n)
 QPixmap image(const QString &name)
 {
     return QPixmap(folders::fileIn(folders::resourceFile(QStringLiteral("images")), name));
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    const QDir folder(folders::resourceFile(QStringLiteral("icons/orvanta")));
+    for (const QFileInfo &png : folder.entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+        icon.addFile(png.filePath());
+    return icon;
 }
 
 QCursor linkCursor()

@@ -11,6 +11,9 @@ namespace orv::pictures {
 QIcon taskIcon(int n);
 // A picture from the resources' images folder ("banner.png"); a null pixmap when missing.
 QPixmap image(const QString &name);
+// The program's own icon at every size drawn from its SVG (resources' icons/orvanta/SIZE.png):
+// the icon of every window and of the tray.
+QIcon programIcon();
 // The cursor "link.cur" from the resources, or the pointing hand when it cannot be read.
 QCursor linkCursor();
 

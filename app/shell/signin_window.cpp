@@ -4,7 +4,7 @@
 #include "app/gateway/programstate.h"
 #include "app/gateway/record_set.h"
 #include "app/shell/balance_rules.h"
-#include "app/shell/centring.h"
+#include "common/ui/centring.h"
 #include "app/shell/pictures.h"
 #include "app/shell/signin_rules.h"
 #include "app/shell/webpages.h"

@@ -1,6 +1,7 @@
 #include "app/shell/startup.h"
 
 #include "app/shell/main_window.h"
+#include "app/shell/pictures.h"
 #include "app/shell/signin_window.h"
 #include "app/shell/wait_window.h"
 #include "app/storage/settings.h"
@@ -82,11 +83,17 @@ int runProgram(QApplication &app)
     app.setApplicationName(keys::AppName);
     app.setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     app.setDesktopFileName(QStringLiteral("gr.vellamo_sms.Orvanta"));
+    app.setWindowIcon(pictures::programIcon());
     installQtGreekTexts(app);
     // The program ends when the main window or the sign-in window says so, not when the
     // sign-in window closes before the main window is up.
     app.setQuitOnLastWindowClosed(false);
 
+    // The settings layer may notice a lost password key on any thread; the box shows on this one.
+    password::setNoticeHandler([](const QString &text) {
+        QMetaObject::invokeMethod(
+            qApp, [text] { showMessage(text, Dialogs::Icon::Warning); }, Qt::QueuedConnection);
+    });
     const QString settingsProblem = settings::checkReadable();
     if (!settingsProblem.isEmpty())
         showMessage(settingsProblem, Dialogs::Icon::Warning);

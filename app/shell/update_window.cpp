@@ -1,7 +1,7 @@
 #include "app/shell/update_window.h"
 
 #include "app/gateway/web_fetch.h"
-#include "app/shell/centring.h"
+#include "common/ui/centring.h"
 #include "app/shell/pictures.h"
 #include "app/shell/update_rules.h"
 #include "app/storage/settings.h"

@@ -1,6 +1,6 @@
 #include "app/shell/wait_window.h"
 
-#include "app/shell/centring.h"
+#include "common/ui/centring.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

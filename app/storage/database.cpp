@@ -1,5 +1,6 @@
 #include "app/storage/database.h"
 
+#include "app/storage/file_system.h"
 #include "app/storage/greektext.h"
 #include "app/storage/sqldialect.h"
 
@@ -21,6 +22,11 @@ namespace {
 // Prepared statements kept per connection; beyond this many the cache starts afresh.
 constexpr int kStatementCacheSize = 32;
 
+// How long a connection waits for a lock another one holds: longer on a shared drive, where
+// the other holder is another machine over the network.
+constexpr int kLocalBusyTimeoutMs = 3000;
+constexpr int kSharedBusyTimeoutMs = 15000;
+
 std::atomic<int> connectionCounter{0};
 
 sqlite3 *handleOf(const QSqlDatabase &db)
@@ -36,8 +42,10 @@ QString quoted(const QString &name)
     return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
+} // namespace
+
 // Greek description of the file-level failures; SQLite's own text for the rest.
-AppError describe(int code, const QString &sqliteText, const QString &path)
+AppError databaseError(int code, const QString &sqliteText, const QString &path)
 {
     const QString file = QDir::toNativeSeparators(path);
     QString text;
@@ -52,6 +60,10 @@ AppError describe(int code, const QString &sqliteText, const QString &path)
     case ErrorNumber::DiskFull:
         text = QStringLiteral("Δεν υπάρχει ελεύθερος χώρος στον δίσκο για τη βάση δεδομένων «%1».");
         break;
+    case SQLITE_IOERR: // what SQLite reports at start when the disk is full
+        text = QStringLiteral("Η βάση δεδομένων «%1» δεν μπορεί να διαβαστεί ή να γραφτεί στον δίσκο. "
+                              "Ελέγξτε ότι ο δίσκος έχει ελεύθερο χώρο και λειτουργεί, και δοκιμάστε ξανά.");
+        break;
     case ErrorNumber::CannotOpenDatabase:
         text = QFileInfo::exists(path) ? QStringLiteral("Δεν είναι δυνατό να ανοίξει το αρχείο «%1».")
                                        : QStringLiteral("Το αρχείο «%1» δεν βρέθηκε.");
@@ -64,7 +76,12 @@ AppError describe(int code, const QString &sqliteText, const QString &path)
     return {code, text.arg(file)};
 }
 
-} // namespace
+JournalSettings journalSettingsFor(bool sharedFileSystem)
+{
+    if (sharedFileSystem)
+        return {QStringLiteral("DELETE"), QStringLiteral("FULL"), kSharedBusyTimeoutMs};
+    return {QStringLiteral("WAL"), QStringLiteral("NORMAL"), kLocalBusyTimeoutMs};
+}
 
 QString fieldTypeName(FieldType type)
 {
@@ -115,17 +132,18 @@ bool Database::openFile(const QString &path, bool create)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     m_path = absolute;
     if (!create && !QFileInfo(absolute).isFile()) {
-        m_error = describe(ErrorNumber::CannotOpenDatabase, QString(), absolute);
+        m_error = databaseError(ErrorNumber::CannotOpenDatabase, QString(), absolute);
         return false;
     }
     const QString name = QStringLiteral("orv-db-%1").arg(++connectionCounter);
+    const JournalSettings journal = journalSettingsFor(filesystem::isOnSharedFileSystem(absolute));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         // A URI with mode=rw never creates a missing file behind our back.
         QUrl uri = QUrl::fromLocalFile(absolute);
         uri.setQuery(create ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
         db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(journal.busyTimeoutMs));
         if (!db.open()) {
             setError(db.lastError());
             db = QSqlDatabase();
@@ -144,8 +162,8 @@ bool Database::openFile(const QString &path, bool create)
     // Reading the schema first: a file that is not a database, or one locked by another
     // process, fails here before anything is written to it.
     const bool ok = run(QStringLiteral("SELECT count(*) FROM sqlite_master")) &&
-                    (isReadOnly() || (run(QStringLiteral("PRAGMA journal_mode=WAL")) &&
-                                      run(QStringLiteral("PRAGMA synchronous=NORMAL"))));
+                    (isReadOnly() || (run(QStringLiteral("PRAGMA journal_mode=") + journal.journalMode) &&
+                                      run(QStringLiteral("PRAGMA synchronous=") + journal.synchronous)));
     if (!ok) {
         close();
         return false;
@@ -183,7 +201,7 @@ void Database::setError(const QSqlError &error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     // Extended result codes carry the primary code in their low byte.
-    m_error = describe(ok ? (code & 0xff) : ErrorNumber::Generic,
+    m_error = databaseError(ok ? (code & 0xff) : ErrorNumber::Generic,
                        error.databaseText().isEmpty() ? error.text() : error.databaseText(), m_path);
 }
 

@@ -17,6 +17,22 @@ enum class FieldType { Text, Memo, DateTime, YesNo, Long, Double, Counter };
 // "Text", "Memo", "Date/Time", "Yes/No", "Long", "Double", "Counter".
 QString fieldTypeName(FieldType type);
 
+// The error of a failed database call: SQLite's result code and, for the file-level failures,
+// a Greek description that names the file (SQLite's own text otherwise).
+AppError databaseError(int code, const QString &sqliteText, const QString &path);
+
+// How a connection keeps its journal. WAL needs memory shared by every process that opens the
+// file, which a network or FUSE file system does not give between machines (two writers can
+// corrupt the file): there the rollback journal is used, with a longer wait for locks.
+struct JournalSettings
+{
+    QString journalMode; // "WAL" or "DELETE"
+    QString synchronous; // "NORMAL" or "FULL"
+    int busyTimeoutMs = 0;
+    bool operator==(const JournalSettings &) const = default;
+};
+JournalSettings journalSettingsFor(bool sharedFileSystem);
+
 // One database file, opened through its own Qt Sql (QSQLITE) connection.
 //
 // Statements are written in the Access dialect (sqldialect.h) and take typed text only as
@@ -26,7 +42,8 @@ QString fieldTypeName(FieldType type);
 //
 // Every connection compares text without regard to letter case, Greek accents and final
 // sigma (collation NOCASE, which text fields use, and LIKE; greektext.h), runs in WAL mode with
-// synchronous=NORMAL, and waits up to 3 s for a lock held by another connection.
+// synchronous=NORMAL, and waits up to 3 s for a lock held by another connection (on a network
+// share: the rollback journal and 15 s, see journalSettingsFor).
 // Multi-row work belongs in a Transaction.
 //
 // Errors: functions return false (or an empty value) and leave lastError(): the number is

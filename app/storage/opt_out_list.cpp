@@ -4,9 +4,11 @@
 #include "app/storage/phone_number.h"
 #include "app/storage/schema.h"
 #include "common/clock.h"
+#include "common/folders.h"
 #include "common/net/codepage.h"
 #include "common/ui/dialogs.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -85,6 +87,21 @@ void OptOutList::upgrade(const QString &databasePath)
         showMessage(db.lastError().text());
 }
 
+std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
+{
+    // No database, or one from before the list, holds no listed number.
+    const QString path = folders::defaultDatabase();
+    if (!QFileInfo::exists(path))
+        return OptOutKeys();
+    Database db;
+    std::optional<OptOutKeys> keys;
+    if (db.open(path))
+        keys = db.hasTable(Table) ? OptOutList(db).keys() : OptOutKeys();
+    if (!keys && error)
+        *error = db.lastError();
+    return keys;
+}
+
 std::optional<OptOutList::AddOutcome> OptOutList::add(const QStringList &numbers, const QString &note)
 {
     AddOutcome outcome;
@@ -160,10 +177,12 @@ int OptOutList::count() const
     return m_db.scalar(QStringLiteral("SELECT count(*) FROM OptOut")).toInt();
 }
 
-OptOutKeys OptOutList::keys() const
+std::optional<OptOutKeys> OptOutList::keys() const
 {
     QSet<QString> keys;
     QSqlQuery query = m_db.query(QStringLiteral("SELECT Phone FROM OptOut"));
+    if (!query.isActive())
+        return std::nullopt;
     while (query.next())
         keys.insert(query.value(0).toString());
     return OptOutKeys(std::move(keys));

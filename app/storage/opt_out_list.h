@@ -48,6 +48,8 @@ class OptOutList final
 {
 public:
     static inline const QString Table = QStringLiteral("OptOut");
+    // The tip of a listed customer wherever customers are listed for sending.
+    static inline const QString ListedTip = QStringLiteral("Στη λίστα διαγραφής: δεν θα λάβει μήνυμα");
 
     struct Entry
     {
@@ -67,6 +69,10 @@ public:
     // "number - text" boxes as every other upgrade step does.
     static void upgrade(const QString &databasePath);
 
+    // The list of the default database as it is now (empty when there is no such database or it
+    // has no list yet); nothing when it cannot be read (then `error`, when given, says why).
+    static std::optional<OptOutKeys> currentKeys(AppError *error = nullptr);
+
     // Works on the database that holds the table (normally folders::defaultDatabase()).
     explicit OptOutList(Database &db) : m_db(db) {}
     Q_DISABLE_COPY_MOVE(OptOutList)
@@ -81,8 +87,8 @@ public:
     // Every entry whose number or note contains `search` (all when empty), newest first.
     QList<Entry> entries(const QString &search = {}) const;
     int count() const;
-    // The list as it is now, for filtering many numbers.
-    OptOutKeys keys() const;
+    // The list as it is now, for filtering many numbers; nothing when it cannot be read.
+    std::optional<OptOutKeys> keys() const;
 
     const AppError &lastError() const { return m_db.lastError(); }
 

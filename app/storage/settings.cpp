@@ -6,8 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStringDecoder>
+#include <QStringTokenizer>
 
 #include <sodium.h>
+
+#include <functional>
+#include <mutex>
 
 namespace orv {
 
@@ -33,6 +38,43 @@ QString storedKeyPath(QSettings &store, const QString &section, const QString &k
     const QString name = existingName(store.childKeys(), key);
     store.endGroup();
     return name.isEmpty() ? QString() : group + QLatin1Char('/') + name;
+}
+
+// A free name beside `path` for a damaged file that is set aside.
+QString asideName(const QString &path)
+{
+    const QString base =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+// True when the bytes can be a settings file this program wrote: UTF-8 text without control
+// characters, holding at least one key when it holds anything. QSettings reads random bytes
+// as an empty store without complaint.
+bool looksLikeSettingsText(const QByteArray &bytes, const QSettings &store)
+{
+    if (bytes.trimmed().isEmpty())
+        return true;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return false;
+    if (!store.allKeys().isEmpty())
+        return true;
+    // No key at all: only section headers and comments are still a settings file.
+    for (const QStringView line : QStringTokenizer(text, u'\n')) {
+        const QStringView trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.startsWith(u'[') && !trimmed.startsWith(u';') && !trimmed.startsWith(u'#'))
+            return false;
+    }
+    return true;
 }
 
 bool isPasswordKey(const QString &app, const QString &section, const QString &key)
@@ -71,7 +113,13 @@ bool setValue(const QString &app, const QString &section, const QString &key, co
             group = section;
         path = group + QLatin1Char('/') + key;
     }
-    store.setValue(path, isPasswordKey(app, section, key) ? password::protect(value) : value);
+    QString stored = value;
+    if (isPasswordKey(app, section, key)) {
+        stored = password::protect(value);
+        if (stored.isEmpty() && !value.isEmpty())
+            return false; // no key to protect it with: the old value stays, the caller hears of it
+    }
+    store.setValue(path, stored);
     store.sync();
     return store.status() == QSettings::NoError;
 }
@@ -82,10 +130,12 @@ QString checkReadable()
     if (!QFile::exists(path))
         return {};
     QSettings store(path, QSettings::IniFormat);
-    if (store.status() != QSettings::FormatError)
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    if (store.status() != QSettings::FormatError && looksLikeSettingsText(bytes, store))
         return {};
-    const QString aside =
-        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString aside = asideName(path);
     if (!QFile::rename(path, aside)) {
         return QStringLiteral("Το αρχείο ρυθμίσεων \"%1\" είναι κατεστραμμένο και δεν μπορεί να μετακινηθεί. "
                               "Οι ρυθμίσεις δεν θα αποθηκευτούν.")
@@ -150,16 +200,59 @@ QString keyFilePath()
     return folders::configDir() + QStringLiteral("/key");
 }
 
-// The user's own key, made on first use in a file only that user can read.
+// The key file is read from the window's thread and from the send run's.
+std::mutex g_keyMutex;
+std::function<void(const QString &)> g_noticeHandler;
+bool g_noticeDue = false;
+bool g_noticeGiven = false;
+
+// Tells the user, once, that the stored password must be typed again.
+void noticeUnreadablePassword()
+{
+    if (g_noticeGiven)
+        return;
+    g_noticeDue = true;
+    if (!g_noticeHandler)
+        return;
+    g_noticeGiven = true;
+    g_noticeHandler(kRetypeNotice);
+}
+
+// A key file that is not a valid key (short, long, unreadable, not a file) is renamed, never
+// overwritten, so that a fresh key can be made; what it protected can no longer be read.
+bool setKeyFileAside(const QString &path)
+{
+    if (!QFile::rename(path, asideName(path)))
+        return false;
+    noticeUnreadablePassword();
+    return true;
+}
+
+// The user's own key, made on first use (and after a damaged one was set aside) in a file only
+// that user can read. Empty when there is none and `create` is false, or none can be made.
 QByteArray userKey(bool create)
 {
-    QFile file(keyFilePath());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = file.readAll();
-        return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
-    }
-    if (!create)
+    const QString path = keyFilePath();
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        QFile file(path);
+        if (info.isFile() && file.open(QIODevice::ReadOnly)) {
+            const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
+            if (key.size() == crypto_secretbox_KEYBYTES) {
+                // A key others can read protects nothing: keep it to its owner.
+                constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+                if ((file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+                    file.setPermissions(kOwnerOnly);
+                return key;
+            }
+            file.close();
+        }
+        if (!setKeyFileAside(path) || !create)
+            return {};
+    } else if (!create) {
         return {};
+    }
+    QFile file(path);
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), size_t(key.size()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -179,10 +272,22 @@ bool isProtected(const QString &stored)
     return stored.startsWith(kMarker);
 }
 
+void setNoticeHandler(std::function<void(const QString &)> handler)
+{
+    std::lock_guard lock(g_keyMutex);
+    g_noticeHandler = std::move(handler);
+    g_noticeGiven = false;
+    if (g_noticeDue && g_noticeHandler) {
+        g_noticeDue = false;
+        noticeUnreadablePassword();
+    }
+}
+
 QString protect(const QString &clear)
 {
     if (clear.isEmpty() || !sodiumReady())
         return {};
+    std::lock_guard lock(g_keyMutex);
     const QByteArray key = userKey(true);
     if (key.isEmpty())
         return {}; // better no password stored than one stored in clear
@@ -193,6 +298,8 @@ QString protect(const QString &clear)
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()), nonce,
                           reinterpret_cast<const unsigned char *>(key.constData()));
+    // Stored again: a later loss of the key is worth telling again.
+    g_noticeDue = g_noticeGiven = false;
     return kMarker + QString::fromLatin1(box.toBase64());
 }
 
@@ -201,18 +308,25 @@ QString reveal(const QString &stored)
     if (!isProtected(stored))
         return stored;
     const QByteArray box = QByteArray::fromBase64(stored.mid(kMarker.size()).toLatin1());
-    if (box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) || !sodiumReady())
+    if (!sodiumReady())
         return {};
-    const QByteArray key = userKey(false);
-    if (key.isEmpty())
+    std::lock_guard lock(g_keyMutex);
+    const QByteArray key = box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+                               ? QByteArray()
+                               : userKey(false);
+    if (key.isEmpty()) {
+        noticeUnreadablePassword(); // damaged value, or its key is gone
         return {};
+    }
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
     const qsizetype cipherSize = box.size() - qsizetype(crypto_secretbox_NONCEBYTES);
     QByteArray message(cipherSize - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()),
                                    nonce + crypto_secretbox_NONCEBYTES, size_t(cipherSize), nonce,
-                                   reinterpret_cast<const unsigned char *>(key.constData())) != 0)
+                                   reinterpret_cast<const unsigned char *>(key.constData())) != 0) {
+        noticeUnreadablePassword(); // protected with another key, or damaged
         return {};
+    }
     return QString::fromUtf8(message);
 }
 

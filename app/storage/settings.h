@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace orv {
 
 // Names of the settings. Everything lives in section "StartUp" of the application "Orvanta";
@@ -23,6 +25,9 @@ inline const QString QuickNumber = QStringLiteral("QuickNumber");
 inline const QString SendPreview = QStringLiteral("SendPreview"); // "0": no preview before a send
 inline const QString Update64 = QStringLiteral("Update64");
 inline const QString Update68 = QStringLiteral("Update68");
+// A short text appended to every message of the send window while MessageFooterOn is "True".
+inline const QString MessageFooter = QStringLiteral("MessageFooter");
+inline const QString MessageFooterOn = QStringLiteral("MessageFooterOn");
 // Seconds before an HTTP request is given up (default 60).
 inline const QString HttpTimeout = QStringLiteral("HttpTimeout");
 // Requests a send run keeps in flight at once, each on its own connection (1 to 8, default 1).
@@ -67,6 +72,15 @@ QString checkReadable();
 // Protection of the account password: encrypted with the user's own key and kept with a
 // marker in front. Exposed for tests; GetSetting/SaveSetting apply it themselves.
 namespace password {
+// Told once when the stored password can no longer be read (its key file was damaged or
+// replaced): a fresh key protects the next save.
+inline const QString kRetypeNotice =
+    QStringLiteral("Ο αποθηκευμένος κωδικός πρόσβασης δεν μπορεί πλέον να διαβαστεί, γιατί το κλειδί που τον "
+                   "προστατεύει χάθηκε ή καταστράφηκε. Πληκτρολογήστε ξανά τον κωδικό σας στη σύνδεση.");
+// Where that notice goes (the program shows it in a message box); it may be called from any
+// thread. A notice due before a handler is set goes to the first one set.
+void setNoticeHandler(std::function<void(const QString &)> handler);
+// Empty when there is no key and none can be made: SaveSetting then stores nothing and fails.
 QString protect(const QString &clear);
 // Clear text of a stored value: unmarked values (left in clear by an earlier installation)
 // come back unchanged; a marked value that cannot be decrypted reads as "".

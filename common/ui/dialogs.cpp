@@ -1,5 +1,7 @@
 #include "common/ui/dialogs.h"
 
+#include "common/ui/tray_window.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
@@ -88,6 +90,31 @@ void Dialogs::install(std::unique_ptr<Dialogs> dialogs)
     installed() = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>();
 }
 
+Dialogs::Answer Dialogs::message(const Message &box, QWidget *parent)
+{
+    restoreOwnerWindow(parent);
+    return messageBox(box, parent);
+}
+
+std::optional<QString> Dialogs::input(const QString &prompt, const QString &title, const QString &initial,
+                                      QWidget *parent)
+{
+    restoreOwnerWindow(parent);
+    return inputBox(prompt, title, initial, parent);
+}
+
+QString Dialogs::file(const FileRequest &request, QWidget *parent)
+{
+    restoreOwnerWindow(parent);
+    return fileDialog(request, parent);
+}
+
+std::optional<int> Dialogs::choice(const Choice &box, QWidget *parent)
+{
+    restoreOwnerWindow(parent);
+    return choiceBox(box, parent);
+}
+
 Dialogs::Answer showMessage(const QString &text, Dialogs::Icon icon, const QString &title, QWidget *parent)
 {
     return Dialogs::instance().message({text, title, icon, Dialogs::Buttons::Ok, {}}, parent);
@@ -99,7 +126,7 @@ bool askYesNo(const QString &text, const QString &title, QWidget *parent, Dialog
     return Dialogs::instance().message(box, parent) == Dialogs::Answer::Yes;
 }
 
-Dialogs::Answer QtDialogs::message(const Message &box, QWidget *parent)
+Dialogs::Answer QtDialogs::messageBox(const Message &box, QWidget *parent)
 {
     QMessageBox dialog(toIcon(box.icon), titleOrAppName(box.title), box.text, toButtons(box.buttons), parent);
     if (box.defaultAnswer)
@@ -107,8 +134,8 @@ Dialogs::Answer QtDialogs::message(const Message &box, QWidget *parent)
     return fromButton(dialog.exec());
 }
 
-std::optional<QString> QtDialogs::input(const QString &prompt, const QString &title, const QString &initial,
-                                        QWidget *parent)
+std::optional<QString> QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &initial,
+                                            QWidget *parent)
 {
     bool ok = false;
     const QString text =
@@ -118,7 +145,7 @@ std::optional<QString> QtDialogs::input(const QString &prompt, const QString &ti
     return text;
 }
 
-QString QtDialogs::file(const FileRequest &request, QWidget *parent)
+QString QtDialogs::fileDialog(const FileRequest &request, QWidget *parent)
 {
     switch (request.mode) {
     case FileRequest::Mode::Open:
@@ -131,7 +158,7 @@ QString QtDialogs::file(const FileRequest &request, QWidget *parent)
     return {};
 }
 
-std::optional<int> QtDialogs::choice(const Choice &box, QWidget *parent)
+std::optional<int> QtDialogs::choiceBox(const Choice &box, QWidget *parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(titleOrAppName(box.title));

@@ -52,18 +52,27 @@ public:
 
     virtual ~Dialogs() = default;
 
-    virtual Answer message(const Message &box, QWidget *parent = nullptr) = 0;
+    // Each box first brings its parent's window back when it is minimised or hidden to the
+    // notification area, so a box never opens over a window the user cannot see.
+    Answer message(const Message &box, QWidget *parent = nullptr);
     // The text the user typed, or nothing when the box was cancelled.
-    virtual std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
-                                         QWidget *parent = nullptr) = 0;
+    std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
+                                 QWidget *parent = nullptr);
     // The chosen path, or "" when the dialog was cancelled.
-    virtual QString file(const FileRequest &request, QWidget *parent = nullptr) = 0;
+    QString file(const FileRequest &request, QWidget *parent = nullptr);
     // The index of the option taken, or nothing when the box was cancelled.
-    virtual std::optional<int> choice(const Choice &box, QWidget *parent = nullptr) = 0;
+    std::optional<int> choice(const Choice &box, QWidget *parent = nullptr);
 
     // The service in force; real Qt dialogs until a test installs another.
     static Dialogs &instance();
     static void install(std::unique_ptr<Dialogs> dialogs);
+
+protected:
+    virtual Answer messageBox(const Message &box, QWidget *parent) = 0;
+    virtual std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &initial,
+                                             QWidget *parent) = 0;
+    virtual QString fileDialog(const FileRequest &request, QWidget *parent) = 0;
+    virtual std::optional<int> choiceBox(const Choice &box, QWidget *parent) = 0;
 };
 
 // Shorthands for the common forms.
@@ -76,12 +85,12 @@ bool askYesNo(const QString &text, const QString &title = QString(), QWidget *pa
 // The real dialogs, shown with Qt's standard boxes.
 class QtDialogs final : public Dialogs
 {
-public:
-    Answer message(const Message &box, QWidget *parent) override;
-    std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
-                                 QWidget *parent) override;
-    QString file(const FileRequest &request, QWidget *parent) override;
-    std::optional<int> choice(const Choice &box, QWidget *parent) override;
+protected:
+    Answer messageBox(const Message &box, QWidget *parent) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &initial,
+                                     QWidget *parent) override;
+    QString fileDialog(const FileRequest &request, QWidget *parent) override;
+    std::optional<int> choiceBox(const Choice &box, QWidget *parent) override;
 };
 
 } // namespace orv

@@ -43,7 +43,7 @@ void ScriptedDialogs::clear()
     m_choices.clear();
 }
 
-Dialogs::Answer ScriptedDialogs::message(const Message &box, QWidget *)
+Dialogs::Answer ScriptedDialogs::messageBox(const Message &box, QWidget *)
 {
     m_shown.append({Shown::Kind::Message, box, {}, {}});
     if (!m_answers.isEmpty())
@@ -51,8 +51,8 @@ Dialogs::Answer ScriptedDialogs::message(const Message &box, QWidget *)
     return box.defaultAnswer.value_or(firstButton(box.buttons));
 }
 
-std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QString &title, const QString &initial,
-                                              QWidget *)
+std::optional<QString> ScriptedDialogs::inputBox(const QString &prompt, const QString &title,
+                                                  const QString &initial, QWidget *)
 {
     Message asked{prompt, title, Icon::None, Buttons::OkCancel, {}};
     Q_UNUSED(initial);
@@ -60,13 +60,13 @@ std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QStri
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
 }
 
-QString ScriptedDialogs::file(const FileRequest &request, QWidget *)
+QString ScriptedDialogs::fileDialog(const FileRequest &request, QWidget *)
 {
     m_shown.append({Shown::Kind::File, {}, request, {}});
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
-std::optional<int> ScriptedDialogs::choice(const Choice &box, QWidget *)
+std::optional<int> ScriptedDialogs::choiceBox(const Choice &box, QWidget *)
 {
     Shown shown{Shown::Kind::Choice, {box.text, box.title, Icon::Question, Buttons::OkCancel, {}}, {}, box.options};
     m_shown.append(shown);

@@ -36,11 +36,12 @@ public:
     const Shown &last() const { return m_shown.last(); }
     void clear();
 
-    Answer message(const Message &box, QWidget *parent) override;
-    std::optional<QString> input(const QString &prompt, const QString &title, const QString &initial,
-                                 QWidget *parent) override;
-    QString file(const FileRequest &request, QWidget *parent) override;
-    std::optional<int> choice(const Choice &box, QWidget *parent) override;
+protected:
+    Answer messageBox(const Message &box, QWidget *parent) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &initial,
+                                     QWidget *parent) override;
+    QString fileDialog(const FileRequest &request, QWidget *parent) override;
+    std::optional<int> choiceBox(const Choice &box, QWidget *parent) override;
 
 private:
     QList<Shown> m_shown;

@@ -1,8 +1,12 @@
 #include "common/folders.h"
 #include "common/net/codepage.h"
+#include "common/ui/centring.h"
 #include "common/ui/scripteddialogs.h"
+#include "common/ui/tray_window.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QScreen>
 #include <QtTest>
 
 using namespace orv;
@@ -16,6 +20,8 @@ private Q_SLOTS:
     void windows1253TurnsUnmappableIntoQuestionMark();
     void dataFileMatchesNamesWithoutCase();
     void scriptedDialogsRecordAndAnswer();
+    void boxBringsBackAWindowTheUserCannotSee();
+    void secondaryWindowIsCentredOverItsOpener();
 };
 
 void TestCommon::windows1253RoundTripsGreek()
@@ -55,6 +61,48 @@ void TestCommon::scriptedDialogsRecordAndAnswer()
     QCOMPARE(dialogs->last().message.icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs->last().message.title, QStringLiteral("Τίτλος"));
     QCOMPARE(Dialogs::instance().input("?", "", ""), std::nullopt);
+}
+
+void TestCommon::boxBringsBackAWindowTheUserCannotSee()
+{
+    ScriptedDialogs::install();
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLabel child(&window);
+
+    hideToTray(window);
+    QVERIFY(isHiddenToTray(window));
+    showMessage(QStringLiteral("Υπόλοιπο μηδέν"), Dialogs::Icon::Warning, QString(), &child);
+    QVERIFY(window.isVisible());
+    QVERIFY(!isHiddenToTray(window));
+
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    QVERIFY(askYesNo(QStringLiteral("Συνέχεια;"), QString(), &window));
+    QVERIFY(!window.isMinimized());
+
+    // A window the program closed itself stays closed: only a window sent to the tray comes back.
+    window.hide();
+    showMessage(QStringLiteral("Τέλος"), Dialogs::Icon::None, QString(), &window);
+    QVERIFY(window.isHidden());
+}
+
+void TestCommon::secondaryWindowIsCentredOverItsOpener()
+{
+    QWidget opener;
+    opener.setGeometry(100, 100, 800, 600);
+    opener.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&opener));
+    QWidget secondary(&opener, Qt::Dialog);
+    secondary.resize(300, 200);
+    centreOver(secondary, &opener);
+    QCOMPARE(secondary.frameGeometry().center(), opener.frameGeometry().center());
+
+    QWidget noOpener;
+    noOpener.resize(300, 200);
+    centreOver(noOpener, nullptr);
+    QCOMPARE(noOpener.geometry().center(), noOpener.screen()->availableGeometry().center());
 }
 
 QTEST_MAIN(TestCommon)

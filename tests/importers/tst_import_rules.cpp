@@ -60,6 +60,7 @@ private Q_SLOTS:
     void textFileSkipsBlankLinesButCountsThem();
     void textFileEncodings_data();
     void textFileEncodings();
+    void textFileMixingEncodingsIsReadLineByLine();
     void groupExportReadsBack();
     void textFileThatIsNotAListFails_data();
     void textFileThatIsNotAListFails();
@@ -280,6 +281,19 @@ void TestImportRules::textFileEncodings()
     const TextImport result = textFileImport(bytes);
     QVERIFY(!result.error);
     QCOMPARE(result.entries, (Entries{{"Γιώργος Παπαδόπουλος", "+306971234567", {}}}));
+}
+
+void TestImportRules::textFileMixingEncodingsIsReadLineByLine()
+{
+    const QByteArray bytes = QStringLiteral("Γιώργος,6971234567\r\n").toUtf8() +
+                             codepage::toWindows1253(QStringLiteral("Μαρία Νικολάου,6944000000\r\n")) +
+                             QStringLiteral("Άννα,6932222222\rΖωή,6933333333").toUtf8();
+    const TextImport result = textFileImport(bytes);
+    QVERIFY(!result.error);
+    QCOMPARE(result.entries, (Entries{{"Γιώργος", "+306971234567", {}},
+                                      {"Μαρία Νικολάου", "+306944000000", {}},
+                                      {"Άννα", "+306932222222", {}},
+                                      {"Ζωή", "+306933333333", {}}}));
 }
 
 void TestImportRules::groupExportReadsBack()

@@ -1,12 +1,15 @@
 #include "app/phonebook/group_chooser_window.h"
+#include "app/phonebook/import/csv_import_window.h"
 #include "app/phonebook/import/excel_import_window.h"
 #include "app/phonebook/import/outlook_window.h"
 #include "app/phonebook/import/text_file_import.h"
+#include "app/phonebook/import/vcard_import.h"
 #include "app/phonebook/phonebook_window.h"
 #include "app/storage/recordset.h"
 #include "importers/sample_workbooks.h"
 #include "phonebook/phonebook_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -92,6 +95,13 @@ private Q_SLOTS:
     void textFileCancelledAfterNewGroupKeepsTheGroup();
     void binaryTextFileStoresNothing();
     void phoneBookButtonsRunTheImporters();
+    // CSV
+    void csvWithAHeaderImportedTwice();
+    void csvWithoutAHeaderTakesTheChosenColumns();
+    void damagedCsvStoresNothing();
+    // vCard
+    void phoneContactsImportedTwice();
+    void damagedVCardStoresNothing();
 
 private:
     QStringList rows(const QString &fields = "CUSTOMERNAME, mobile");
@@ -524,6 +534,108 @@ void TestImporterWindows::phoneBookButtonsRunTheImporters()
     });
     phoneBook.findChild<QToolButton *>("Command6")->click();
     QVERIFY(sawContacts);
+}
+
+void TestImporterWindows::csvWithAHeaderImportedTwice()
+{
+    for (int round = 0; round < 2; ++round) {
+        frmCsvImport window(*m_db, m_phoneBook.get());
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Εισαγωγή από αρχείο CSV"));
+        m_dialogs->answerFile(fixtureFile("google-contacts.csv"));
+        window.findChild<QPushButton *>("cmdOpen")->click();
+        QVERIFY(window.findChild<QCheckBox *>("chkHeader")->isChecked());
+        QCOMPARE(window.findChild<QComboBox *>("cboName")->currentText(), QStringLiteral("1: First Name"));
+        QCOMPARE(window.findChild<QComboBox *>("cboSurname")->currentText(), QStringLiteral("3: Last Name"));
+        QCOMPARE(window.findChild<QComboBox *>("cboMobile")->currentText(),
+                 QStringLiteral("Το κινητό από όλα τα τηλέφωνα της επαφής"));
+        QVERIFY(window.findChild<QLabel *>("lblStatus")->text().startsWith("Υπάρχουν 4 εγγραφές."));
+        chooseGroup(m_dialogs, "existing", "Πελάτες");
+        window.findChild<QPushButton *>("cmdImport")->click();
+        const auto review = std::find_if(m_dialogs->shown().begin(), m_dialogs->shown().end(),
+                                         [](const auto &s) { return s.kind == ScriptedDialogs::Shown::Kind::Choice; });
+        QVERIFY(review != m_dialogs->shown().end());
+        // The landline-only contact has no usable mobile; the second round finds the rest in the book.
+        QVERIFY(review->message.text.startsWith(round == 0 ? "Νέες επαφές: 3\nΥπάρχουν ήδη στον τηλεφωνικό "
+                                                             "κατάλογο (ίδιο κινητό): 0\nΧωρίς κινητό που να μπορεί "
+                                                             "να χρησιμοποιηθεί: 1"
+                                                           : "Νέες επαφές: 0\nΥπάρχουν ήδη στον τηλεφωνικό "
+                                                             "κατάλογο (ίδιο κινητό): 3"));
+        QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εισαγωγή τελείωσε"));
+        QVERIFY(!window.isVisible());
+        m_dialogs->clear();
+        QCOMPARE(rows("CUSTOMERNAME, mobile, groupid"),
+                 QStringList({"Γιώργος Παπαδόπουλος|+306971234567|1", "Ελένη Νικολάου|+306975556666|1",
+                              "Μαρία Ιωάννου|+306932223344|1"}));
+    }
+}
+
+void TestImporterWindows::csvWithoutAHeaderTakesTheChosenColumns()
+{
+    const QString path = m_dir.filePath("till.csv");
+    writeFile(path, "Άννα;Κυρία;6971111111;α\r\nΝίκος;Κύριε;6932222222;β\r\n");
+    frmCsvImport window(*m_db, m_phoneBook.get());
+    window.show();
+    QVERIFY(window.openFile(path));
+    QVERIFY(!window.findChild<QCheckBox *>("chkHeader")->isChecked());
+    QCOMPARE(window.findChild<QTableView *>("grdPreview")->model()->rowCount(), 2);
+    QCOMPARE(window.findChild<QComboBox *>("cboMobile")->currentText(), QStringLiteral("Στήλη 3"));
+    QCOMPARE(window.findChild<QComboBox *>("cboName")->currentText(), QStringLiteral("Στήλη 1"));
+    auto *variable = window.findChild<QComboBox *>("cboVariable1");
+    variable->setCurrentIndex(variable->findText("Στήλη 2"));
+    chooseGroup(m_dialogs, "new", "Ταμείο");
+    window.findChild<QPushButton *>("cmdImport")->click();
+    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εισαγωγή τελείωσε"));
+    const QString group = QString::number(groupId("Ταμείο"));
+    QCOMPARE(rows("CUSTOMERNAME, mobile, groupid, Variable1"),
+             QStringList({"Άννα|+306971111111|" + group + "|Κυρία", "Νίκος|+306932222222|" + group + "|Κύριε"}));
+}
+
+void TestImporterWindows::damagedCsvStoresNothing()
+{
+    const QString path = m_dir.filePath("cut.csv");
+    writeFile(path, "Όνομα,Κινητό\r\nΆννα,6971111111\r\n\"Νίκος,69322");
+    frmCsvImport window(*m_db, m_phoneBook.get());
+    window.show();
+    QVERIFY(!window.openFile(path));
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
+    QCOMPARE(m_dialogs->last().message.text,
+             QStringLiteral("3274 - Το αρχείο «cut.csv» δεν είναι σωστό αρχείο CSV: στη γραμμή 3 τα εισαγωγικά (\") "
+                            "δεν ανοίγουν ή δεν κλείνουν σωστά."));
+    QVERIFY(!window.findChild<QPushButton *>("cmdImport")->isEnabled());
+    QCOMPARE(rows(), QStringList());
+}
+
+void TestImporterWindows::phoneContactsImportedTwice()
+{
+    for (int round = 0; round < 2; ++round) {
+        m_dialogs->clear();
+        m_dialogs->answerFile(fixtureFile("android-2.1.vcf"));
+        chooseGroup(m_dialogs, "existing", "Πελάτες");
+        importVCardFile(*m_db, m_phoneBook.get());
+        QCOMPARE(m_dialogs->shown()[0].fileRequest.filter, QStringLiteral("Επαφές vCard (*.vcf *.VCF *.vcard)"));
+        QCOMPARE(m_dialogs->shown()[1].kind, ScriptedDialogs::Shown::Kind::Choice);
+        QVERIFY(m_dialogs->shown()[1].message.text.startsWith(round == 0 ? "Νέες επαφές: 2\n" : "Νέες επαφές: 0\n"));
+        QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εισαγωγή τελείωσε"));
+        QCOMPARE(rows("CUSTOMERNAME, mobile, groupid"),
+                 QStringList({"Γιώργος Παπαδόπουλος|+306971234567|1", "Ελένη Νικολάου|+306944555666|1"}));
+    }
+    QCOMPARE(m_phoneBook->recordCount(), 3);
+}
+
+void TestImporterWindows::damagedVCardStoresNothing()
+{
+    const QString path = m_dir.filePath("cut.vcf");
+    QFile whole(fixtureFile("android-2.1.vcf"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray android = whole.readAll();
+    writeFile(path, android.left(android.size() - 20));
+    m_dialogs->answerFile(path);
+    importVCardFile(*m_db, m_phoneBook.get());
+    QCOMPARE(m_dialogs->last().message.text,
+             QStringLiteral("3274 - Το αρχείο «cut.vcf» είναι κομμένο: τελειώνει στη μέση μιας επαφής."));
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
+    QCOMPARE(rows(), QStringList());
 }
 
 QTEST_MAIN(TestImporterWindows)

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void selectAllTicksFirstN();
     void addWritesQueueRowsAndAsksAboutUnsent_data();
     void addWritesQueueRowsAndAsksAboutUnsent();
+    void optedOutCustomersAreGreyedAndNeverQueued();
     void menuActsOnSelectedGroupOnly();
     void exportWritesTextFile();
     void presetListQueuesTickedLines();
@@ -278,6 +279,45 @@ void TestRecipientTree::exportWritesTextFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(codepage::fromWindows1253(file.readAll()),
              QStringLiteral("Ζωή,+306970000001\r\nΆρης, Β.,+306930000002\r\nΧωρίς κινητό,\r\n"));
+}
+
+void TestRecipientTree::optedOutCustomersAreGreyedAndNeverQueued()
+{
+    QVERIFY(OptOutList(*m_db).add({"0030 697 0000001", "6970000012"}));
+    frmTREE tree;
+    clickNode(tree, "Φίλοι");
+    RecipientListModel *members = tree.members();
+    QVERIFY(members->isOptedOut(0)); // Ζωή
+    QCOMPARE(members->data(members->index(0, 0), Qt::ToolTipRole).toString(), OptOutList::ListedTip);
+    QVERIFY(!(members->flags(members->index(0, 0)) & Qt::ItemIsUserCheckable));
+    members->setData(members->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(members->tickedCount(), 0);
+    tree.findChild<QPushButton *>("chameleonbutton1")->click(); // "Όλα"
+    QCOMPARE(members->tickedCount(), 2);
+    members->sort(RecipientListModel::NameColumn); // the mark follows its member
+    QVERIFY(!members->isOptedOut(0) && members->isOptedOut(1));
+    tree.findChild<QPushButton *>("chameleonButton2")->click();
+    QCOMPARE(queue().size(), 1);
+    QCOMPARE(queue().first().name, QStringLiteral("Άρης, Β."));
+
+    auto source = std::make_shared<MemoryRowSource>();
+    source->addTable("customers", {{"CustomerCode", "customername", "customermobile"},
+                                   {{"7", "Αλέξανδρος", "6970000007"}, {"12", "Ίων", "306970000012"}}});
+    Form3 window(source, 3);
+    auto *list = window.findChild<QListWidget *>("List1");
+    QCOMPARE(list->item(1)->text(), QStringLiteral("00012 @ Ίων                  @ 306970000012"));
+    QCOMPARE(list->item(1)->toolTip(), OptOutList::ListedTip);
+    QVERIFY(!(list->item(1)->flags() & Qt::ItemIsUserCheckable));
+    window.findChild<QPushButton *>("Command2")->click();
+    QCOMPARE(window.findChild<QLabel *>("Label3")->text(), QStringLiteral("1"));
+    m_dialogs->answer(Dialogs::Answer::No);
+    window.findChild<QPushButton *>("Command1")->click();
+    QCOMPARE(queue().size(), 2);
+    QCOMPARE(queue().last().phone, QStringLiteral("+306970000007"));
+
+    // Whatever a chooser hands over, a listed number does not enter the queue.
+    QVERIFY(recipientqueue::queueRecipients(*m_db, {{0, "Ζωή", "+306970000001", std::nullopt}}, false, nullptr));
+    QCOMPARE(queue().size(), 2);
 }
 
 void TestRecipientTree::presetListQueuesTickedLines()

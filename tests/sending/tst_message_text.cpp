@@ -28,6 +28,8 @@ private Q_SLOTS:
     void everyWayIntoTheBoxEndsAtTheLimit_data();
     void everyWayIntoTheBoxEndsAtTheLimit();
     void placeholderThatDoesNotFitIsNotInserted();
+    void footerGoesOnALineOfItsOwn_data();
+    void footerGoesOnALineOfItsOwn();
 };
 
 void TestMessageText::countWeighsSpecialCharacters_data()
@@ -263,6 +265,25 @@ void TestMessageText::placeholderThatDoesNotFitIsNotInserted()
     QVERIFY(box.insertToken(NameToken));
     QCOMPARE(box.text(), QStringLiteral("aa") + NameToken + QString(297, u'a'));
     QCOMPARE(box.textCursor().selectedText(), NameToken);
+}
+
+void TestMessageText::footerGoesOnALineOfItsOwn_data()
+{
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<int>("cost");
+    QTest::newRow("none") << "" << "Γεια" << 0;
+    QTest::newRow("blanks only") << "   " << "Γεια" << 0;
+    QTest::newRow("text") << " STOP 54000 " << "Γεια\r\nSTOP 54000" << 12;
+}
+
+void TestMessageText::footerGoesOnALineOfItsOwn()
+{
+    QFETCH(QString, footer);
+    QFETCH(QString, sent);
+    QFETCH(int, cost);
+    QCOMPARE(messagetext::withFooter("Γεια", footer), sent);
+    QCOMPARE(messagetext::footerCost(footer), cost);
 }
 
 QTEST_MAIN(TestMessageText)

@@ -59,7 +59,7 @@ void TestOptOutQueue::listedRowsLeaveTheQueueForGood()
     OptOutList list(*m_listDb);
     QVERIFY(list.add({"6971111111", "+30 699 3333333", "+306950000000"}));
 
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, list.keys()), std::optional<int>(3));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *list.keys()), std::optional<int>(3));
     QCOMPARE(namesAndPhones(*m_queue, "SENTED=FALSE"), QStringList({"Γ|6932222222", "Ε|+306944444444"}));
     QCOMPARE(sendqueue::count(*m_queue), 2);
     // Neither queued nor sent; the sent row stays as it was.
@@ -69,14 +69,14 @@ void TestOptOutQueue::listedRowsLeaveTheQueueForGood()
 
     // Taking the number off the list later does not bring the row back.
     QVERIFY(list.remove({"6971111111"}));
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, list.keys()), std::optional<int>(0));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *list.keys()), std::optional<int>(0));
     QCOMPARE(sendqueue::count(*m_queue), 2);
 }
 
 void TestOptOutQueue::emptyListLeavesQueueAlone()
 {
     queue(*m_queue, {{QDate(2026, 12, 21), 0, "Α", "+306971111111"}});
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, OptOutList(*m_listDb).keys()), std::optional<int>(0));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *OptOutList(*m_listDb).keys()), std::optional<int>(0));
     QCOMPARE(sendqueue::count(*m_queue), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "app/sending/message_text_edit.h"
 #include "app/sending/number_check.h"
 #include "app/sending/quick_send_rules.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/quick_send_window.h"
 #include "app/sending/saved_messages_window.h"
 #include "app/sending/send_window.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void singleSendPostsLogsAndRecordsRow();
     void scheduledSingleSendCarriesDelayUntil();
     void listSendNormalisesNumbersAndCountsAnswered();
+    void optedOutNumbersGetNoQuickMessage();
     void postWithoutReplyRecordsNothing_data();
     void postWithoutReplyRecordsNothing();
     void availableAmountGuardsTheSend_data();
@@ -184,6 +186,30 @@ void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
                                                      QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα")}));
     QCOMPARE(window->Label12->text(), QStringLiteral("Στέλνω στο +306974444444 / 4 από 4"));
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName))); // only single sends are logged
+}
+
+void TestQuickSend::optedOutNumbersGetNoQuickMessage()
+{
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(OptOutList(db).add({"+306971111111"}));
+    }
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("0030 697 111 1111"));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{optoutqueue::refusedNumberMessage("0030 697 111 1111")});
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+    QCOMPARE(sentRows(), QStringList());
+
+    compose(*window, QString(), QStringLiteral("6971111111\n6972222222"));
+    m_dialogs->clear();
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts(),
+             (QStringList{"1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα",
+                          "Η αποστολή τελείωσε. Στάλθηκαν 1 μηνύματα"}));
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306972222222"});
 }
 
 void TestQuickSend::postWithoutReplyRecordsNothing_data()

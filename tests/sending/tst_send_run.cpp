@@ -1,9 +1,11 @@
 #include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/sending/notification.h"
+#include "app/sending/opt_out_queue.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/storage/in_flight_column.h"
+#include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/component/component.h"
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void pastOrInvalidScheduleGoesOutAtOnce_data();
     void pastOrInvalidScheduleGoesOutAtOnce();
     void runMarksEveryRowAsItGoes();
+    void optedOutNumbersAreLeftOutAndCounted();
+    void messageWithFooterMustFitTheLimit();
     void replyWithoutTokenLeavesRowQueued();
     void unreachableGatewayLeavesRowsQueued();
     void balanceStopLeavesTheRestQueued_data();
@@ -134,6 +138,8 @@ void TestSendRun::cleanup()
     m_run.reset();
     m_db.reset();
     QFile::remove(m_path);
+    for (const QString &suffix : {"", "-wal", "-shm"})
+        QFile::remove(folders::defaultDatabase() + suffix); // the opt-out list of a test
     Clock::install(nullptr);
 }
 
@@ -330,6 +336,65 @@ void TestSendRun::runMarksEveryRowAsItGoes()
     QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("My Shop"));
     QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια σου |ΟΝΟΜΑ|"));
     QVERIFY(!m_run->rateTimer()->isActive());
+}
+
+void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
+{
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    {
+        Database listDb(folders::defaultDatabase());
+        QVERIFY(OptOutList(listDb).add({"6970000001", "+30 694 000 0002"}));
+    }
+    TestServer server;
+    QStringList posted;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        posted.append(QString::fromStdString(req.get_param_value("To")));
+        res.set_content("ID=" + std::to_string(posted.size()), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    const QDate day(2026, 3, 1);
+    queue(*m_db, {{day, 0, "Α", "+306970000000"},
+                  {day, 0, "Β", "306970000001"},
+                  {day, 0, "Γ", "0030 694 0000002"},
+                  {day, 0, "Δ", "+306940000003"}});
+
+    m_run->run(inputs());
+    server.stop();
+
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList({"2 αριθμοί της λίστας διαγραφής δεν θα λάβουν το μήνυμα", Finished}));
+    QCOMPARE(posted.size(), 2);
+    QVERIFY(posted.first().endsWith("6970000000") && posted.last().endsWith("6940000003"));
+    QCOMPARE(m_run->runRows(), 2);
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status=?", {optoutqueue::LeftOutStatus}).toInt(), 2);
+
+    // A later run finds nothing to send: the listed rows stay out.
+    m_dialogs->clear();
+    m_run->run(inputs());
+    QCOMPARE(posted.size(), 2);
+    QCOMPARE(m_dialogs->messageTexts().size(), 1);
+    QVERIFY(m_dialogs->messageTexts().first().startsWith("Δεν έχετε επιλέξει παραλήπτες"));
+}
+
+void TestSendRun::messageWithFooterMustFitTheLimit()
+{
+    queueNumbers(1);
+    SendRun::Inputs in = inputs(QString(300, u'α'));
+    in.footer = QStringLiteral("Διαγραφή: 54000");
+    m_run->run(in);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({SendRun::FooterTooLongText}));
+    QCOMPARE(sendqueue::count(*m_db), 1);
+
+    // 150 characters alone are one SMS; with the footer they are two, and the run says so.
+    m_dialogs->clear();
+    in = inputs(QString(150, u'α'));
+    in.footer = QStringLiteral("Διαγραφή: 54000");
+    m_dialogs->answer(Dialogs::Answer::No);
+    m_run->run(in);
+    QVERIFY(m_dialogs->messageTexts().first().startsWith("Το μήνυμα ξεπερνά τους 160 χαρακτήρες"));
+    QCOMPARE(sendqueue::count(*m_db), 1);
 }
 
 void TestSendRun::replyWithoutTokenLeavesRowQueued()

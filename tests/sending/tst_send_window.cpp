@@ -50,6 +50,7 @@ private Q_SLOTS:
     void previewShowsCostMessagesAndWarningsAndCancelSendsNothing();
     void previewCanLeaveOutCustomersWithEmptyPlaceholders();
     void previewChoiceTurnsThePreviewOff();
+    void footerIsCountedStoredAndSentUnderEveryMessage();
     void closingDuringRunStopsItAndKeepsTheRowQueued();
 
 private:
@@ -333,6 +334,46 @@ void TestSendWindow::sendButtonRunsTheQueue()
     window.Command5->click();
     QVERIFY(window.Command3->isEnabled());
     QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 2"));
+}
+
+void TestSendWindow::footerIsCountedStoredAndSentUnderEveryMessage()
+{
+    Sandbox sandbox;
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    {
+        Form2 window;
+        QVERIFY(!window.chkFooter->isChecked()); // off until the user turns it on
+        window.Text1->setText("Shop");
+        window.Text2->setText("Γεια |ΟΝΟΜΑ|");
+        window.txtFooter->setText("Διαγραφή: 54000");
+        QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 12"));
+        window.chkFooter->setChecked(true);
+        // 12, a line break (CR counts two) and 15.
+        QCOMPARE(window.Label19->text(), QStringLiteral("χαρακτήρες : 30"));
+        QCOMPARE(window.Text2->maxLength(), 306 - 17);
+        m_dialogs->clear();
+        // The preview shows the message with its footer, as it goes out.
+        answerPreview(
+            [](SendPreviewWindow *preview) {
+                QCOMPARE(preview->messages.at(0)->toPlainText(), QStringLiteral("Γεια Άννα\nΔιαγραφή: 54000"));
+            },
+            true);
+        window.Command3->click();
+        QCOMPARE(previewsShown, 1);
+        QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
+    }
+    QCOMPARE(sandbox.gateway->messageCount(), 1);
+    QCOMPARE(m_db->scalar("SELECT MESSAGE FROM MESSAGES").toString(), QStringLiteral("Γεια Άννα\r\nΔιαγραφή: 54000"));
+    // The box keeps the text without the footer; the footer is a setting of its own.
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια |ΟΝΟΜΑ|"));
+    Form2 again;
+    QVERIFY(again.chkFooter->isChecked());
+    QCOMPARE(again.txtFooter->text(), QStringLiteral("Διαγραφή: 54000"));
+    QCOMPARE(again.Label19->text(), QStringLiteral("χαρακτήρες : 30"));
+    again.chkFooter->setChecked(false);
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageFooterOn), QString());
 }
 
 void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()

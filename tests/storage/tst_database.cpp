@@ -1,4 +1,5 @@
 #include "app/storage/database.h"
+#include "app/storage/file_system.h"
 #include "app/storage/greektext.h"
 #include "app/storage/recordset.h"
 #include "app/storage/sqldialect.h"
@@ -35,6 +36,9 @@ private Q_SLOTS:
     void transactionRollsBackUnlessCommitted();
     void fieldsAreListedAndAppendedInOrder();
     void qtModelsShareTheConnection();
+    void networkAndFuseFileSystemsGetTheRollbackJournal_data();
+    void networkAndFuseFileSystemsGetTheRollbackJournal();
+    void diskIoErrorIsToldInGreek();
 
 private:
     QString m_path;
@@ -409,6 +413,52 @@ void TestDatabase::qtModelsShareTheConnection()
     QVERIFY(table.select());
     QCOMPARE(table.rowCount(), 2);
     QCOMPARE(table.data(table.index(0, 1)).toString(), QStringLiteral("Άλλοι"));
+}
+
+void TestDatabase::networkAndFuseFileSystemsGetTheRollbackJournal_data()
+{
+    QTest::addColumn<qint64>("magic");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("ext4") << qint64(0xEF53) << false;
+    QTest::newRow("btrfs") << qint64(0x9123683E) << false;
+    QTest::newRow("xfs") << qint64(0x58465342) << false;
+    QTest::newRow("tmpfs") << qint64(0x01021994) << false;
+    QTest::newRow("nfs") << qint64(0x6969) << true;
+    QTest::newRow("smbfs") << qint64(0x517B) << true;
+    QTest::newRow("cifs") << qint64(0xFF534D42) << true;
+    QTest::newRow("cifs as a negative f_type") << qint64(qint32(0xFF534D42)) << true;
+    QTest::newRow("smb2") << qint64(0xFE534D42) << true;
+    QTest::newRow("fuse (sshfs, gvfs)") << qint64(0x65735546) << true;
+    QTest::newRow("ceph") << qint64(0x00C36400) << true;
+    QTest::newRow("9p") << qint64(0x01021997) << true;
+}
+
+void TestDatabase::networkAndFuseFileSystemsGetTheRollbackJournal()
+{
+    QFETCH(qint64, magic);
+    QFETCH(bool, shared);
+    QCOMPARE(filesystem::isSharedFileSystemType(magic), shared);
+    const JournalSettings settings = journalSettingsFor(filesystem::isSharedFileSystemType(magic));
+    QCOMPARE(settings.journalMode, shared ? QStringLiteral("DELETE") : QStringLiteral("WAL"));
+    QCOMPARE(settings.synchronous, shared ? QStringLiteral("FULL") : QStringLiteral("NORMAL"));
+    QVERIFY(settings.busyTimeoutMs >= 3000);
+
+    // The local test folder keeps WAL.
+    if (!filesystem::isOnSharedFileSystem(m_path)) {
+        QSqlQuery mode(m_db->connection());
+        QVERIFY(mode.exec("PRAGMA journal_mode") && mode.next());
+        QCOMPARE(mode.value(0).toString().toLower(), QStringLiteral("wal"));
+    }
+}
+
+void TestDatabase::diskIoErrorIsToldInGreek()
+{
+    // SQLite's extended codes (SQLITE_IOERR_WRITE...) reach here as their primary code 10.
+    const AppError error = databaseError(10, QStringLiteral("disk I/O error"), QStringLiteral("/data/sms.mdb"));
+    QCOMPARE(error.number, 10);
+    QCOMPARE(error.description, QStringLiteral("Η βάση δεδομένων «/data/sms.mdb» δεν μπορεί να διαβαστεί ή να "
+                                               "γραφτεί στον δίσκο. Ελέγξτε ότι ο δίσκος έχει ελεύθερο χώρο και "
+                                               "λειτουργεί, και δοκιμάστε ξανά."));
 }
 
 QTEST_MAIN(TestDatabase)

@@ -88,7 +88,7 @@ void TestOptOutList::everyWrittenFormIsTheSameNumber()
 
     OptOutList list(*m_db);
     QVERIFY(list.add({added}));
-    const OptOutKeys keys = list.keys();
+    const OptOutKeys keys = *list.keys();
     for (const QString &form : sameNumber) {
         QVERIFY2(list.contains(form), qPrintable(form));
         QVERIFY2(keys.isListed(form), qPrintable(form));

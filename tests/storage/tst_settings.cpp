@@ -1,5 +1,6 @@
 #include "app/storage/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -19,8 +20,16 @@ private Q_SLOTS:
     void legacyClearPasswordIsReadThenProtected();
     void undecryptablePasswordReadsEmpty();
     void smartRegistryNeedsItsNames();
+    void damagedFileIsMovedAsideNotOverwritten_data();
     void damagedFileIsMovedAsideNotOverwritten();
+    void damagedKeyFileIsSetAsideAndTheNextSaveStores_data();
+    void damagedKeyFileIsSetAsideAndTheNextSaveStores();
 };
+
+static QString keyFilePath()
+{
+    return QFileInfo(settings::filePath()).absolutePath() + QStringLiteral("/key");
+}
 
 static QByteArray settingsFileContents()
 {
@@ -121,18 +130,92 @@ void TestSettings::smartRegistryNeedsItsNames()
     QCOMPARE(registry.NamedSetting("quicknumber"), QStringLiteral("6971234567"));
 }
 
+void TestSettings::damagedFileIsMovedAsideNotOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("unclosed section") << QByteArray("[StartUp\n\x01\x02=\xff\xfe[[[\n");
+    QByteArray random(4096, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char &c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    QTest::newRow("random bytes") << random;
+    QTest::newRow("text that is no settings") << QByteArray("Αυτό δεν είναι αρχείο ρυθμίσεων.\n");
+}
+
 void TestSettings::damagedFileIsMovedAsideNotOverwritten()
 {
-    QFile file(settings::filePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    const QByteArray garbage("[StartUp\n\x01\x02=\xff\xfe[[[\n");
-    file.write(garbage);
-    file.close();
-    const QString message = settings::checkReadable();
-    if (message.isEmpty()) // Qt read it as settings after all: it must still be intact
-        QCOMPARE(settingsFileContents(), garbage);
-    else
+    QFETCH(QByteArray, contents);
+    for (int time = 0; time < 2; ++time) { // twice within a second: both are kept
+        QFile file(settings::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        const QString message = settings::checkReadable();
+        QVERIFY2(message.startsWith(QStringLiteral("Το αρχείο ρυθμίσεων ήταν κατεστραμμένο. Φυλάχτηκε ως")),
+                 qPrintable(message));
         QVERIFY(!QFile::exists(settings::filePath()));
+    }
+    const QDir dir = QFileInfo(settings::filePath()).dir();
+    const QStringList aside = dir.entryList({QFileInfo(settings::filePath()).fileName() + ".damaged-*"});
+    QVERIFY(aside.size() >= 2);
+    QFile kept(dir.filePath(aside.last()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), contents);
+
+    // A file the program wrote is left alone.
+    QVERIFY(SaveSetting("StartUp", "Originator", "Κατάστημα"));
+    QCOMPARE(settings::checkReadable(), QString());
+    QCOMPARE(GetSetting("StartUp", "Originator"), QStringLiteral("Κατάστημα"));
+}
+
+void TestSettings::damagedKeyFileIsSetAsideAndTheNextSaveStores_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("short") << "short";
+    QTest::newRow("long") << "long";
+    QTest::newRow("unreadable") << "unreadable";
+    QTest::newRow("another user's key") << "other key";
+}
+
+void TestSettings::damagedKeyFileIsSetAsideAndTheNextSaveStores()
+{
+    QFETCH(QString, damage);
+    const QString keyPath = keyFilePath();
+    QDir configDir = QFileInfo(keyPath).dir();
+    for (const QString &name : configDir.entryList({"key*"}, QDir::AllEntries | QDir::Hidden))
+        QVERIFY(QFileInfo(configDir.filePath(name)).isDir() ? QDir(configDir.filePath(name)).removeRecursively()
+                                                             : QFile::remove(configDir.filePath(name)));
+    QVERIFY(SaveSetting("StartUp", "Password", "first"));
+    QCOMPARE(GetSetting("StartUp", "Password"), QStringLiteral("first"));
+    QStringList notices;
+    password::setNoticeHandler([&notices](const QString &text) { notices << text; });
+
+    QFile::remove(keyPath);
+    if (damage == "unreadable") {
+        QVERIFY(QDir().mkdir(keyPath)); // a folder where the key file belongs
+    } else if (damage != "missing") {
+        QFile file(keyPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(damage == "short" ? 10 : damage == "long" ? 33 : 32, 'k'));
+    }
+
+    QCOMPARE(GetSetting("StartUp", "Password"), QString());
+    QCOMPARE(GetSetting("StartUp", "Password"), QString());
+    QCOMPARE(notices, QStringList({password::kRetypeNotice})); // told once
+
+    // The save stores the new password with a fresh key, and says so.
+    QVERIFY(SaveSetting("StartUp", "Password", "second"));
+    QCOMPARE(GetSetting("StartUp", "Password"), QStringLiteral("second"));
+    QVERIFY(QFileInfo(keyPath).isFile());
+    QCOMPARE(QFileInfo(keyPath).size(), 32);
+    QCOMPARE(notices.size(), 1);
+    // A damaged key is set aside under a new name, not overwritten.
+    const QStringList aside = configDir.entryList({"key.damaged-*"}, QDir::AllEntries);
+    QCOMPARE(aside.size(), damage == "missing" || damage == "other key" ? 0 : 1);
+    password::setNoticeHandler(nullptr);
 }
 
 QTEST_MAIN(TestSettings)

@@ -104,7 +104,26 @@ QString decodeImportText(const QByteArray &bytes)
     }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8(bytes);
-    return utf8.hasError() ? codepage::fromWindows1253(bytes) : text;
+    if (!utf8.hasError())
+        return text;
+    // A list put together from several files may mix UTF-8 lines with Windows-1253 ones: each
+    // line is read in the encoding it is valid in, so no name comes in garbled.
+    QString mixed;
+    mixed.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        while (end < bytes.size() && (bytes[end] == '\n' || bytes[end] == '\r'))
+            ++end;
+        const QByteArray line = bytes.mid(start, end - start);
+        QStringDecoder lineUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = lineUtf8(line);
+        mixed += lineUtf8.hasError() ? codepage::fromWindows1253(line) : decoded;
+        start = end;
+    }
+    return mixed;
 }
 
 QList<QStringView> textLines(QStringView text)

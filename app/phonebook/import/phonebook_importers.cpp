@@ -1,9 +1,11 @@
 // The phone book's three import buttons.
 #include "app/phonebook/phonebook_importers.h"
 
+#include "app/phonebook/import/csv_import_window.h"
 #include "app/phonebook/import/excel_import_window.h"
 #include "app/phonebook/import/outlook_window.h"
 #include "app/phonebook/import/text_file_import.h"
+#include "app/phonebook/import/vcard_import.h"
 #include "app/phonebook/phonebook_window.h"
 
 namespace orv {
@@ -24,6 +26,17 @@ void runExcelImport(frmcust &phoneBook)
 {
     frmExcelImport window(phoneBook.database(), &phoneBook.customers(), &phoneBook);
     window.exec();
+}
+
+void runCsvImport(frmcust &phoneBook)
+{
+    frmCsvImport window(phoneBook.database(), &phoneBook.customers(), &phoneBook);
+    window.exec();
+}
+
+void runVCardImport(frmcust &phoneBook)
+{
+    importVCardFile(phoneBook.database(), &phoneBook.customers(), &phoneBook);
 }
 
 } // namespace orv
