@@ -575,7 +575,7 @@ bool Form2::previewAccepted(const SendRun::Inputs &inputs)
     {
         WaitCursor busy;
         Database optOutDb(folders::defaultDatabase());
-        const OptOutKeys listed = OptOutList(optOutDb).keys();
+        const OptOutKeys listed = OptOutList(optOutDb).keys().value_or(OptOutKeys());
         preview = sendpreview::build(m_estimator, messagetext::withFooter(inputs.message, inputs.footer),
                                      costestimate::Prices::current(), state::Balance,
                                      scheduled, [&listed](const QString &phone) { return listed.isListed(phone); });
