@@ -1,15 +1,22 @@
 #include "app/sending/message_text_edit.h"
 #include "app/sending/send_window.h"
 #include "app/phonebook/recipient_queue.h"
+#include "app/gateway/programstate.h"
+#include "app/sending/saved_messages.h"
 #include "app/shell/wishes.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
+#include "tests/gateway/sandbox.h"
 #include "tests/phonebook/phonebook_fixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRadioButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace orv;
@@ -25,6 +32,8 @@ private Q_SLOTS:
     void celebrantsQueueAsTheRecipientTreeQueues_data();
     void celebrantsQueueAsTheRecipientTreeQueues();
     void sendWindowOpensWithTheWishesAndTheirMoment();
+    void wishesRunThroughTheSandboxPersonalised();
+    void wishesAreSavedAsASavedMessage();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -95,6 +104,57 @@ void TestWishes::sendWindowOpensWithTheWishesAndTheirMoment()
     wishes::presetSendWindow(now, "Χρόνια πολλά!", std::nullopt);
     QCOMPARE(now.Text2->text(), QStringLiteral("Χρόνια πολλά!"));
     QVERIFY(now.Option11->isChecked());
+}
+
+void TestWishes::wishesRunThroughTheSandboxPersonalised()
+{
+    QTemporaryDir state;
+    orv::sim::Options options;
+    options.statePath = state.filePath("gateway.sqlite");
+    Sandbox sandbox(options);
+    QVERIFY(sandbox.started);
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    state::Balance = 10;
+    const QList<namedays::Celebrant> celebrants{
+        {{"Γιώργος Αλεξίου", "+306970000001", {}}, namedays::NameWord::First, "Γιώργος", "Γιώργος"},
+        {{"Παπαδοπούλου Γεωργία", "+306970000002", {}}, namedays::NameWord::Last, "Γεωργία", "Γεωργία"}};
+    QVERIFY(wishes::hooks({}).queue(nullptr, celebrants));
+
+    Form2 window;
+    window.Text1->setText("Shop");
+    wishes::presetSendWindow(window, "Χρόνια πολλά |ΟΝΟΜΑ|!", QDateTime(QDate(2026, 4, 23), QTime(10, 0)));
+    for (int i = 0; i < 5; ++i)
+        m_dialogs->answer(Dialogs::Answer::Yes); // the scheduled run's questions
+    window.Command3->click();
+    QCOMPARE(sandbox.gateway->messageCount(), 2);
+
+    QSqlDatabase sent = QSqlDatabase::addDatabase("QSQLITE", "sent");
+    sent.setDatabaseName(options.statePath);
+    QVERIFY(sent.open());
+    QSqlQuery messages(sent);
+    QVERIFY(messages.exec("SELECT recipient, text, deliver_at FROM messages ORDER BY id"));
+    QStringList found;
+    while (messages.next())
+        found.append(messages.value(0).toString() + "|" + messages.value(1).toString() + "|" +
+                     messages.value(2).toString());
+    QCOMPARE(found.size(), 2);
+    QVERIFY2(found[0].contains("Χρόνια πολλά Γιώργος Αλεξίου!"), qPrintable(found.join('\n')));
+    QVERIFY2(found[1].contains("Χρόνια πολλά Παπαδοπούλου Γεωργία!"), qPrintable(found.join('\n')));
+    QVERIFY2(found[0].contains("10:00"), qPrintable(found.join('\n')));
+}
+
+void TestWishes::wishesAreSavedAsASavedMessage()
+{
+    SaveSetting(keys::StartUp, keys::Originator, "Shop");
+    m_dialogs->answerInput(QStringLiteral("Ευχές"));
+    wishes::hooks({}).saveMessage(nullptr, "Χρόνια πολλά |ΟΝΟΜΑ|!");
+    Database db(folders::defaultDatabase());
+    const QList<savedmessages::SavedMessage> saved = savedmessages::newestFirst(db);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0].sender, QStringLiteral("Shop"));
+    QCOMPARE(saved[0].text, QStringLiteral("Χρόνια πολλά |ΟΝΟΜΑ|!"));
+    QCOMPARE(saved[0].title, QStringLiteral("Ευχές"));
 }
 
 QTEST_MAIN(TestWishes)
