@@ -1,7 +1,9 @@
-// Imports of 50,000 rows from an .xlsx, an .xls and a text file, as the importer windows run them
-// (read, preview, import rules, store in the phone book), against reading the same file with the
-// library alone. The sample files are generated here.
+// Imports of 50,000 rows from an .xlsx, an .ods, an .xls, a CSV and a text file, as the importer
+// windows run them (read, preview, import rules, check against the phone book, store), against
+// reading the same file with the library alone. The sample files are generated here.
+#include "app/phonebook/import/csv_contacts.h"
 #include "app/phonebook/import/customer_import.h"
+#include "app/phonebook/import/import_plan.h"
 #include "app/phonebook/import/import_rules.h"
 #include "app/phonebook/import/sheet_model.h"
 #include "app/phonebook/import/workbook.h"
@@ -11,13 +13,15 @@
 #include "common/folders.h"
 #include "common/net/codepage.h"
 #include "common/ui/scripteddialogs.h"
+#include "importers/sample_workbooks.h"
+
+#include <csv.h>
 
 #include <freexl.h>
 #include <unzip.h>
 #include <xlsxwriter.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,17 +29,14 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 
 namespace {
 
 constexpr int kRows = 50000;
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // Heap memory in use by this process, in MB.
 double heapInUseMb()
@@ -93,13 +94,42 @@ bool writeText(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write(orv::codepage::toWindows1253(text)) > 0;
 }
 
+bool writeOds(const QString &path)
+{
+    const auto text = [](const QString &value) {
+        return "<table:table-cell office:value-type=\"string\"><text:p>" + value.toUtf8() + "</text:p></table:table-cell>";
+    };
+    QByteArray body = "<table:table-row>" + text(QStringLiteral("Όνομα")) + text(QStringLiteral("Κινητό")) +
+                      "</table:table-row>";
+    for (int row = 1; row <= kRows; ++row) {
+        body += "<table:table-row>" + text(name(row)) + "<table:table-cell office:value-type=\"float\" office:value=\"" +
+                QByteArray::number(mobile(row)) + "\"><text:p>" + QByteArray::number(mobile(row)) +
+                "</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"1022\"/></table:table-row>";
+    }
+    // The rest of the sheet, as Calc writes it.
+    body += "<table:table-row table:number-rows-repeated=\"998575\"><table:table-cell "
+            "table:number-columns-repeated=\"1024\"/></table:table-row>";
+    return samples::writeOds(path, {body, {}, 0, {}}, QStringLiteral("Πελάτες"));
+}
+
+bool writeCsv(const QString &path)
+{
+    QString text = QStringLiteral("Όνομα;Κινητό;Σημείωση\r\n");
+    for (int row = 1; row <= kRows; ++row)
+        text += QStringLiteral("%1;%2;\"αγορά %3; ευχαριστούμε\"\r\n").arg(name(row)).arg(mobile(row)).arg(row);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(orv::codepage::toWindows1253(text)) > 0;
+}
+
 // ---- the libraries alone ----
 
-qint64 baselineXlsx(const QString &path)
+// minizip and QXmlStreamReader alone: every part unzipped whole, the non-empty cell texts counted.
+qint64 baselinePackage(const QString &path, std::initializer_list<const char *> parts,
+                       std::initializer_list<QLatin1String> cellElements)
 {
     qint64 cells = 0;
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
-    for (const char *part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+    for (const char *part : parts) {
         if (unzLocateFile(zip, part, 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
             return -1;
         QByteArray xml;
@@ -111,12 +141,41 @@ qint64 baselineXlsx(const QString &path)
         QXmlStreamReader reader(xml);
         while (!reader.atEnd()) {
             if (reader.readNext() == QXmlStreamReader::StartElement &&
-                (reader.name() == QLatin1String("v") || reader.name() == QLatin1String("t")))
+                std::find(cellElements.begin(), cellElements.end(), reader.name()) != cellElements.end())
                 cells += reader.readElementText().isEmpty() ? 0 : 1;
         }
     }
     unzClose(zip);
     return cells;
+}
+
+qint64 baselineXlsx(const QString &path)
+{
+    return baselinePackage(path, {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"},
+                           {QLatin1String("v"), QLatin1String("t")});
+}
+
+qint64 baselineOds(const QString &path)
+{
+    return baselinePackage(path, {"content.xml"}, {QLatin1String("p")});
+}
+
+// libcsv alone over the bytes, decoded from Windows-1253 first as any reader must.
+qint64 baselineCsv(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray utf8 = orv::codepage::fromWindows1253(file.readAll()).toUtf8();
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT);
+    csv_set_delim(&parser, ';');
+    qint64 fields = 0;
+    const auto field = [](void *, size_t, void *count) { ++*static_cast<qint64 *>(count); };
+    csv_parse(&parser, utf8.constData(), size_t(utf8.size()), field, nullptr, &fields);
+    csv_fini(&parser, field, nullptr, &fields);
+    csv_free(&parser);
+    return fields;
 }
 
 qint64 baselineXls(const QString &path)
@@ -166,6 +225,14 @@ struct PhoneBook
         customers = std::make_unique<orv::RecordSet>(db, QStringLiteral("customers"));
     }
     int stored() { return db.scalar(QStringLiteral("SELECT count(*) FROM customers")).toInt(); }
+    // What every import does once it has its entries: the check against the phone book and the
+    // store in one transaction.
+    int store(const QList<orv::ImportEntry> &entries)
+    {
+        const orv::ImportPlan plan(entries, db);
+        orv::storeImportPlan(plan, orv::ExistingNumbers::Skip, 1, db, customers.get());
+        return stored();
+    }
 
     orv::Database db;
     std::unique_ptr<orv::RecordSet> customers;
@@ -196,15 +263,10 @@ int programWorkbook(const QString &path, PhoneBook &phoneBook, double *memoryMb)
             orv::UpdatePacer::letEventsRun();
         }
     }
-    const auto rows = orv::columnImportRows(*sheet, 1, orv::Workbook::readingFor(path));
-    orv::CustomerImport store(phoneBook.db, phoneBook.customers.get());
-    for (const auto &row : rows) {
-        if (pacer.due())
-            orv::UpdatePacer::letEventsRun();
-        store.append(row.entry, 1);
-    }
-    store.commit();
-    return phoneBook.stored();
+    QList<orv::ImportEntry> entries;
+    for (const auto &row : orv::columnImportRows(*sheet, 1, orv::Workbook::readingFor(path)))
+        entries << row.entry;
+    return phoneBook.store(entries);
 }
 
 int programText(const QString &path, PhoneBook &phoneBook)
@@ -212,22 +274,38 @@ int programText(const QString &path, PhoneBook &phoneBook)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const orv::TextImport lines = orv::textFileImport(file.readAll());
-    orv::CustomerImport store(phoneBook.db, phoneBook.customers.get());
-    orv::UpdatePacer pacer;
-    for (const orv::ImportEntry &entry : lines.entries) {
-        if (pacer.due())
-            orv::UpdatePacer::letEventsRun();
-        store.append(entry, 1);
-    }
-    store.commit();
-    return phoneBook.stored();
+    return phoneBook.store(orv::textFileImport(file.readAll()).entries);
 }
 
-void report(const char *what, double program, double baseline, int stored, double target)
+// Read, recognise the header, preview, take the entries, check and store.
+int programCsv(const QString &path, PhoneBook &phoneBook)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const orv::CsvReading reading = orv::readCsv(file.readAll(), path);
+    const std::optional<orv::ContactColumns> columns = orv::recogniseHeader(reading.table);
+    if (reading.error || !columns)
+        return -1;
+    QTableView grid;
+    orv::SheetModel model;
+    grid.setModel(&model);
+    grid.show();
+    model.setSheet(std::make_shared<orv::SheetTable>(reading.table));
+    orv::UpdatePacer::letEventsRun();
+    return phoneBook.store(orv::csvEntries(reading.table, *columns));
+}
+
+// The baseline, then the program on a fresh phone book, and the figure of the two.
+void compare(const char *what, const std::function<void()> &baseline, const std::function<int(PhoneBook &)> &program,
+             double target)
+{
+    const double baselineSeconds = orv::bench::seconds(baseline);
+    PhoneBook phoneBook;
+    int stored = 0;
+    const double programSeconds = orv::bench::seconds([&] { stored = program(phoneBook); });
     const QByteArray figure = QStringLiteral("%1, %2 rows stored").arg(QLatin1String(what)).arg(stored).toUtf8();
-    orv::bench::timeFigure(figure.constData(), program, baseline, target);
+    orv::bench::timeFigure(figure.constData(), programSeconds, baselineSeconds, target);
 }
 
 } // namespace
@@ -242,45 +320,38 @@ int main(int argc, char **argv)
     const QString xlsx = home.filePath(QStringLiteral("phones.xlsx"));
     const QString xls = home.filePath(QStringLiteral("phones.xls"));
     const QString text = home.filePath(QStringLiteral("phones.txt"));
-    if (!writeXlsx(xlsx) || !writeText(text)) {
+    const QString ods = home.filePath(QStringLiteral("phones.ods"));
+    const QString csv = home.filePath(QStringLiteral("phones.csv"));
+    if (!writeXlsx(xlsx) || !writeText(text) || !writeOds(ods) || !writeCsv(csv)) {
         std::fprintf(stderr, "cannot write the sample files\n");
         return 1;
     }
     const bool haveXls = writeXls(xls);
 
-    QElapsedTimer timer;
     {
-        timer.start();
-        baselineXlsx(xlsx);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
         double memory = 0;
-        timer.restart();
-        const int stored = programWorkbook(xlsx, phoneBook, &memory);
-        report(".xlsx of 50k rows previewed and imported", seconds(timer), baseline, stored, 5.0);
+        compare(
+            ".xlsx of 50k rows previewed and imported", [&] { baselineXlsx(xlsx); },
+            [&](PhoneBook &phoneBook) { return programWorkbook(xlsx, phoneBook, &memory); }, 5.0);
         std::printf("memory: the sheet of a %.1f MB file holds %.1f MB\n", QFileInfo(xlsx).size() / 1048576.0, memory);
     }
+    double unused = 0;
+    compare(
+        ".ods of 50k rows previewed and imported", [&] { baselineOds(ods); },
+        [&](PhoneBook &phoneBook) { return programWorkbook(ods, phoneBook, &unused); }, 2.0);
+    compare(
+        "CSV of 50k rows (Windows-1253, quoted fields) previewed and imported", [&] { baselineCsv(csv); },
+        [&](PhoneBook &phoneBook) { return programCsv(csv, phoneBook); }, 2.0);
     if (haveXls) {
-        timer.restart();
-        baselineXls(xls);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
-        double memory = 0;
-        timer.restart();
-        const int stored = programWorkbook(xls, phoneBook, &memory);
-        report(".xls of 50k rows previewed and imported", seconds(timer), baseline, stored, 5.0);
+        compare(
+            ".xls of 50k rows previewed and imported", [&] { baselineXls(xls); },
+            [&](PhoneBook &phoneBook) { return programWorkbook(xls, phoneBook, &unused); }, 5.0);
     } else {
         std::printf("skipped: .xls (no /usr/bin/python3 with xlwt to write the sample)\n");
     }
-    {
-        timer.restart();
-        baselineText(text);
-        const double baseline = seconds(timer);
-        PhoneBook phoneBook;
-        timer.restart();
-        const int stored = programText(text, phoneBook);
-        report("text file of 50k lines imported", seconds(timer), baseline, stored, 2.0);
-    }
+    compare(
+        "text file of 50k lines imported", [&] { baselineText(text); },
+        [&](PhoneBook &phoneBook) { return programText(text, phoneBook); }, 2.0);
     orv::bench::memoryFigure("bench_import");
     return 0;
 }

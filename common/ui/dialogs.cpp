@@ -189,6 +189,7 @@ std::optional<int> QtDialogs::choiceBox(const Choice &box, QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     if (!box.acceptText.isEmpty())
         buttons->button(QDialogButtonBox::Ok)->setText(box.acceptText);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Άκυρο"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

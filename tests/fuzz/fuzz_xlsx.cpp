@@ -1,14 +1,12 @@
 // The .xlsx reader over any input. An input starting with "PK" is the file itself (the zip layer);
 // any other is split at its first NUL byte into the <sheetData> body and the shared-string items
 // of an otherwise well-formed package, so the fuzzer works on the XML the reader parses.
-#include "app/phonebook/import/import_rules.h"
-#include "app/phonebook/import/workbook.h"
 #include "importers/sample_workbooks.h"
+#include "read_workbook.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
@@ -27,23 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!samples::writeSheetXml(path, input.left(split), split < 0 ? QByteArray() : input.mid(split + 1)))
             return 0;
     }
-    orv::AppError error;
-    const std::unique_ptr<orv::Workbook> book = orv::Workbook::open(path, error);
-    if (!book)
-        return 0;
-    for (int sheet = 0; sheet < book->sheetNames().size(); ++sheet) {
-        orv::SheetTable table;
-        if (!book->readSheet(sheet, table, error))
-            continue;
-        // A cell reference may name a far corner: read a bounded window of the sheet.
-        for (int row = 0; row < std::min(table.sheetRowCount(), 200); ++row) {
-            for (int column = 0; column < std::min(table.columnCount(), 32); ++column)
-                table.text(row, column);
-        }
-        if (table.sheetRowCount() < 10000) {
-            orv::columnImportRows(table, 1, orv::Workbook::Reading::Xlsx);
-            orv::fixedLayoutImportRows(table, 1, orv::Workbook::Reading::Xlsx);
-        }
-    }
+    readWholeWorkbook(path);
     return 0;
 }

@@ -119,4 +119,24 @@ bool writeSheetBomb(const QString &path, const Repeated &sheetData, const Repeat
     return writeParts(path, sheetPackage(sheetData, sharedItems));
 }
 
+bool writeOds(const QString &path, const Repeated &rows, const QString &sheetName)
+{
+    const QByteArray ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\"";
+    QMap<QString, Repeated> parts;
+    parts["mimetype"].head = "application/vnd.oasis.opendocument.spreadsheet";
+    parts["META-INF/manifest.xml"].head =
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.3\"><manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/><manifest:file-entry "
+        "manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>";
+    parts["content.xml"] = {"<office:document-content " + ns + "><office:body><office:spreadsheet><table:table "
+                                                               "table:name=\"" +
+                                sheetName.toUtf8() + "\">" + rows.head,
+                            rows.unit, rows.repeats,
+                            rows.tail + "</table:table></office:spreadsheet></office:body></office:document-content>"};
+    return writeParts(path, parts);
+}
+
 } // namespace samples

@@ -38,6 +38,10 @@ struct Repeated
 // The one-sheet package of writeSheetXml with a repeated <sheetData> body and shared items.
 bool writeSheetBomb(const QString &path, const Repeated &sheetData, const Repeated &sharedItems = {});
 
+// An OpenDocument spreadsheet of one sheet whose <table:table> holds `rows` (its body may repeat,
+// as for writeSheetBomb).
+bool writeOds(const QString &path, const Repeated &rows, const QString &sheetName = QStringLiteral("Φύλλο1"));
+
 } // namespace samples
 
 Q_DECLARE_METATYPE(samples::Repeated)

@@ -2,6 +2,7 @@
 #include "app/phonebook/import/contact_phones.h"
 #include "app/phonebook/import/csv_contacts.h"
 #include "common/net/codepage.h"
+#include "importers/sheet_rows.h"
 
 #include <QStringEncoder>
 #include <QtTest>
@@ -16,17 +17,6 @@ QByteArray fixture(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<QStringList> rowsOf(const SheetTable &table)
-{
-    QList<QStringList> rows;
-    for (int row = 0; row < table.sheetRowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < table.columnCount(); ++column)
-            cells << table.text(row, column);
-        rows << cells;
-    }
-    return rows;
-}
 
 QStringList describe(const QList<ImportEntry> &entries)
 {
@@ -85,7 +75,7 @@ void TestCsvContacts::fieldsFollowTheQuotingRules()
     const CsvReading reading = readCsv(csv, "x.csv");
     QVERIFY(!reading.error);
     QCOMPARE(QString(reading.separator), separator);
-    QCOMPARE(rowsOf(reading.table), rows);
+    QCOMPARE(sheetRows(reading.table), rows);
 }
 
 void TestCsvContacts::encodingIsFoundFromTheBytes_data()
@@ -109,7 +99,7 @@ void TestCsvContacts::encodingIsFoundFromTheBytes()
     QFETCH(QByteArray, bytes);
     const CsvReading reading = readCsv(bytes, "x.csv");
     QVERIFY(!reading.error);
-    QCOMPARE(rowsOf(reading.table), (Rows{{"Όνομα", "Κινητό"}, {"Σοφία Αλεξίου", "6971112233"}}));
+    QCOMPARE(sheetRows(reading.table), (Rows{{"Όνομα", "Κινητό"}, {"Σοφία Αλεξίου", "6971112233"}}));
 }
 
 void TestCsvContacts::damagedFilesSayWhatIsWrong_data()

@@ -78,6 +78,7 @@ private Q_SLOTS:
     // Excel
     void columnImportOfAnXlsSheet();
     void columnImportOfAnXlsxSheetNumbersBySheetRow();
+    void columnImportOfAnOdsSheet();
     void otherSheetAndOneRowSheets();
     void fixedLayoutImport_data();
     void fixedLayoutImport();
@@ -170,7 +171,7 @@ void TestImporterWindows::columnImportOfAnXlsSheet()
     auto *import = window.findChild<QPushButton *>("Command2");
     QVERIFY(!import->isEnabled());
     openWorkbook(window, fixtureFile("phones.xls"));
-    QCOMPARE(m_dialogs->shown().first().fileRequest.filter, QStringLiteral("*.xls;*.xlsx (*.xls *.xlsx *.XLS *.XLSX)"));
+    QCOMPARE(m_dialogs->shown().first().fileRequest.filter, QStringLiteral("*.xls;*.xlsx;*.ods (*.xls *.xlsx *.ods *.XLS *.XLSX *.ODS)"));
     auto *sheets = window.findChild<QListWidget *>("List1");
     QCOMPARE(sheets->count(), 2);
     QCOMPARE(sheets->item(0)->text(), QStringLiteral("Πελάτες"));
@@ -225,6 +226,24 @@ void TestImporterWindows::columnImportOfAnXlsxSheetNumbersBySheetRow()
     QVERIFY(!window.findChild<QProgressBar *>("ProgressBar1")->isVisible());
     QCOMPARE(rows("CUSTOMERNAME, mobile, groupid"),
              QStringList({"1|+306971111111|1", "Ann|+306932222222|1", "4|+306944444444|1"}));
+}
+
+void TestImporterWindows::columnImportOfAnOdsSheet()
+{
+    frmExcelImport window(*m_db, m_phoneBook.get());
+    window.show();
+    openWorkbook(window, fixtureFile("contacts.ods"));
+    QCOMPARE(window.findChild<QListWidget *>("List1")->count(), 2);
+    auto *grid = window.findChild<QTableView *>("MSFlexGrid2");
+    QVERIFY(grid->isVisible());
+    QCOMPARE(window.findChild<QLabel *>("Label1")->text(), QStringLiteral("Υπάρχουν 7 εγγραφές"));
+    clickCell(grid, 0, 1);
+    chooseGroup(m_dialogs, "existing", "Πελάτες");
+    window.findChild<QPushButton *>("Command2")->click();
+    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Η εισαγωγή τελείωσε"));
+    // The name column beside the phone column names the rows; Ελένη's repeated row counts once.
+    QCOMPARE(rows("CUSTOMERNAME, mobile, groupid"),
+             QStringList({"Γιώργος|+306971234567|1", "Μαρία Π.|+306974440000|1", "Ελένη|+306944000000|1"}));
 }
 
 void TestImporterWindows::otherSheetAndOneRowSheets()
@@ -316,7 +335,7 @@ void TestImporterWindows::workbookThatCannotBeOpenedLeavesTheOneShown_data()
     QTest::newRow("corrupt") << corrupt
                              << "3274 - Το αρχείο «corrupt.xlsx» δεν είναι βιβλίο Excel ή είναι κατεστραμμένο.";
     const QString foreign = m_dir.filePath("sheet.xlsx");
-    QVERIFY(samples::writePackage(foreign, {{"content.xml", "<office:document-content/>"}}));
+    QVERIFY(samples::writePackage(foreign, {{"word/document.xml", "<w:document/>"}}));
     QTest::newRow("unsupported kind") << foreign
                                       << "Το Microsoft Excel δείχνει ότι δεν είναι εγκατεστημένο ή αν πιστεύετε οτι "
                                          "το έχετε εγκαταστήσει σωστά, τότε η συγκεκριμένη έκδοση δεν υποστηρίζεται.";

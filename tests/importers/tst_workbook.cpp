@@ -244,7 +244,7 @@ void TestWorkbook::damagedOrForeignFilesFailClearly_data()
 
     const QString foreign = m_dir.filePath("document.xlsx");
     QVERIFY(samples::writePackage(foreign, {{"content.xml", "<office:document-content/>"},
-                                            {"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}));
+                                            {"mimetype", "application/vnd.oasis.opendocument.text"}}));
     QTest::newRow("zip of another format") << foreign << WorkbookError::ReaderUnavailable << true;
 
     const QString noSheets = m_dir.filePath("nosheets.xlsx");

@@ -26,7 +26,7 @@ namespace orv {
 namespace {
 
 const QString kCaption = QStringLiteral("Εισαγωγή απο Excel");
-const QString kFileFilter = QStringLiteral("*.xls;*.xlsx (*.xls *.xlsx *.XLS *.XLSX)");
+const QString kFileFilter = QStringLiteral("*.xls;*.xlsx;*.ods (*.xls *.xlsx *.ods *.XLS *.XLSX *.ODS)");
 const QString kChooseColumn = QStringLiteral("Επιλέξτε τώρα την στήλη που περιέχει τα κινητά τηλέφωνα");
 const QString kPleaseWait = QStringLiteral("Παρακαλώ περιμένετε...");
 const QString kFinished = QStringLiteral("Η εισαγωγή τελείωσε");

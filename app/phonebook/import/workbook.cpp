@@ -1,6 +1,7 @@
 #include "app/phonebook/import/workbook.h"
 
 #include "app/phonebook/import/workbook_readers.h"
+#include "app/phonebook/import/zip_package.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,13 @@ namespace orv {
 namespace {
 // Start of an OLE compound file: BIFF workbooks and password-encrypted Office files.
 const QByteArray kCompoundFileMagic = QByteArrayLiteral("\xD0\xCF\x11\xE0");
+
+// An OpenDocument package has its content.xml and no Office Open XML content types.
+bool isOpenDocumentPackage(const QString &fileName)
+{
+    ZipPackage package(fileName);
+    return package.hasPart(QStringLiteral("content.xml")) && !package.hasPart(QStringLiteral("[Content_Types].xml"));
+}
 } // namespace
 
 void SheetTable::beginRow()
@@ -74,7 +82,9 @@ QString SheetTable::text(int row, int column) const
 
 Workbook::Reading Workbook::readingFor(const QString &fileName)
 {
-    return fileName.endsWith(QLatin1String("XLSX"), Qt::CaseInsensitive) ? Reading::Xlsx : Reading::Xls;
+    const bool streamed = fileName.endsWith(QLatin1String("XLSX"), Qt::CaseInsensitive) ||
+                          fileName.endsWith(QLatin1String("ODS"), Qt::CaseInsensitive);
+    return streamed ? Reading::Xlsx : Reading::Xls;
 }
 
 std::unique_ptr<Workbook> Workbook::open(const QString &fileName, AppError &error)
@@ -91,7 +101,13 @@ std::unique_ptr<Workbook> Workbook::open(const QString &fileName, AppError &erro
         zipped = false;
     else if (magic.startsWith("PK"))
         zipped = true;
-    auto workbook = zipped ? detail::openXlsxWorkbook(fileName, error) : detail::openXlsWorkbook(fileName, error);
+    std::unique_ptr<Workbook> workbook;
+    if (!zipped)
+        workbook = detail::openXlsWorkbook(fileName, error);
+    else if (isOpenDocumentPackage(fileName))
+        workbook = detail::openOdsWorkbook(fileName, error);
+    else
+        workbook = detail::openXlsxWorkbook(fileName, error);
     if (workbook && workbook->sheetNames().isEmpty()) {
         error = {WorkbookError::NoSuchSheet,
                  QStringLiteral("Το βιβλίο «%1» δεν έχει κανένα φύλλο εργασίας.").arg(QFileInfo(fileName).fileName())};

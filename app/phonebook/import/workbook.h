@@ -59,7 +59,7 @@ private:
 class Workbook
 {
 public:
-    enum class Reading { Xls, Xlsx };
+    enum class Reading { Xls, Xlsx }; // Xlsx: every streamed package, OpenDocument included
 
     virtual ~Workbook() = default;
 
@@ -68,7 +68,8 @@ public:
     // Reads one sheet (0 = first). False with `error` set when it cannot be read.
     virtual bool readSheet(int index, SheetTable &table, AppError &error) = 0;
 
-    // The reading a file name calls for: ".xlsx" when it ends in XLSX in any letter case.
+    // The reading a file name calls for: the streamed one of ".xlsx" (".ods" too) when it ends in
+    // XLSX or ODS in any letter case.
     static Reading readingFor(const QString &fileName);
     // Opens a workbook with the reading its name calls for. Null with `error` set on failure;
     // a workbook without any worksheet is a failure too.

@@ -4,9 +4,10 @@
 
 namespace orv::detail {
 
-// The two readings behind Workbook::open (workbook_xls.cpp, workbook_xlsx.cpp).
+// The readings behind Workbook::open (workbook_xls.cpp, workbook_xlsx.cpp, workbook_ods.cpp).
 std::unique_ptr<Workbook> openXlsWorkbook(const QString &fileName, AppError &error);
 std::unique_ptr<Workbook> openXlsxWorkbook(const QString &fileName, AppError &error);
+std::unique_ptr<Workbook> openOdsWorkbook(const QString &fileName, AppError &error);
 
 } // namespace orv::detail
 
