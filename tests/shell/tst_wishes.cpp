@@ -122,6 +122,7 @@ void TestWishes::wishesRunThroughTheSandboxPersonalised()
     QVERIFY(wishes::hooks({}).queue(nullptr, celebrants));
 
     Form2 window;
+    window.previewChoice->setChecked(false); // straight to the run
     window.Text1->setText("Shop");
     wishes::presetSendWindow(window, "Χρόνια πολλά |ΟΝΟΜΑ|!", QDateTime(QDate(2026, 4, 23), QTime(10, 0)));
     for (int i = 0; i < 5; ++i)
