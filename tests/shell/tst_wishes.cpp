@@ -9,6 +9,7 @@
 #include "tests/gateway/sandbox.h"
 #include "tests/phonebook/phonebook_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRadioButton>
