@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench fuzz package format clean
+.PHONY: all deps configure build run test check-asan bench fuzz package format clean
 
 all: build
 
@@ -26,6 +26,25 @@ run: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own
+# build folder; any report fails the test that caused it. Leaks inside Qt WebEngine that are
+# known and not ours are listed in tests/sanitizers/lsan.supp. new_delete_type_mismatch is off:
+# Qt WebEngine 6.4 deletes an object of its page teardown (WebContentsAdapter) through a base of
+# another size, and AddressSanitizer can suppress that check only as a whole. Not part of CI.
+ASAN_BUILD ?= build-asan
+SANITIZERS = -fsanitize=address,undefined
+SANITIZE_FLAGS = $(SANITIZERS) -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+check-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		"-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZERS)"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && \
+		ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
@@ -53,4 +72,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-release build-fuzz
+	rm -rf $(BUILD) build-release build-fuzz $(ASAN_BUILD)

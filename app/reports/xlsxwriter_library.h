@@ -6,10 +6,8 @@
 
 namespace orv::reports {
 
-// The functions of libxlsxwriter the workbook export calls, bound at run time.
-// The library is loaded with its own symbols first: it bundles on the system's minizip,
-// whose zip functions QuaZip (linked into the program for reading workbooks) exports
-// too, and without that the writer would call QuaZip's incompatible versions.
+// The functions of libxlsxwriter the workbook export calls. The library is linked normally:
+// the workbook readers use the same system minizip it writes with.
 struct XlsxWriterLibrary
 {
     decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
@@ -25,7 +23,7 @@ struct XlsxWriterLibrary
     decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
     decltype(&::lxw_strerror) lxw_strerror = nullptr;
 
-    // The loaded library, or nullptr with the reason in `error`. Loaded once.
+    // The functions; never null (`error` is left as it is).
     static const XlsxWriterLibrary *get(QString *error);
 };
 

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QLibrary>
 #include <QSettings>
 #include <QWidget>
 
 #include <dlfcn.h>
+
+#include <map>
+#include <memory>
 
 namespace orv {
 
@@ -119,19 +121,18 @@ QWidget *failed(AppError *error, const QString &description)
 
 // Loaded component libraries stay loaded for the life of the process: their instances and
 // factories live in them.
+// The handles are owned here (destroying a QLibrary does not unload it).
 QLibrary *loadedLibrary(const QString &path, QString *reason)
 {
-    static QHash<QString, QLibrary *> loaded;
-    if (QLibrary *library = loaded.value(path))
-        return library;
-    auto *library = new QLibrary(path);
+    static std::map<QString, std::unique_ptr<QLibrary>> loaded;
+    if (const auto found = loaded.find(path); found != loaded.end())
+        return found->second.get();
+    auto library = std::make_unique<QLibrary>(path);
     if (!library->load()) {
         *reason = library->errorString();
-        delete library;
         return nullptr;
     }
-    loaded.insert(path, library);
-    return library;
+    return loaded.emplace(path, std::move(library)).first->second.get();
 }
 
 } // namespace

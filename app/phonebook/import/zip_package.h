@@ -19,8 +19,9 @@ constexpr int kMaxCellChars = 32767;
 constexpr qint64 kMaxPartBytes = qint64(256) << 20;
 constexpr qint64 kMaxTotalBytes = qint64(512) << 20;
 // A part may inflate to at most this many times its compressed size (after the first MiB):
-// spreadsheet XML compresses 5 to 30 times, a bomb a thousand.
-constexpr qint64 kMaxInflateRatio = 100;
+// spreadsheet XML compresses 4 to 10 times, a bomb a thousand. This also bounds the time a bomb
+// takes, since the XML reader gets through only some tens of MB a second.
+constexpr qint64 kMaxInflateRatio = 20;
 constexpr qint64 kInflateGraceBytes = qint64(1) << 20;
 // The longest stretch of a part without a "<": bounds any one text or tag the XML reader
 // buffers whole (a cell of 32,767 characters takes at most a few hundred KB).
