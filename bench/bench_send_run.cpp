@@ -36,6 +36,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace orv;
 
 namespace {
@@ -168,18 +170,24 @@ double plainSocketSeconds(int port, const QStringList &bodies)
     return broken ? -1 : elapsed;
 }
 
-// Seconds for the same POSTs through the program's gateway client on one connection.
+// Seconds for the same POSTs through the program's gateway client on one connection, from a
+// worker thread as the send run posts.
 double programClientSeconds(const QStringList &bodies)
 {
-    net::HttpClient client(programAgentName());
-    auto connection = net::HttpConnection::open(client, state::GatewayHost);
-    return bench::seconds([&] {
-        for (const QString &body : bodies) {
-            auto request = net::HttpRequest::open(*connection, "POST", QStringLiteral("/sms/halberd.asp"));
-            if (!request->send(QStringLiteral("application/x-www-form-urlencoded"), body))
-                std::fprintf(stderr, "bench_send_run: send failed\n");
-        }
+    double elapsed = 0;
+    std::thread worker([&] {
+        net::HttpClient client(programAgentName());
+        auto connection = net::HttpConnection::open(client, state::GatewayHost);
+        elapsed = bench::seconds([&] {
+            for (const QString &body : bodies) {
+                auto request = net::HttpRequest::open(*connection, "POST", QStringLiteral("/sms/halberd.asp"));
+                if (!request->send(QStringLiteral("application/x-www-form-urlencoded"), body))
+                    std::fprintf(stderr, "bench_send_run: send failed\n");
+            }
+        });
     });
+    worker.join();
+    return elapsed;
 }
 
 // Seconds for the same POSTs through Qt Network (one manager, a local event loop per request).
@@ -259,6 +267,16 @@ bool measureLineLimit(Database &db, sim::GatewaySim &gateway, int latencyMs, int
                                  .arg(parallel)
                                  .toUtf8();
     bench::rateFigure(title.constData(), rows / run, parallel * 1000.0 / latencyMs, "rows/s", target);
+    if (parallel == 1 && latencyMs == 20) {
+        // What the sandbox itself allows on this machine: the plain socket on the same line.
+        const double bare = plainSocketSeconds(gateway.port(), bodiesOf(rows));
+        const QByteArray reference = QStringLiteral("plain socket, %1 POSTs, latency %2 ms, vs 1/latency")
+                                         .arg(rows)
+                                         .arg(latencyMs)
+                                         .toUtf8();
+        if (bare > 0)
+            bench::rateFigure(reference.constData(), rows / bare, 1000.0 / latencyMs, "POSTs/s");
+    }
     return true;
 }
 

@@ -186,7 +186,7 @@ struct GatewaySim::Impl
         return options;
     }
 
-    // Applies latency, hang and fail rate; true when the request was answered with a failure.
+    // Applies hang and fail rate; true when the request was answered with a failure.
     bool faults(httplib::Response &res, bool script)
     {
         const Options o = snapshot();
@@ -196,8 +196,6 @@ struct GatewaySim::Impl
             if (stopping)
                 return true;
         }
-        if (o.latencyMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(o.latencyMs));
         if (script && o.failRate > 0) {
             std::lock_guard lock(mutex);
             if (std::uniform_real_distribution<double>(0, 1)(random) < o.failRate) {
@@ -209,8 +207,17 @@ struct GatewaySim::Impl
         return false;
     }
 
+    // Holds the answer back until the latency has passed since the request came in, so the
+    // server's own work is part of the round trip as on a real line.
+    struct Latency
+    {
+        std::chrono::steady_clock::time_point answerAt;
+        ~Latency() { std::this_thread::sleep_until(answerAt); }
+    };
+
     void route(const httplib::Request &req, httplib::Response &res)
     {
+        const Latency latency{std::chrono::steady_clock::now() + std::chrono::milliseconds(snapshot().latencyMs)};
         const QString path = QString::fromStdString(req.path).toLower();
         const bool script = path.endsWith(QLatin1String(".asp")) || path.endsWith(QLatin1String(".aspx"));
         if (faults(res, script))

@@ -71,8 +71,8 @@ private:
 
 } // namespace
 
-// The posting threads: each takes the next job, posts it on its own kept-alive connection and
-// hands the reply back.
+// The posting lanes: each takes the next job, posts it on its own kept-alive connection and hands
+// the reply back; with one lane the post happens in add() itself.
 struct SendRunWorker::Lanes
 {
     explicit Lanes(const Setup &setup) : client(setup.agent)
@@ -80,8 +80,11 @@ struct SendRunWorker::Lanes
         client.setTimeoutSeconds(setup.timeoutSeconds);
         for (int i = 0; i < setup.parallel; ++i)
             connections.push_back(net::HttpConnection::open(client, setup.gatewayHost));
-        for (int i = 0; i < setup.parallel; ++i)
-            threads.emplace_back([this, i] { post(connections[size_t(i)].get()); });
+        // One request at a time is posted on the run's own thread: no hand-over per row.
+        if (setup.parallel > 1) {
+            for (int i = 0; i < setup.parallel; ++i)
+                threads.emplace_back([this, i] { serve(connections[size_t(i)].get()); });
+        }
     }
     ~Lanes()
     {
@@ -94,7 +97,19 @@ struct SendRunWorker::Lanes
             thread.join();
     }
 
-    void post(net::HttpConnection *connection)
+    static net::Reply post(net::HttpConnection *connection, const Job &job)
+    {
+        net::Reply reply;
+        const auto request = connection ? net::HttpRequest::open(*connection, "POST", SendScript) : nullptr;
+        if (!request) {
+            reply.failure = net::Failure::InvalidAddress;
+            return reply;
+        }
+        request->send(FormContentType, job.body);
+        return request->reply();
+    }
+    // A posting thread: the next job, its reply, until the lanes close.
+    void serve(net::HttpConnection *connection)
     {
         for (;;) {
             Job job;
@@ -106,14 +121,7 @@ struct SendRunWorker::Lanes
                 job = std::move(jobs.front());
                 jobs.pop_front();
             }
-            net::Reply reply;
-            const auto request = connection ? net::HttpRequest::open(*connection, "POST", SendScript) : nullptr;
-            if (!request) {
-                reply.failure = net::Failure::InvalidAddress;
-            } else {
-                request->send(FormContentType, job.body);
-                reply = request->reply();
-            }
+            net::Reply reply = post(connection, job);
             {
                 std::lock_guard lock(mutex);
                 done.push_back({std::move(job), std::move(reply)});
@@ -123,6 +131,12 @@ struct SendRunWorker::Lanes
     }
     void add(Job job)
     {
+        if (threads.empty()) {
+            net::Reply reply = post(connections.front().get(), job);
+            std::lock_guard lock(mutex);
+            done.push_back({std::move(job), std::move(reply)});
+            return;
+        }
         {
             std::lock_guard lock(mutex);
             jobs.push_back(std::move(job));
@@ -201,6 +215,21 @@ SendRunWorker::Outcome SendRunWorker::run()
             outcome.end = end;
     };
 
+    // Replies stored since the last commit: committed with the next row's mark, before its post,
+    // or on their own when no row follows at once.
+    std::optional<Transaction> stored;
+    auto commitStored = [&] {
+        if (!stored)
+            return true;
+        const bool committed = stored->commit();
+        stored.reset();
+        if (!committed) {
+            m_events.error(db.lastError());
+            fail(End::StoreFailed);
+        }
+        return committed;
+    };
+
     Throttle throttle;
     Progress progress;
     progress.balance = m_setup.balance;
@@ -239,22 +268,27 @@ SendRunWorker::Outcome SendRunWorker::run()
             job.body = formQuery(sendWindowPairs(request));
             unitPrice = unitPriceOf(operatorOf(row->phone), m_setup.prices, unitPrice);
             job.price = unitPrice;
-            // Committed before the post: a run killed while waiting for the reply leaves the row
-            // marked, and the next run asks before posting it again.
+            // Committed before the post, together with the replies stored since the last post: a
+            // run killed while waiting for the reply leaves the row marked, and the next run asks
+            // before posting it again.
             if (!db.execute(markInFlight, {messageId})) {
                 m_events.error(db.lastError());
                 fail(End::StoreFailed);
                 break;
             }
+            if (!commitStored())
+                break;
             committed -= job.price;
             ++posted;
             ++inFlight;
             m_lanes->add(std::move(job));
         }
-        if (inFlight == 0)
+        if (!commitStored() || inFlight == 0)
             break;
 
         const Finished finished = m_lanes->next();
+        if (!stored)
+            stored.emplace(db);
         --inFlight;
         const Job &job = finished.job;
         const net::Reply &reply = finished.reply;
@@ -264,10 +298,10 @@ SendRunWorker::Outcome SendRunWorker::run()
                 sendWindowReplyUpdate(codepage::fromWindows1253(reply.body), m_setup.timGr);
             // A row whose outcome cannot be stored (a full disk, say) stays queued although it went
             // out; the run stops there, so no later row is posted without a record.
-            const bool stored = update ? db.execute(storeReply, {update->sented, job.sentText, update->msgid,
-                                                                 update->status, m_events.boxSender(), job.messageId})
-                                       : db.execute(clearInFlight, {job.messageId});
-            if (!stored) {
+            const bool written = update ? db.execute(storeReply, {update->sented, job.sentText, update->msgid,
+                                                                  update->status, m_events.boxSender(), job.messageId})
+                                        : db.execute(clearInFlight, {job.messageId});
+            if (!written) {
                 m_events.error(db.lastError());
                 fail(End::StoreFailed);
             }
@@ -287,6 +321,7 @@ SendRunWorker::Outcome SendRunWorker::run()
         if (throttle.due(false))
             m_events.progress(progress);
     }
+    commitStored();
     {
         std::lock_guard lock(m_lanesMutex);
         m_lanes.reset();

@@ -483,7 +483,7 @@ void Form2::layOutGrid(int phoneWidthTwips)
         if (twips > 0)
             MSFlexGrid1->setColumnWidth(column, int(sendqueue::twipsToPixels(twips) * scale));
     }
-    // Fields the upgrade appends after SMSFrom (the send id) are not shown.
+    // Fields the upgrade added after the grid's own (the in-flight mark, the send id) are not shown.
     for (int column = sendqueue::ColumnCount; column < m_queueModel->columnCount(); ++column)
         MSFlexGrid1->setColumnHidden(column, true);
 }

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
 #include <bitset>
 
 namespace orv::codepage {
@@ -11,53 +12,72 @@ namespace orv::codepage {
 // constructors reach ICU, which does.
 static constexpr char kName[] = "windows-1253";
 
+namespace {
+
+// The code page as two tables, built once from ICU's decoder: ICU is slow to open by name, and a
+// single-byte code page converts byte by byte anyway.
+struct Tables
+{
+    std::array<char16_t, 256> toUnicode{};
+    std::array<unsigned char, 0x10000> fromUnicode{}; // 0: not in the code page (but U+0000 itself)
+    std::bitset<0x10000> mapped;
+
+    Tables()
+    {
+        QStringDecoder decoder(kName, QStringConverter::Flag::Stateless);
+        for (int b = 0; b < 256; ++b) {
+            const QString text = decoder.decode(QByteArray(1, char(b)));
+            const char16_t u = text.isEmpty() ? char16_t(QChar::ReplacementCharacter) : text.at(0).unicode();
+            toUnicode[size_t(b)] = u;
+            // ICU's own substitutes (U+FFFD, U+001A) for unassigned bytes map back to nothing.
+            if (b < 0x80 || (u != QChar::ReplacementCharacter && u != 0x1A)) {
+                fromUnicode[u] = static_cast<unsigned char>(b);
+                mapped.set(u);
+            }
+        }
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables built;
+    return built;
+}
+
+} // namespace
+
 QByteArray toWindows1253(QStringView text)
 {
+    const Tables &t = tables();
     QByteArray out;
     out.reserve(text.size());
-    QStringEncoder encoder(kName, QStringConverter::Flag::Stateless);
-    // Encode character by character only where needed: ICU substitutes unmappable
-    // characters with its own byte (0x1A), and the program wants "?" there.
-    qsizetype start = 0;
+    // The program wants "?" for a character the code page lacks (one for a surrogate pair).
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (representable(text[i]))
+        const char16_t u = text[i].unicode();
+        if (t.mapped.test(u)) {
+            out += char(t.fromUnicode[u]);
             continue;
-        out += encoder.encode(text.mid(start, i - start));
+        }
         out += '?';
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
-        start = i + 1;
     }
-    out += encoder.encode(text.mid(start));
     return out;
 }
 
 QString fromWindows1253(const QByteArray &bytes)
 {
-    QStringDecoder decoder(kName, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    const Tables &t = tables();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(t.toUnicode[static_cast<unsigned char>(bytes[i])]);
+    return text;
 }
 
 bool representable(QChar ch)
 {
-    const char16_t u = ch.unicode();
-    if (u < 0x80)
-        return true;
-    // The code points Windows-1253 maps to, built once from the decoder itself.
-    static const std::bitset<0x10000> mapped = [] {
-        QByteArray all;
-        for (int b = 0x80; b <= 0xFF; ++b)
-            all.append(char(b));
-        QStringDecoder decoder(kName, QStringConverter::Flag::Stateless);
-        std::bitset<0x10000> set;
-        const QString text = decoder.decode(all);
-        for (const QChar c : text) {
-            if (c != QChar::ReplacementCharacter && c.unicode() != 0x1A)
-                set.set(c.unicode());
-        }
-        return set;
-    }();
-    return mapped.test(u);
+    return ch.unicode() < 0x80 || tables().mapped.test(ch.unicode());
 }
 
 } // namespace orv::codepage

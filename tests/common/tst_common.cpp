@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtTest>
 
 using namespace orv;
@@ -18,6 +20,7 @@ class TestCommon : public QObject
 private Q_SLOTS:
     void windows1253RoundTripsGreek();
     void windows1253TurnsUnmappableIntoQuestionMark();
+    void windows1253AgreesWithIcuOnEveryByteAndCharacter();
     void dataFileMatchesNamesWithoutCase();
     void scriptedDialogsRecordAndAnswer();
     void boxBringsBackAWindowTheUserCannotSee();
@@ -38,6 +41,21 @@ void TestCommon::windows1253TurnsUnmappableIntoQuestionMark()
     QCOMPARE(codepage::toWindows1253(QStringLiteral("aЖb😀c")), QByteArray("a?b?c"));
     QVERIFY(!codepage::representable(QChar(0x0416)));
     QVERIFY(codepage::representable(QChar(0x03A9)));
+}
+
+void TestCommon::windows1253AgreesWithIcuOnEveryByteAndCharacter()
+{
+    QStringDecoder decoder("windows-1253", QStringConverter::Flag::Stateless);
+    QStringEncoder encoder("windows-1253", QStringConverter::Flag::Stateless);
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        QCOMPARE(codepage::fromWindows1253(byte), decoder.decode(byte));
+    }
+    for (char16_t u = 1; u < 0xD800; ++u) {
+        const QChar ch(u);
+        if (codepage::representable(ch))
+            QCOMPARE(codepage::toWindows1253(QStringView(&ch, 1)), QByteArray(encoder.encode(QStringView(&ch, 1))));
+    }
 }
 
 void TestCommon::dataFileMatchesNamesWithoutCase()

@@ -174,6 +174,13 @@ void TestReportsWindow::loadShowsSentLogAndPickLists()
     for (int hidden : {0, 2, 6, 9, 10, 11})
         QVERIFY2(grid->isColumnHidden(hidden), qPrintable(QString::number(hidden)));
     QVERIFY(!grid->isColumnHidden(kStatus));
+    // The send run's in-flight mark is not part of the log.
+    bool markHidden = false;
+    for (int section = 0; section < model->columnCount(); ++section) {
+        if (model->headerData(section, Qt::Horizontal).toString() == QStringLiteral("InFlight"))
+            markHidden = grid->isColumnHidden(section);
+    }
+    QVERIFY(markHidden);
     QVERIFY(grid->horizontalHeader()->sectionSize(5) > 3 * grid->horizontalHeader()->sectionSize(4));
 }
 

@@ -150,6 +150,10 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     QCOMPARE(grid->index(0, 3).data().toString(), QStringLiteral("Άννα"));
     for (int column : {0, 1, 2, 5, 6, 9, 10, 11, 12})
         QVERIFY(window.MSFlexGrid1->isColumnHidden(column));
+    // The fields the upgrade adds after the grid's own (the in-flight mark) stay out of sight.
+    QVERIFY(grid->columnCount() > sendqueue::ColumnCount);
+    for (int column = sendqueue::ColumnCount; column < grid->columnCount(); ++column)
+        QVERIFY(window.MSFlexGrid1->isColumnHidden(column));
     QVERIFY(window.MSFlexGrid1->columnWidth(3) >= 1400 / 15);
     QCOMPARE(window.MSFlexGrid1->columnWidth(3), window.MSFlexGrid1->columnWidth(4));
     QVERIFY(window.MSFlexGrid1->columnWidth(7) > window.MSFlexGrid1->columnWidth(3));
