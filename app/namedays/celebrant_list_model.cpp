@@ -1,5 +1,7 @@
 #include "app/namedays/celebrant_list_model.h"
 
+#include <QPalette>
+
 namespace orv::namedays {
 
 CelebrantListModel::CelebrantListModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -8,15 +10,21 @@ void CelebrantListModel::setCelebrants(QList<Celebrant> celebrants)
 {
     beginResetModel();
     m_rows = std::move(celebrants);
-    m_ticked.assign(size_t(m_rows.size()), true);
-    m_tickedCount = int(m_rows.size());
+    m_optedOut.resize(size_t(m_rows.size()));
+    m_ticked.resize(size_t(m_rows.size()));
+    m_tickedCount = 0;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        m_optedOut[size_t(row)] = m_optOut.isListed(m_rows.at(row).customer.mobile);
+        m_ticked[size_t(row)] = !m_optedOut[size_t(row)];
+        m_tickedCount += m_ticked[size_t(row)];
+    }
     endResetModel();
     Q_EMIT tickedCountChanged(m_tickedCount);
 }
 
 void CelebrantListModel::setTicked(int row, bool ticked)
 {
-    if (row < 0 || row >= m_rows.size() || m_ticked[size_t(row)] == ticked)
+    if (row < 0 || row >= m_rows.size() || m_ticked[size_t(row)] == ticked || (ticked && m_optedOut[size_t(row)]))
         return;
     m_ticked[size_t(row)] = ticked;
     m_tickedCount += ticked ? 1 : -1;
@@ -29,8 +37,11 @@ void CelebrantListModel::tickAll(bool ticked)
 {
     if (m_rows.isEmpty())
         return;
-    m_ticked.assign(m_ticked.size(), ticked);
-    m_tickedCount = ticked ? int(m_rows.size()) : 0;
+    m_tickedCount = 0;
+    for (size_t row = 0; row < m_ticked.size(); ++row) {
+        m_ticked[row] = ticked && !m_optedOut[row];
+        m_tickedCount += m_ticked[row];
+    }
     Q_EMIT dataChanged(index(0, NameColumn), index(int(m_rows.size()) - 1, NameColumn), {Qt::CheckStateRole});
     Q_EMIT tickedCountChanged(m_tickedCount);
 }
@@ -39,7 +50,7 @@ QList<Celebrant> CelebrantListModel::tickedWithMobile() const
 {
     QList<Celebrant> ticked;
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_ticked[size_t(row)] && !m_rows[row].customer.mobile.trimmed().isEmpty())
+        if (m_ticked[size_t(row)] && !m_optedOut[size_t(row)] && !m_rows[row].customer.mobile.trimmed().isEmpty())
             ticked.append(m_rows[row]);
     }
     return ticked;
@@ -62,6 +73,12 @@ QVariant CelebrantListModel::data(const QModelIndex &index, int role) const
     const Celebrant &row = m_rows[index.row()];
     if (role == Qt::CheckStateRole && index.column() == NameColumn)
         return m_ticked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
+    if (m_optedOut[size_t(index.row())]) {
+        if (role == Qt::ForegroundRole)
+            return QPalette().color(QPalette::Disabled, QPalette::Text);
+        if (role == Qt::ToolTipRole)
+            return OptOutList::ListedTip;
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -89,7 +106,7 @@ bool CelebrantListModel::setData(const QModelIndex &index, const QVariant &value
 Qt::ItemFlags CelebrantListModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.column() == NameColumn)
+    if (index.column() == NameColumn && index.isValid() && !m_optedOut[size_t(index.row())])
         flags |= Qt::ItemIsUserCheckable;
     return flags;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/namedays/celebrants.h"
+#include "app/storage/opt_out_list.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -20,8 +21,12 @@ public:
 
     explicit CelebrantListModel(QObject *parent = nullptr);
 
-    // Replaces every row, all ticked.
+    // The opt-out list the rows are checked against: listed customers are shown greyed, start
+    // unticked and cannot be ticked. Takes effect with the next setCelebrants.
+    void setOptOut(OptOutKeys listed) { m_optOut = std::move(listed); }
+    // Replaces every row, all ticked but the listed ones.
     void setCelebrants(QList<Celebrant> celebrants);
+    bool isOptedOut(int row) const { return m_optedOut.at(size_t(row)); }
     const Celebrant &celebrant(int row) const { return m_rows.at(row); }
 
     bool isTicked(int row) const { return m_ticked.at(size_t(row)); }
@@ -44,6 +49,8 @@ Q_SIGNALS:
 private:
     QList<Celebrant> m_rows;
     std::vector<bool> m_ticked;
+    std::vector<bool> m_optedOut;
+    OptOutKeys m_optOut;
     int m_tickedCount = 0;
 };
 

@@ -52,6 +52,7 @@ CelebrantsWindow::CelebrantsWindow(const Calendar &calendar, const NameForms &fo
     setWindowTitle(QStringLiteral("Γιορτάζουν"));
     setModal(true);
     resize(760, 560);
+    m_model->setOptOut(OptOutList::currentKeys().value_or(OptOutKeys()));
     buildControls();
     readPhoneBook(phoneBookPath);
     showDay(day);

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void runningNumbersNeverReplaceAName();
     void failingRowStoresNothing();
     void reviewShowsTheCountsBeforeStoring();
+    void reviewMarksNumbersOnTheOptOutList();
     void sameTextFileTwiceAddsNothingTheSecondTime();
 
 private:
@@ -183,6 +184,20 @@ void TestImportPlan::reviewShowsTheCountsBeforeStoring()
     QCOMPARE(reviewImport(nothing, nullptr), std::nullopt);
     QCOMPARE(dialogs->last().message.icon, Dialogs::Icon::Critical);
     QVERIFY(dialogs->last().message.text.startsWith("Το αρχείο δεν έχει κανένα κινητό"));
+}
+
+void TestImportPlan::reviewMarksNumbersOnTheOptOutList()
+{
+    const ImportPlan plan({{"Α", "6975555555", {}}, {"Β", "0030 697 6666666", {}}, {"Γ", "", {}}}, *m_db);
+    const OptOutKeys optedOut(QSet<QString>{"+306976666666"});
+    QVERIFY(importReviewText(plan, optedOut)
+                .contains("\nΣτη λίστα διαγραφής (μπαίνουν στον κατάλογο, δεν θα λάβουν μηνύματα): 1\n"));
+    QVERIFY(!importReviewText(plan).contains("λίστα διαγραφής"));
+    const ImportPlanModel model(plan, optedOut);
+    QCOMPARE(model.index(1, ImportPlanModel::StatusColumn).data().toString(),
+             ImportPlanModel::statusText(ImportRowStatus::New) + " · λίστα διαγραφής");
+    QCOMPARE(model.index(1, ImportPlanModel::NameColumn).data(Qt::ToolTipRole).toString(), OptOutList::ListedTip);
+    QCOMPARE(model.index(0, ImportPlanModel::NameColumn).data(Qt::ToolTipRole), QVariant());
 }
 
 void TestImportPlan::sameTextFileTwiceAddsNothingTheSecondTime()

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void otherDaysFollowTheCalendarOfTheirYear();
     void wishesGoToTheTickedCustomersWithAMobile();
     void nothingTickedQueuesNothing();
+    void optedOutCelebrantsAreGreyedAndNeverTicked();
     void emptyPhoneBookSaysSo();
 
 private:
@@ -164,6 +165,31 @@ void TestCelebrantsWindow::nothingTickedQueuesNothing()
     QCOMPARE(m_dialogs->shown()[0].message.text, kNothingTickedText);
     window.tickAllButton->click();
     QCOMPARE(window.celebrants()->tickedCount(), 3);
+}
+
+void TestCelebrantsWindow::optedOutCelebrantsAreGreyedAndNeverTicked()
+{
+    addGeorges();
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(OptOutList(db).add({"0030 697 0000001"}));
+    }
+    Recorded recorded;
+    CelebrantsWindow window(m_loaded.calendar, m_forms, folders::defaultDatabase(), Clock::currentDate(),
+                            recordingHooks(recorded));
+    CelebrantListModel *list = window.celebrants();
+    QCOMPARE(list->celebrant(1).customer.name, QStringLiteral("Γιώργος Αλεξίου"));
+    QVERIFY(list->isOptedOut(1));
+    QCOMPARE(list->tickedCount(), 2);
+    QCOMPARE(list->index(1, 0).data(Qt::ToolTipRole).toString(), OptOutList::ListedTip);
+    QVERIFY(!(list->flags(list->index(1, 0)) & Qt::ItemIsUserCheckable));
+    list->setTicked(1, true);
+    window.untickAllButton->click();
+    window.tickAllButton->click();
+    QCOMPARE(list->tickedCount(), 2);
+    window.sendWishesButton->click();
+    QCOMPARE(recorded.queued.size(), 1); // Giorgos Brown has no mobile
+    QCOMPARE(recorded.queued[0].customer.name, QStringLiteral("Παπαδοπούλου Γεωργία"));
 }
 
 void TestCelebrantsWindow::emptyPhoneBookSaysSo()

@@ -4,6 +4,10 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"
 
+#include <QPalette>
+
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -12,10 +16,22 @@ const QString kReviewTitle = QStringLiteral("Έλεγχος εισαγωγής")
 const QString kNothingToImport =
     QStringLiteral("Το αρχείο δεν έχει κανένα κινητό τηλέφωνο που να μπορεί να εισαχθεί. Δεν αποθηκεύτηκε τίποτα.");
 
+// A row that goes into the phone book with a number on the opt-out list.
+bool optedOutRow(const PlannedRow &row, const OptOutKeys &optedOut)
+{
+    return row.status != ImportRowStatus::NoMobile && optedOut.isListed(row.entry.mobile);
+}
+
 } // namespace
 
-ImportPlanModel::ImportPlanModel(const ImportPlan &plan, QObject *parent) : QAbstractTableModel(parent), m_plan(plan)
+ImportPlanModel::ImportPlanModel(const ImportPlan &plan, OptOutKeys optedOut, QObject *parent)
+    : QAbstractTableModel(parent), m_plan(plan), m_optedOut(std::move(optedOut))
 {
+}
+
+bool ImportPlanModel::isOptedOut(const PlannedRow &row) const
+{
+    return optedOutRow(row, m_optedOut);
 }
 
 int ImportPlanModel::rowCount(const QModelIndex &parent) const
@@ -30,13 +46,20 @@ int ImportPlanModel::columnCount(const QModelIndex &parent) const
 
 QVariant ImportPlanModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_plan.rows().size())
+    if (!index.isValid() || index.row() >= m_plan.rows().size())
         return {};
     const PlannedRow &row = m_plan.rows()[index.row()];
+    const bool optedOut = isOptedOut(row);
+    if (optedOut && role == Qt::ForegroundRole)
+        return QPalette().color(QPalette::Disabled, QPalette::Text);
+    if (optedOut && role == Qt::ToolTipRole)
+        return OptOutList::ListedTip;
+    if (role != Qt::DisplayRole)
+        return {};
     switch (index.column()) {
     case NameColumn: return row.entry.name;
     case NumberColumn: return row.status == ImportRowStatus::NoMobile ? row.typedNumber : row.entry.mobile;
-    case StatusColumn: return statusText(row.status);
+    case StatusColumn: return statusText(row.status) + (optedOut ? QStringLiteral(" · λίστα διαγραφής") : QString());
     case OtherNumbersColumn: return row.entry.otherNumbers.join(QStringLiteral(", "));
     default: return {};
     }
@@ -66,7 +89,7 @@ QString ImportPlanModel::statusText(ImportRowStatus status)
     return {};
 }
 
-QString importReviewText(const ImportPlan &plan)
+QString importReviewText(const ImportPlan &plan, const OptOutKeys &optedOut)
 {
     QString text = QStringLiteral("Νέες επαφές: %1\n"
                                   "Υπάρχουν ήδη στον τηλεφωνικό κατάλογο (ίδιο κινητό): %2\n"
@@ -76,6 +99,10 @@ QString importReviewText(const ImportPlan &plan)
                        .arg(plan.count(ImportRowStatus::NoMobile));
     if (const int repeated = plan.count(ImportRowStatus::RepeatedInFile))
         text += QStringLiteral("\nΓραμμές που επαναλαμβάνουν κινητό του αρχείου (μετρούν μία φορά): %1").arg(repeated);
+    const auto listed = std::count_if(plan.rows().begin(), plan.rows().end(),
+                                      [&optedOut](const PlannedRow &row) { return optedOutRow(row, optedOut); });
+    if (listed > 0)
+        text += QStringLiteral("\nΣτη λίστα διαγραφής (μπαίνουν στον κατάλογο, δεν θα λάβουν μηνύματα): %1").arg(listed);
     text += QStringLiteral("\n\nΤι να γίνει με τις επαφές που υπάρχουν ήδη;");
     return text;
 }
@@ -86,10 +113,11 @@ std::optional<ExistingNumbers> reviewImport(const ImportPlan &plan, QWidget *par
         showMessage(kNothingToImport, Dialogs::Icon::Critical, QString(), parent);
         return std::nullopt;
     }
-    ImportPlanModel model(plan);
+    const OptOutKeys optedOut = OptOutList::currentKeys().value_or(OptOutKeys());
+    ImportPlanModel model(plan, optedOut);
     Dialogs::Choice box;
     box.title = kReviewTitle;
-    box.text = importReviewText(plan);
+    box.text = importReviewText(plan, optedOut);
     // In the order of ExistingNumbers.
     box.options = {QStringLiteral("Να παραλειφθούν (δεν αλλάζει τίποτα στον κατάλογο)"),
                    QStringLiteral("Να ενημερωθούν το όνομα και οι μεταβλητές τους"),

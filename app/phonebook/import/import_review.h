@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/phonebook/import/import_plan.h"
+#include "app/storage/opt_out_list.h"
 
 #include <QAbstractTableModel>
 
@@ -20,7 +21,8 @@ class ImportPlanModel final : public QAbstractTableModel
 public:
     enum Column { NameColumn, NumberColumn, StatusColumn, OtherNumbersColumn, ColumnCount };
 
-    explicit ImportPlanModel(const ImportPlan &plan, QObject *parent = nullptr);
+    // Rows whose number is on `optedOut` are shown greyed with the list's tip.
+    explicit ImportPlanModel(const ImportPlan &plan, OptOutKeys optedOut = {}, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -30,12 +32,15 @@ public:
     static QString statusText(ImportRowStatus status);
 
 private:
+    bool isOptedOut(const PlannedRow &row) const;
+
     const ImportPlan &m_plan;
+    OptOutKeys m_optedOut;
 };
 
 // The text of the review box: how many rows are new, already in the phone book, without a usable
-// mobile and repeated in the file.
-QString importReviewText(const ImportPlan &plan);
+// mobile, repeated in the file and on the opt-out list (imported, but they get no messages).
+QString importReviewText(const ImportPlan &plan, const OptOutKeys &optedOut = {});
 
 // Shows the plan's counts and rows and asks what happens to the numbers already in the phone book
 // (skipping them is the default). Nothing when the user cancels ("Η εισαγωγή ακυρώθηκε" has been
