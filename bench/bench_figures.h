@@ -4,6 +4,7 @@
 // ratio Z", the baseline measured in the same run on the same data; and one "memory:" line with
 // the peak resident set of the benchmark's process.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -87,6 +88,33 @@ inline double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Peak memory of a process against a baseline process; `targetOver` > 0 adds the target for
+// what the program costs over the baseline.
+inline void memoryOverFigure(const char *what, double programMb, double baselineMb, double targetOver = 0)
+{
+    const double over = programMb - baselineMb;
+    std::printf("figure: %s: program %.0f MB, baseline %.0f MB, over it %.0f MB", what, programMb, baselineMb, over);
+    if (targetOver > 0)
+        std::printf(" (target at most %.0f MB over: %s)", targetOver, over <= targetOver ? "met" : "MISSED");
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Runs this benchmark's executable again with `arguments`, for a measurement that needs a
+// fresh process of its own, and returns the number the run prints last; -1 on failure.
+inline double runSelf(const QStringList &arguments)
+{
+    QProcess self;
+    self.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    self.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!self.waitForFinished(300000) || self.exitStatus() != QProcess::NormalExit || self.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = self.readAllStandardOutput().trimmed().split('\n');
+    bool ok = false;
+    const double value = lines.last().trimmed().toDouble(&ok);
+    return ok ? value : -1;
 }
 
 inline void memoryFigure(const char *bench)

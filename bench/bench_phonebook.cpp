@@ -1,7 +1,8 @@
 // A phone book of 100,000 customers in 200 groups (one of them holding 50,000): opening the phone
 // book, the groups window and the recipient tree, listing every member in the tree, a search, and "Επιλογή όλων" +
 // "Προσθήκη" of 50,000 members. Each against the same reads or writes done with plain Qt Sql on a connection of its
-// own, and checked against the target time.
+// own, and checked against the target time. The phone book's memory: the peak of a process that opens it, against
+// one that shows an empty window of the same size.
 
 #include "app/phonebook/groups_window.h"
 #include "app/phonebook/phonebook_database.h"
@@ -16,7 +17,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -26,6 +29,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace orv;
 
@@ -74,10 +78,31 @@ int readAll(QSqlDatabase &db, const QString &statement, const QVariantList &para
     return rows;
 }
 
+// The child process of the memory figure: "--memory phonebook" opens the phone book, "--memory
+// empty" an empty window; prints its peak memory in MB.
+int memoryProbe(int argc, char *argv[], const char *what)
+{
+    QApplication app(argc, argv);
+    ScriptedDialogs::install();
+    const bool phoneBook = qstrcmp(what, "phonebook") == 0;
+    std::unique_ptr<QDialog> window = phoneBook ? std::make_unique<frmcust>() : std::make_unique<QDialog>();
+    if (!phoneBook)
+        window->resize(560, 413);
+    window->show();
+    QApplication::processEvents();
+    if (phoneBook && window->findChild<QLabel *>(QStringLiteral("Data1"))->text() !=
+                         frmcust::navigatorCaption(1, kCustomers))
+        return 1;
+    std::printf("%.1f\n", bench::peakRssMb());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "--memory") == 0)
+        return memoryProbe(argc, argv, argv[2]);
     QTemporaryDir dir;
     bench::useScratchFolders(dir);
     QApplication app(argc, argv);
@@ -102,6 +127,12 @@ int main(int argc, char *argv[])
         readAll(plain, QStringLiteral("select * from groups order by groupname"));
     });
     bench::timeFigure("phone book open 100k", phoneBook, phoneBookBase, 1.0);
+    const double phoneBookMb = bench::runSelf({QStringLiteral("--memory"), QStringLiteral("phonebook")});
+    const double emptyWindowMb = bench::runSelf({QStringLiteral("--memory"), QStringLiteral("empty")});
+    if (phoneBookMb < 0 || emptyWindowMb < 0)
+        return 1;
+    bench::memoryOverFigure("phone book open 100k, peak memory against an empty window", phoneBookMb, emptyWindowMb,
+                            15);
 
     const double groups = bench::seconds([] { frmGroups window; });
     const double groupsBase = bench::seconds([&] {

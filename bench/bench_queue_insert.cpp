@@ -1,18 +1,21 @@
-// 100,000 queue rows appended to MESSAGES through the database layer, against the same rows
-// inserted by the sqlite3 command-line shell from an SQL script into a copy of the same file.
+// 100,000 recipients put into the send queue the way the recipient choosers put them (one call
+// of the queue's insertion), against the same rows written by one prepared INSERT, bound and
+// stepped for each row in one transaction through SQLite's own interface, into a copy of the
+// same file with the same journal settings.
 
+#include "app/phonebook/recipient_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "bench_figures.h"
+#include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
@@ -22,66 +25,66 @@ namespace {
 
 constexpr int kRows = 100000;
 
-QString phone(int i)
+QList<recipientqueue::QueueRow> recipients()
 {
-    return QStringLiteral("+3069%1").arg(70000000 + i, 9, 10, QLatin1Char('0'));
+    QList<recipientqueue::QueueRow> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        rows.append({0, QStringLiteral("Πελάτης %1").arg(i), QStringLiteral("+3069%1").arg(70000000 + i, 8, 10, QChar(u'0')),
+                     std::array<QString, 3>{QStringLiteral("Κύριε"), QStringLiteral(" "), QStringLiteral(" ")}});
+    }
+    return rows;
 }
 
-QString name(int i)
+double insertThroughQueue(const QString &path, const QList<recipientqueue::QueueRow> &rows)
 {
-    return QStringLiteral("Πελάτης %1").arg(i);
-}
-
-const QString kText = QStringLiteral("Καλημέρα σας! Η παραγγελία σας είναι έτοιμη.");
-const QString kSender = QStringLiteral("Orvanta");
-const QString kDay = QStringLiteral("2026-12-20T10:00:00");
-
-double insertThroughLayer(const QString &path)
-{
-    QElapsedTimer timer;
-    timer.start();
     Database db(path);
-    Transaction work(db);
-    const QDateTime day = QDateTime::fromString(kDay, Qt::ISODate);
-    for (int i = 0; i < kRows; ++i) {
-        if (!db.execute(QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, "
-                                       "SENTED, SMSFrom) VALUES (?, ?, ?, ?, ?, FALSE, ?)"),
-                        {day, i, name(i), phone(i), kText, kSender})) {
-            std::fprintf(stderr, "insert failed: %s\n", qPrintable(db.lastError().text()));
-            return -1;
-        }
+    AppError error;
+    bool queued = false;
+    const double seconds = bench::seconds([&] { queued = recipientqueue::queueRecipients(db, rows, false, &error); });
+    if (!queued) {
+        std::fprintf(stderr, "queue insertion failed: %s\n", qPrintable(error.text()));
+        return -1;
     }
-    work.commit();
-    return timer.nsecsElapsed() / 1e9;
+    return seconds;
 }
 
-double insertThroughShell(const QString &path, const QString &scriptPath)
+bool bindText(sqlite3_stmt *insert, int index, const QString &text)
 {
-    QFile script(scriptPath);
-    if (!script.open(QIODevice::WriteOnly))
-        return -1;
-    script.write("PRAGMA synchronous=NORMAL;\nBEGIN;\n");
-    for (int i = 0; i < kRows; ++i) {
-        script.write(QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, "
-                                    "SMSFrom) VALUES ('%1', %2, '%3', '%4', '%5', 0, '%6');\n")
-                         .arg(kDay)
-                         .arg(i)
-                         .arg(name(i), phone(i), kText, kSender)
-                         .toUtf8());
-    }
-    script.write("COMMIT;\n");
-    script.close();
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(insert, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
 
-    QElapsedTimer timer;
-    timer.start();
-    QProcess shell;
-    shell.setStandardInputFile(scriptPath);
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 failed: %s\n", shell.readAllStandardError().constData());
+double insertPrepared(const QString &path, const QList<recipientqueue::QueueRow> &rows)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         return -1;
-    }
-    return timer.nsecsElapsed() / 1e9;
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    const QString today = Clock::currentDate().toString(Qt::ISODate);
+    bool ok = true;
+    const double seconds = bench::seconds([&] {
+        sqlite3_stmt *insert = nullptr;
+        ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+             sqlite3_prepare_v2(db,
+                                "INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED, Variable1, "
+                                "Variable2, Variable3) VALUES (?, ?, ?, ?, 0, ?, ?, ?)",
+                                -1, &insert, nullptr) == SQLITE_OK;
+        for (int i = 0; ok && i < rows.size(); ++i) {
+            const recipientqueue::QueueRow &row = rows.at(i);
+            ok = bindText(insert, 1, today) && sqlite3_bind_int64(insert, 2, row.customerId) == SQLITE_OK &&
+                 bindText(insert, 3, row.name) && bindText(insert, 4, row.phone) &&
+                 bindText(insert, 5, (*row.variables)[0]) && bindText(insert, 6, (*row.variables)[1]) &&
+                 bindText(insert, 7, (*row.variables)[2]) && sqlite3_step(insert) == SQLITE_DONE &&
+                 sqlite3_reset(insert) == SQLITE_OK;
+        }
+        sqlite3_finalize(insert);
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    });
+    if (!ok)
+        std::fprintf(stderr, "prepared insert failed: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return ok ? seconds : -1;
 }
 
 int rowsIn(const QString &path)
@@ -107,8 +110,9 @@ int main(int argc, char *argv[])
     if (!QFile::copy(program, baseline))
         return 1;
 
-    const double programSeconds = insertThroughLayer(program);
-    const double baselineSeconds = insertThroughShell(baseline, dir.filePath(QStringLiteral("rows.sql")));
+    const QList<recipientqueue::QueueRow> rows = recipients();
+    const double programSeconds = insertThroughQueue(program, rows);
+    const double baselineSeconds = insertPrepared(baseline, rows);
     if (programSeconds < 0 || baselineSeconds <= 0 || rowsIn(program) != kRows || rowsIn(baseline) != kRows)
         return 1;
     bench::timeFigure("queue insert, 100k rows", programSeconds, baselineSeconds);

@@ -1,19 +1,32 @@
 // Reports window over a sent log of 100,000 rows: opening the window (query, count, first screen
-// of the grid) against the sqlite3 shell running the same statement; the two exports timed too.
+// of the grid) against the sqlite3 shell running the same statement. The two exports of the whole
+// grid as the menu runs them (all rows fetched into the grid first): the text report against the
+// sqlite3 shell printing the same three columns at the same places into a file, the workbook
+// against libxlsxwriter alone writing the same cells straight from a query. Their peak memory:
+// processes of their own that open the window and export, against one that only opens it.
 #include "app/reports/grid_export.h"
 #include "app/reports/reports_window.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "bench_figures.h"
 #include "common/folders.h"
+#include "common/ui/desktop.h"
+#include "common/ui/scripteddialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -42,13 +55,101 @@ double seconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// libxlsxwriter on its own: the query's rows, numbers as numbers and the rest as text.
+double plainWorkbookSeconds(const QString &database, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    orv::Database db(database);
+    QSqlQuery query = db.forwardQuery(QStringLiteral("SELECT * FROM MESSAGES where sented=true ORDER BY messageid"));
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    const int fields = query.record().count();
+    for (int field = 0; field < fields; ++field)
+        worksheet_write_string(sheet, 0, lxw_col_t(field + 1), query.record().fieldName(field).toUtf8().constData(),
+                               nullptr);
+    lxw_row_t row = 1;
+    for (; query.next(); ++row) {
+        for (int field = 0; field < fields; ++field) {
+            const QVariant value = query.value(field);
+            if (value.isNull())
+                continue;
+            if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+                worksheet_write_number(sheet, row, lxw_col_t(field + 1), value.toDouble(), nullptr);
+            else
+                worksheet_write_string(sheet, row, lxw_col_t(field + 1), value.toString().toUtf8().constData(),
+                                       nullptr);
+        }
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR || row != kRows + 1)
+        return -1;
+    return seconds(timer);
+}
+
+// The child process of the memory figures: opens the window, fetches every row into its grid
+// and runs the export `what` ("text", "workbook" or "none"); prints its peak memory in MB.
+// Runs an entry of the list's pop-up menu, as a right click on the grid and a click on the entry do.
+void chooseFromListMenu(orv::frmAnafores &window, const QString &entry)
+{
+    QTimer::singleShot(0, [entry] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menu->close();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry)
+                action->trigger();
+        }
+    });
+    auto *grid = window.findChild<QTableView *>(QStringLiteral("MSFlexGrid1"));
+    Q_EMIT grid->customContextMenuRequested(QPoint(10, 10));
+}
+
+// Seconds a menu entry takes on a reports window just opened.
+double exportSeconds(const QString &entry)
+{
+    orv::frmAnafores window;
+    window.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    chooseFromListMenu(window, entry);
+    return seconds(clock);
+}
+
+// The child process of the memory figures: opens the window and runs the menu entry `entry`
+// (none for an empty argument); prints its peak memory in MB.
+int memoryProbe(int argc, char *argv[], const QString &entry)
+{
+    QApplication app(argc, argv);
+    orv::RecordingDesktop *desktop = orv::RecordingDesktop::install();
+    orv::ScriptedDialogs::install();
+    if (entry.isEmpty()) {
+        orv::frmAnafores window;
+        window.show();
+        QCoreApplication::processEvents();
+    } else {
+        exportSeconds(entry);
+        if (desktop->opened.size() != 1)
+            return 1;
+        QFile::remove(desktop->opened.first());
+    }
+    std::printf("%.1f\n", orv::bench::peakRssMb());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "--memory") == 0)
+        return memoryProbe(argc, argv, QString::fromUtf8(argv[2]));
     QTemporaryDir home;
     orv::bench::useScratchFolders(home);
     QApplication app(argc, argv);
+    orv::ScriptedDialogs::install();
     const QString database = orv::folders::defaultDatabase();
     fillDatabase(database);
 
@@ -72,20 +173,34 @@ int main(int argc, char *argv[])
 
     orv::bench::timeFigure("reports window open on a sent log of 100k", program, baseline, 1.0);
 
-    auto *grid = window->findChild<QTableView *>(QStringLiteral("MSFlexGrid1"));
-    timer.restart();
-    const orv::reports::ModelGridSource source(grid->model());
-    orv::reports::TextReportExporter text;
-    text.exportToFile(source, home.filePath(QStringLiteral("report.txt")));
-    const double textSeconds = seconds(timer);
-    timer.restart();
-    orv::reports::WorkbookExporter workbook;
-    workbook.exportToFile(source, source.rowCount(), source.columnCount(), 1, QString(),
-                          home.filePath(QStringLiteral("report.xlsx")));
-    std::printf("note: exports of %d rows: report.txt %.2f s, workbook %.2f s (fetching the rows included in the "
-                "first)\n",
-                kRows, textSeconds, seconds(timer));
     delete window;
+
+    // Each export as its menu entry runs it, on a window just opened.
+    orv::RecordingDesktop *desktop = orv::RecordingDesktop::install();
+    const double textSeconds = exportSeconds(QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο"));
+    const double textBaseline = orv::bench::sqliteShellSeconds(
+        database, QStringLiteral(".output %1\nSELECT printf('%-14s%-50s%s', PHONE, Msgid, Status) FROM MESSAGES "
+                                 "where sented=true ORDER BY messageid;\n")
+                      .arg(home.filePath(QStringLiteral("plain-report.txt")))
+                      .toUtf8());
+    orv::bench::timeFigure("text report of the whole list, 100k rows", textSeconds, textBaseline, 0.5);
+
+    const double workbookSeconds = exportSeconds(QStringLiteral("Εξαγωγή λίστας σε Excel"));
+    for (const QString &opened : desktop->opened)
+        QFile::remove(opened);
+    const double workbookBaseline = plainWorkbookSeconds(database, home.filePath(QStringLiteral("plain.xlsx")));
+    orv::bench::timeFigure("workbook of the whole list, 100k rows", workbookSeconds, workbookBaseline, 2.0);
+
+    const double windowMb = orv::bench::runSelf({QStringLiteral("--memory"), QString()});
+    const double textMb = orv::bench::runSelf({QStringLiteral("--memory"), QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο")});
+    const double workbookMb = orv::bench::runSelf({QStringLiteral("--memory"), QStringLiteral("Εξαγωγή λίστας σε Excel")});
+    if (windowMb < 0 || textMb < 0 || workbookMb < 0)
+        return 1;
+    // The export's own cost, against the window as it opens.
+    orv::bench::memoryOverFigure("text report of 100k, peak memory against the window", textMb, windowMb);
+    orv::bench::memoryOverFigure("workbook of 100k, peak memory against the window", workbookMb, windowMb);
+    std::printf("note: the workbook export's process peaks at %.0f MB (target at most 150 MB: %s)\n", workbookMb,
+                workbookMb <= 150 ? "met" : "MISSED");
     orv::bench::memoryFigure("bench_reports");
     return 0;
 }

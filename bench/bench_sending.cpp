@@ -1,6 +1,8 @@
-// The send window on a queue of 100,000 rows: opening it until the grid is painted and the duplicate
-// removal, each against the sqlite3 shell doing the same reading or the same four statements on the
-// same file. The send run's rate is bench_send_run.
+// The send window on a queue of 100,000 rows: opening it until the grid is painted, against the
+// sqlite3 shell running the two queries the grid needs (the count and the first rows it shows);
+// and the duplicate removal, against the one statement that does it best in the sqlite3 shell
+// (delete every queued row that is not the first of its number). The send run's rate is
+// bench_send_run.
 #include "app/sending/send_queue.h"
 #include "app/sending/send_window.h"
 #include "app/storage/database.h"
@@ -43,8 +45,10 @@ void measureWindowOpen(const QString &path)
     QApplication::processEvents();
     const double program = clock.nsecsElapsed() / 1e9;
     delete window;
-    const double baseline =
-        bench::sqliteShellSeconds(path, "SELECT * FROM MESSAGES where sented=0 ORDER BY MDATE, MESSAGEID;\n");
+    // The grid model reads its first 256 rows at once; the view asks for more only when scrolled.
+    const double baseline = bench::sqliteShellSeconds(
+        path, "SELECT COUNT(*) FROM MESSAGES WHERE SENTED=0;\n"
+              "SELECT * FROM MESSAGES where sented=0 ORDER BY MDATE, MESSAGEID LIMIT 256;\n");
     bench::timeFigure("send window open, 100000 queued rows", program, baseline, 1.0);
 }
 
@@ -57,16 +61,18 @@ void measureDuplicateRemoval(Database &db, const QString &path, int rows)
     const double program = clock.nsecsElapsed() / 1e9;
     if (!removed)
         std::fprintf(stderr, "bench_sending: %s\n", qPrintable(removed.error->text()));
+    const auto queued = [&db] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE")).toInt(); };
+    if (queued() != rows / 2)
+        std::fprintf(stderr, "bench_sending: the removal left the wrong rows\n");
 
     fillQueue(db, rows, rows / 2);
-    const QString fields = QStringLiteral("MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, Msgid, Status, "
-                                          "Variable1, Variable2, Variable3, SMSFrom");
     const double baseline = bench::sqliteShellSeconds(
-        path, QStringLiteral("BEGIN; DELETE FROM tmpMESSAGES; INSERT OR IGNORE INTO tmpMESSAGES (%1) SELECT %1 FROM "
-                             "MESSAGES WHERE SENTED=0 GROUP BY %1 ORDER BY %1; DELETE FROM MESSAGES WHERE SENTED=0; "
-                             "INSERT INTO MESSAGES (%1) SELECT %1 FROM tmpMESSAGES ORDER BY MESSAGEID; COMMIT;")
-                  .arg(fields)
-                  .toUtf8());
+        path, "DELETE FROM MESSAGES WHERE SENTED=0 AND MESSAGEID IN (SELECT MESSAGEID FROM (SELECT MESSAGEID, "
+              "ROW_NUMBER() OVER (PARTITION BY PHONE ORDER BY MDATE, CUSTOMERID, CUSTOMERNAME, MESSAGE, Msgid, "
+              "Status, Variable1, Variable2, Variable3, SMSFrom, MESSAGEID) AS n FROM MESSAGES WHERE SENTED=0) "
+              "WHERE n > 1);\n");
+    if (queued() != rows / 2)
+        std::fprintf(stderr, "bench_sending: the baseline left the wrong rows\n");
     bench::timeFigure("duplicate removal, 100000 queued rows", program, baseline, 2.0);
 }
 

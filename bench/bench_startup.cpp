@@ -1,8 +1,9 @@
-// Cold start of the program to its main window shown (offscreen), against a bare Qt application
-// showing an empty window; each the median of five starts as separate processes, with the peak
-// memory of each. The program starts on a data folder made by a first start (sms.mdb upgraded),
-// signed in before, so it goes straight to the main window; its version check and news page go to
-// the sandbox gateway on loopback.
+// Cold start of the program (offscreen) to its main window shown and to the news page loaded in
+// its browser, against a bare Qt window holding a QWebEngineView that opens the same page; each
+// the median of five starts as separate processes, with the peak memory of the whole process tree
+// (the browser's helper processes included). The program starts on a data folder made by a first
+// start (sms.mdb upgraded), signed in before, so it goes straight to the main window; its version
+// check and news page go to the sandbox gateway on loopback.
 #include "bench_figures.h"
 #include "gateway-sim/gateway_sim.h"
 
@@ -19,8 +20,10 @@ namespace {
 
 struct Start
 {
-    double seconds = -1;
-    double peakMb = 0;
+    double shown = -1;  // seconds to the window shown
+    double loaded = -1; // seconds to the page loaded
+    double treeMb = 0;
+    int processes = 0;
 };
 
 Start startOnce(const QString &probe, const QStringList &arguments, const QProcessEnvironment &environment)
@@ -32,32 +35,37 @@ Start startOnce(const QString &probe, const QStringList &arguments, const QProce
     timer.start();
     process.start(probe, arguments);
     Start start;
-    while (process.waitForReadyRead(60000)) {
-        if (process.canReadLine()) {
-            const QByteArray line = process.readLine().trimmed();
-            if (line.startsWith("shown ")) {
-                start.seconds = double(timer.nsecsElapsed()) / 1e9;
-                start.peakMb = line.mid(6).toDouble();
+    while (start.loaded < 0 && (process.canReadLine() || process.waitForReadyRead(90000))) {
+        while (process.canReadLine()) {
+            const QList<QByteArray> words = process.readLine().trimmed().split(' ');
+            const double now = double(timer.nsecsElapsed()) / 1e9;
+            if (words[0] == "shown") {
+                start.shown = now;
+            } else if (words[0] == "loaded" && words.size() == 3) {
+                start.loaded = now;
+                start.treeMb = words[1].toDouble();
+                start.processes = words[2].toInt();
             }
-            break;
         }
     }
     if (!process.waitForFinished(30000))
         process.kill();
+    if (start.shown < 0)
+        start.loaded = -1;
     return start;
 }
 
-// Median time and the peak memory of that start.
+// The start with the median time to the page loaded.
 Start median(const QString &probe, const QStringList &arguments, const QProcessEnvironment &environment, int times)
 {
     std::vector<Start> starts;
     for (int i = 0; i < times; ++i) {
         const Start start = startOnce(probe, arguments, environment);
-        if (start.seconds < 0)
+        if (start.loaded < 0)
             return start;
         starts.push_back(start);
     }
-    std::sort(starts.begin(), starts.end(), [](const Start &a, const Start &b) { return a.seconds < b.seconds; });
+    std::sort(starts.begin(), starts.end(), [](const Start &a, const Start &b) { return a.loaded < b.loaded; });
     return starts[starts.size() / 2];
 }
 
@@ -95,17 +103,21 @@ int main(int argc, char *argv[])
     settings.close();
 
     // The first start makes and upgrades the database; it is not counted.
-    if (startOnce(probe, {}, environment).seconds < 0 || startOnce(probe, {"--empty"}, environment).seconds < 0) {
-        std::fprintf(stderr, "bench_startup: a start did not show its window\n");
+    const QStringList bare{QStringLiteral("--browser"), QStringLiteral("http://%1/sms/rss.asp").arg(gateway.host())};
+    if (startOnce(probe, {}, environment).loaded < 0 || startOnce(probe, bare, environment).loaded < 0) {
+        std::fprintf(stderr, "bench_startup: a start did not show its window and page\n");
         return 1;
     }
-    const Start baseline = median(probe, {"--empty"}, environment, 5);
+    const Start baseline = median(probe, bare, environment, 5);
     const Start program = median(probe, {}, environment, 5);
-    if (program.seconds < 0 || baseline.seconds < 0)
+    if (program.loaded < 0 || baseline.loaded < 0)
         return 1;
-    orv::bench::timeFigure("cold start to the main window shown", program.seconds, baseline.seconds);
-    std::printf("figure: peak memory at the window shown: program %.0f MB, baseline %.0f MB, ratio %.2f\n",
-                program.peakMb, baseline.peakMb, baseline.peakMb > 0 ? program.peakMb / baseline.peakMb : 0.0);
+    orv::bench::timeFigure("cold start to the main window shown", program.shown, baseline.shown);
+    orv::bench::timeFigure("cold start to the news page loaded", program.loaded, baseline.loaded);
+    std::printf("figure: peak memory of the process tree at the page loaded: program %.0f MB in %d processes, "
+                "baseline %.0f MB in %d processes, ratio %.2f\n",
+                program.treeMb, program.processes, baseline.treeMb, baseline.processes,
+                baseline.treeMb > 0 ? program.treeMb / baseline.treeMb : 0.0);
     orv::bench::memoryFigure("bench_startup");
     gateway.stop();
     return 0;

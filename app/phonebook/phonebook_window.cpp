@@ -323,7 +323,8 @@ void frmcust::loadGroupList()
 
 void frmcust::openRecordSet(const QString &source, const QVariantList &params)
 {
-    m_customers = std::make_unique<RecordSet>(*m_db, source, params);
+    // Only the record on screen is held: a phone book of any size opens at the same small cost.
+    m_customers = std::make_unique<RecordSet>(*m_db, source, params, RecordSet::Rows::OnDemand);
     m_form->setRecordSet(m_customers.get());
     m_customers->moveFirst();
     showCurrent();
@@ -340,13 +341,7 @@ void frmcust::showOnlyCustomer(const QString &customerId)
 void frmcust::moveToCustomer(const QString &customerId)
 {
     m_form->storeOrDiscard();
-    const qint64 wanted = customerId.toLongLong();
-    const int field = m_customers->fieldIndex(QStringLiteral("CustomerID"));
-    for (bool found = m_customers->moveFirst(); found && !m_customers->atEnd(); found = m_customers->moveNext()) {
-        if (m_customers->value(field).toLongLong() == wanted)
-            break;
-    }
-    if (m_customers->atEnd())
+    if (!m_customers->findFirst(QStringLiteral("CustomerID"), customerId.toLongLong()))
         m_customers->moveFirst();
     showCurrent();
 }

@@ -1,6 +1,6 @@
 #include "app/reports/grid_export.h"
 
-#include "app/reports/xlsxwriter_library.h"
+#include "app/storage/database.h"
 #include "common/apperror.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
@@ -11,11 +11,15 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <QTime>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include <xlsxwriter.h>
 
 namespace orv::reports {
 
@@ -44,6 +48,45 @@ QString ModelGridSource::text(int row, int column) const
     if (row == 0)
         return m_model->headerData(column - 1, Qt::Horizontal, Qt::DisplayRole).toString();
     return m_model->data(m_model->index(row - 1, column - 1), Qt::DisplayRole).toString();
+}
+
+// ---- grid over a query ----------------------------------------------------------------------
+
+QueryGridSource::QueryGridSource(Database &db, const QString &statement, const QVariantList &params, int rows,
+                                 const QAbstractItemModel *shown, Display display)
+    : m_db(db), m_statement(statement), m_params(params), m_rows(std::max(rows, 0)), m_display(display)
+{
+    for (int column = 0; column < shown->columnCount(); ++column)
+        m_headers.append(shown->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+}
+
+QString QueryGridSource::text(int row, int column) const
+{
+    if (row < 0 || column <= 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    if (row == 0)
+        return m_headers.at(column - 1);
+    return seek(row - 1) ? m_display(m_query.value(column - 1)) : QString();
+}
+
+bool QueryGridSource::seek(int record) const
+{
+    if (m_available >= 0 && record >= m_available)
+        return false;
+    if (record < m_at || !m_query.isActive()) {
+        m_query = m_db.forwardQuery(m_statement, m_params);
+        m_at = -1;
+    }
+    while (m_at < record) {
+        if (!m_query.next()) {
+            m_available = m_at + 1;
+            m_query = QSqlQuery();
+            m_at = -1;
+            return false;
+        }
+        ++m_at;
+    }
+    return true;
 }
 
 // ---- text report ---------------------------------------------------------------------------
@@ -151,74 +194,176 @@ void exportTextReport(const GridSource &grid, QWidget *parent)
 
 // ---- workbook ------------------------------------------------------------------------------
 
-std::optional<double> WorkbookExporter::cellNumber(const QString &text, const QLocale &locale)
+namespace {
+
+// Digits from `at` on, at most `most` of them; their count.
+int digitsAt(QStringView text, qsizetype at, int most = std::numeric_limits<int>::max())
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    const double value = locale.toDouble(t, &ok);
-    if (!ok || !std::isfinite(value))
+    int count = 0;
+    while (at + count < text.size() && count < most && text[at + count].isDigit() &&
+           text[at + count].unicode() < 128)
+        ++count;
+    return count;
+}
+
+int valueOf(QStringView digits)
+{
+    int value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+// "H:mm" or "H:mm:ss".
+bool isTimeOfDay(QStringView text)
+{
+    const int hourDigits = digitsAt(text, 0, 2);
+    if (hourDigits == 0 || valueOf(text.first(hourDigits)) > 23)
+        return false;
+    qsizetype at = hourDigits;
+    for (int part = 0; part < 2 && at < text.size(); ++part) {
+        if (text[at] != u':' || digitsAt(text, at + 1, 3) != 2 || valueOf(text.sliced(at + 1, 2)) > 59)
+            return false;
+        at += 3;
+    }
+    return at == text.size() && at > hourDigits;
+}
+
+QChar firstCharacter(const QString &text)
+{
+    return text.isEmpty() ? QChar() : text.front();
+}
+
+} // namespace
+
+CellReader::CellReader(const QLocale &locale)
+    : m_decimal(firstCharacter(locale.decimalPoint())), m_group(firstCharacter(locale.groupSeparator()))
+{
+    // The short date format gives the order of day, month and year and their separator.
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype day = format.indexOf(u'd');
+    const qsizetype month = format.indexOf(u'M');
+    const qsizetype year = format.indexOf(u'y');
+    if (year >= 0 && year < month && month < day)
+        m_order = Order::YearMonthDay;
+    else if (month >= 0 && month < day)
+        m_order = Order::MonthDayYear;
+    for (QChar c : format) {
+        if (!c.isLetter()) {
+            m_dateSeparator = c;
+            break;
+        }
+    }
+}
+
+std::optional<double> CellReader::number(QStringView text) const
+{
+    const QStringView t = text.trimmed();
+    std::array<char, 64> plain{};
+    if (t.size() >= qsizetype(plain.size()))
+        return std::nullopt;
+    const qsizetype first = t.startsWith(u'-') ? 1 : 0;
+    qsizetype at = first;
+    // Whole part: plain digits, or one to three digits followed by groups of three; then the
+    // fraction. Either may be missing ("12," and ",5"), not both.
+    const int lead = digitsAt(t, at);
+    int digits = lead;
+    at += lead;
+    if (lead > 0 && lead <= 3) {
+        while (at < t.size() && t[at] == m_group) {
+            if (digitsAt(t, at + 1, 4) != 3)
+                return std::nullopt;
+            at += 4;
+            digits += 3;
+        }
+    }
+    const qsizetype wholeEnd = at;
+    const qsizetype decimalAt = (at < t.size() && t[at] == m_decimal) ? at : -1;
+    if (decimalAt >= 0) {
+        const int fraction = digitsAt(t, at + 1);
+        at += 1 + fraction;
+        digits += fraction;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (at < t.size() && (t[at] == u'e' || t[at] == u'E')) {
+        const qsizetype sign = (at + 1 < t.size() && (t[at + 1] == u'+' || t[at + 1] == u'-')) ? 1 : 0;
+        const int power = digitsAt(t, at + 1 + sign);
+        if (power == 0)
+            return std::nullopt;
+        at += 1 + sign + power;
+    }
+    if (at != t.size())
         return std::nullopt;
     // A number the sheet would show differently from the grid is kept as text: a phone
-    // number would lose its '+' or its leading zeros, a long id its last digits.
-    const qsizetype first = (t.startsWith(u'-')) ? 1 : 0;
-    if (t.startsWith(u'+'))
+    // number would lose its leading zeros, a long id its last digits.
+    if (wholeEnd > first + 1 && t[first] == u'0')
         return std::nullopt;
-    if (t.size() > first + 1 && t[first] == u'0' && t[first + 1].isDigit())
+    if (digits > 15)
         return std::nullopt;
-    if (std::count_if(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }) > 15)
+
+    std::size_t length = 0;
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (k < wholeEnd && t[k] == m_group)
+            continue;
+        plain[length++] = k == decimalAt ? '.' : char(t[k].unicode());
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + length, value);
+    if (error != std::errc() || end != plain.data() + length || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
 
-std::optional<QDate> WorkbookExporter::cellDate(const QString &text, const QLocale &locale)
+std::optional<QDate> CellReader::dateIn(QStringView text, Order order, QChar separator) const
 {
-    const QString t = text.trimmed();
-    // Most cells are plainly not dates; parsing them against every format would be slow.
-    if (t.size() < 6 || t.size() > 32 || !t[0].isDigit() || !(t.contains(u'/') || t.contains(u'-') || t.contains(u'.')))
+    // Three runs of digits with one separator between them; the year has four digits.
+    const int firstDigits = digitsAt(text, 0, 5);
+    qsizetype at = firstDigits;
+    if (firstDigits == 0 || at >= text.size() || text[at] != separator)
         return std::nullopt;
-    const qsizetype blank = t.indexOf(u' ');
-    const QString datePart = blank < 0 ? t : t.left(blank);
-    const QString timePart = blank < 0 ? QString() : t.mid(blank + 1).trimmed();
-    if (!timePart.isEmpty() && !QTime::fromString(timePart, QStringLiteral("H:mm:ss")).isValid() &&
-        !QTime::fromString(timePart, QStringLiteral("H:mm")).isValid())
+    const int secondDigits = digitsAt(text, at + 1, 3);
+    const qsizetype second = at + 1;
+    at = second + secondDigits;
+    if (secondDigits == 0 || at >= text.size() || text[at] != separator)
         return std::nullopt;
-
-    QString localeFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!localeFormat.contains(QStringLiteral("yyyy")))
-        localeFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    for (const QString &format : {localeFormat, QStringLiteral("d/M/yyyy"), QStringLiteral("yyyy-MM-dd")}) {
-        const QDate date = locale.toDate(datePart, format);
-        if (date.isValid())
-            return date;
+    const qsizetype third = at + 1;
+    const int thirdDigits = digitsAt(text, third, 5);
+    if (third + thirdDigits != text.size())
+        return std::nullopt;
+    const int a = valueOf(text.first(firstDigits));
+    const int b = valueOf(text.sliced(second, secondDigits));
+    const int c = valueOf(text.sliced(third, thirdDigits));
+    QDate date;
+    if (order == Order::YearMonthDay) {
+        if (firstDigits == 4 && secondDigits <= 2 && thirdDigits <= 2)
+            date = QDate(a, b, c);
+    } else if (thirdDigits == 4 && firstDigits <= 2 && secondDigits <= 2) {
+        date = order == Order::DayMonthYear ? QDate(c, b, a) : QDate(c, a, b);
     }
-    // ISO date and time written together ("2026-12-20T10:15:00").
-    const QDateTime iso = QDateTime::fromString(t, Qt::ISODate);
-    if (iso.isValid())
-        return iso.date();
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+std::optional<QDate> CellReader::date(QStringView text) const
+{
+    const QStringView t = text.trimmed();
+    // Most cells are plainly not dates.
+    if (t.size() < 6 || t.size() > 32 || !t[0].isDigit())
+        return std::nullopt;
+    qsizetype split = t.indexOf(u' ');
+    if (split < 0)
+        split = t.indexOf(u'T'); // ISO date and time written together ("2026-12-20T10:15:00")
+    const QStringView datePart = split < 0 ? t : t.first(split);
+    const QStringView timePart = split < 0 ? QStringView() : t.sliced(split + 1).trimmed();
+    if (split >= 0 && !isTimeOfDay(timePart))
+        return std::nullopt;
+    for (const auto &[order, separator] : {std::pair{m_order, m_dateSeparator}, std::pair{Order::DayMonthYear, QChar(u'/')},
+                                           std::pair{Order::YearMonthDay, QChar(u'-')}}) {
+        if (const auto found = dateIn(datePart, order, separator))
+            return found;
+    }
     return std::nullopt;
 }
-
-namespace {
-
-// Table column names must be present and unique; the selector column has no header of its own.
-std::vector<QByteArray> tableHeaders(const GridSource &grid, int columns)
-{
-    std::vector<QByteArray> headers;
-    QStringList seen;
-    for (int column = 0; column < columns; ++column) {
-        QString name = grid.text(0, column).trimmed();
-        if (name.isEmpty())
-            name = QStringLiteral("Column%1").arg(column + 1);
-        const QString base = name;
-        for (int n = 2; seen.contains(name, Qt::CaseInsensitive); ++n)
-            name = base + QString::number(n);
-        seen << name;
-        headers.push_back(name.toUtf8());
-    }
-    return headers;
-}
-
-} // namespace
 
 bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int columns, int gridStyle,
                                     const QString &sheetName, const QString &path)
@@ -228,69 +373,66 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
         m_error = QStringLiteral("empty grid");
         return false;
     }
-    const XlsxWriterLibrary *x = XlsxWriterLibrary::get(&m_error);
-    if (!x)
-        return false;
     const QByteArray file = QFile::encodeName(path);
-    // Not in constant-memory mode: that mode cannot hold a table.
+    // Constant memory: each row goes to disk once written, so a large grid costs no more than a small one.
     lxw_workbook_options options{};
-    lxw_workbook *workbook = x->workbook_new_opt(file.constData(), &options);
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *workbook = workbook_new_opt(file.constData(), &options);
     if (!workbook) {
         m_error = QStringLiteral("cannot create %1").arg(path);
         return false;
     }
     const QByteArray name = sheetName.toUtf8();
     const bool nameUsable =
-        !sheetName.isEmpty() && x->workbook_validate_sheet_name(workbook, name.constData()) == LXW_NO_ERROR;
-    lxw_worksheet *sheet = x->workbook_add_worksheet(workbook, nameUsable ? name.constData() : nullptr);
+        !sheetName.isEmpty() && workbook_validate_sheet_name(workbook, name.constData()) == LXW_NO_ERROR;
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nameUsable ? name.constData() : nullptr);
 
-    // The table writes the header row itself, from the column names.
-    std::vector<QByteArray> headers = tableHeaders(grid, columns);
-    std::vector<lxw_table_column> tableColumns(columns);
-    std::vector<lxw_table_column *> columnList;
-    for (int column = 0; column < columns; ++column) {
-        tableColumns[column] = {};
-        tableColumns[column].header = headers[column].data();
-        columnList.push_back(&tableColumns[column]);
+    lxw_format *headerFormat = nullptr;
+    if (gridStyle != 0) {
+        headerFormat = workbook_add_format(workbook);
+        format_set_bold(headerFormat);
+        format_set_bg_color(headerFormat, 0xD9E1F2);
+        format_set_bottom(headerFormat, LXW_BORDER_THIN);
     }
-    columnList.push_back(nullptr);
-    lxw_table_options table{};
-    table.style_type = LXW_TABLE_STYLE_TYPE_LIGHT;
-    table.style_type_number = uint8_t(std::clamp(gridStyle, 0, 21));
-    table.columns = columnList.data();
-    x->worksheet_add_table(sheet, 0, 0, lxw_row_t(rows - 1), lxw_col_t(columns - 1), &table);
+    lxw_format *dateFormat = workbook_add_format(workbook);
+    format_set_num_format(dateFormat, "dd/mm/yyyy");
 
-    lxw_format *dateFormat = x->workbook_add_format(workbook);
-    x->format_set_num_format(dateFormat, "dd/mm/yyyy");
+    const CellReader reader(m_locale);
     std::vector<int> widths(columns, 0);
-    for (int column = 0; column < columns; ++column)
-        widths[column] = int(headers[column].size());
-
-    for (int row = 1; row < rows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const QString text = grid.text(row, column);
             widths[column] = std::max(widths[column], int(text.size()));
+            const auto r = lxw_row_t(row);
+            const auto c = lxw_col_t(column);
+            if (row == 0) {
+                if (text.isEmpty())
+                    worksheet_write_blank(sheet, r, c, headerFormat);
+                else
+                    worksheet_write_string(sheet, r, c, text.toUtf8().constData(), headerFormat);
+                continue;
+            }
             if (text.isEmpty())
                 continue;
-            if (const auto number = cellNumber(text, m_locale)) {
-                x->worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), *number, nullptr);
-            } else if (const auto date = cellDate(text, m_locale)) {
+            if (const auto number = reader.number(text)) {
+                worksheet_write_number(sheet, r, c, *number, nullptr);
+            } else if (const auto date = reader.date(text)) {
                 lxw_datetime when{date->year(), date->month(), date->day(), 0, 0, 0.0};
-                x->worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(column), &when, dateFormat);
+                worksheet_write_datetime(sheet, r, c, &when, dateFormat);
             } else {
                 // A cell that cannot be written (too long) is skipped; the export goes on.
-                x->worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, r, c, text.toUtf8().constData(), nullptr);
             }
         }
     }
     // Column widths fitted to the longest text, within reason.
     for (int column = 0; column < columns; ++column)
-        x->worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), std::clamp(widths[column] + 2, 6, 60),
-                                nullptr);
+        worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), std::clamp(widths[column] + 2, 6, 60),
+                             nullptr);
 
-    const lxw_error closed = x->workbook_close(workbook);
+    const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR) {
-        m_error = QString::fromUtf8(x->lxw_strerror(closed));
+        m_error = QString::fromUtf8(lxw_strerror(closed));
         return false;
     }
     return true;

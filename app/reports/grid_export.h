@@ -2,13 +2,20 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
 class QAbstractItemModel;
 class QIODevice;
 class QWidget;
+
+namespace orv {
+class Database;
+}
 
 namespace orv::reports {
 
@@ -37,6 +44,35 @@ private:
     QAbstractItemModel *m_model;
 };
 
+// A grid over a query, read from the database row by row as an export walks it, so that a
+// list of any length costs one row of memory: the headers of `shown` (the model the list is
+// shown with) as row 0, an empty selector column 0, and below them `rows` rows of the query,
+// each value as `display` writes it. Reading the rows in order is fast; going back reads the
+// query again from its start. Rows the query no longer has read as "".
+class QueryGridSource final : public GridSource
+{
+public:
+    using Display = QString (*)(const QVariant &value);
+    QueryGridSource(Database &db, const QString &statement, const QVariantList &params, int rows,
+                    const QAbstractItemModel *shown, Display display);
+    int rowCount() const override { return m_rows + 1; }
+    int columnCount() const override { return int(m_headers.size()) + 1; }
+    QString text(int row, int column) const override;
+
+private:
+    bool seek(int record) const;
+
+    Database &m_db;
+    QString m_statement;
+    QVariantList m_params;
+    int m_rows;
+    QStringList m_headers;
+    Display m_display;
+    mutable QSqlQuery m_query;
+    mutable int m_at = -1;        // the record m_query stands on
+    mutable int m_available = -1; // records the query gave before it ended; -1 while not known
+};
+
 // Writes phone, message id and status of every data row as the text report: the id at print
 // column 15, the status at print column 65, in Windows-1253 with CR LF line ends.
 class TextReportExporter final
@@ -58,9 +94,33 @@ private:
     QString m_error;
 };
 
-// Writes a grid into a new .xlsx workbook: grid cell (r, c) goes to sheet cell (r+1, c+1), header
-// row and selector column included. Texts that are numbers in `locale` become numbers, dates become
-// dates, the rest stays text; one table with style `gridStyle` covers the whole range.
+// Tells which cell texts are numbers or dates as `locale` writes them (Greek: 1.234,5 and
+// 20/12/2026). Made once per export from the locale; each cell is then one scan of its characters.
+class CellReader final
+{
+public:
+    explicit CellReader(const QLocale &locale);
+
+    // The number a text stands for, when it is one that survives as a number: phone numbers
+    // with '+' or leading zeros, and digit runs too long for a double, stay text.
+    std::optional<double> number(QStringView text) const;
+    // The date a text stands for (its time of day dropped), when it is one.
+    std::optional<QDate> date(QStringView text) const;
+
+private:
+    enum class Order { DayMonthYear, MonthDayYear, YearMonthDay };
+    std::optional<QDate> dateIn(QStringView text, Order order, QChar separator) const;
+
+    QChar m_decimal;
+    QChar m_group;
+    Order m_order = Order::DayMonthYear;
+    QChar m_dateSeparator = u'/';
+};
+
+// Writes a grid into a new .xlsx workbook, row by row so that memory stays flat whatever the
+// size: grid cell (r, c) goes to sheet cell (r+1, c+1), header row and selector column
+// included. Texts that are numbers in `locale` become numbers, dates become dates, the rest
+// stays text; a grid style other than 0 sets the header row apart (bold, shaded, underlined).
 class WorkbookExporter final
 {
 public:
@@ -70,12 +130,6 @@ public:
     bool exportToFile(const GridSource &grid, int rows, int columns, int gridStyle, const QString &sheetName,
                       const QString &path);
     QString errorString() const { return m_error; }
-
-    // The number a cell text stands for, when it is one that survives as a number: phone
-    // numbers with '+' or leading zeros, and digit runs too long for a double, stay text.
-    static std::optional<double> cellNumber(const QString &text, const QLocale &locale);
-    // The date a cell text stands for (its time of day dropped), when it is one.
-    static std::optional<QDate> cellDate(const QString &text, const QLocale &locale);
 
 private:
     QLocale m_locale;

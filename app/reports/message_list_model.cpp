@@ -66,6 +66,8 @@ QString MessageListModel::displayText(const QVariant &value)
         return {};
     const QString text = value.toString();
     // Dates are stored as ISO text: the grid shows them the way the user writes them.
+    if (text.size() < 10 || text[4] != u'-' || !text[0].isDigit())
+        return text;
     static const QRegularExpression iso(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
     if (!iso.match(text).hasMatch())

@@ -379,14 +379,23 @@ void frmAnafores::addRowsToOptOutList(int clickedRow)
 void frmAnafores::exportToNotepad()
 {
     WaitCursor busy;
-    exportTextReport(ModelGridSource(m_model), this);
+    exportTextReport(listForExport(), this);
 }
 
 void frmAnafores::exportToExcel()
 {
     WaitCursor busy;
-    const ModelGridSource grid(m_model);
+    const QueryGridSource grid = listForExport();
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString(), this);
+}
+
+// The list as the grid shows it, read from the database as the export goes: the grid itself
+// holds only the rows scrolled to.
+QueryGridSource frmAnafores::listForExport()
+{
+    return QueryGridSource(m_store.database(), m_query.sql, m_query.parameters,
+                           m_store.count(m_query, nullptr).value_or(m_model->rowCount()), m_model,
+                           &MessageListModel::displayText);
 }
 
 // Binds the list to a query and shows its record count; on failure the list stays as it was.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/reports/grid_export.h"
 #include "app/reports/report_store.h"
 #include "app/reports/status_check.h"
 
@@ -51,6 +52,7 @@ private:
     void exportToNotepad();
     void exportToExcel();
     void showSends();
+    reports::QueryGridSource listForExport();
 
     bool showList(const reports::ListQuery &query, AppError *error);
     void applyColumnLayout();

@@ -264,7 +264,18 @@ bool Database::execute(const QString &statement, const QVariantList &params)
 
 QSqlQuery Database::query(const QString &statement, const QVariantList &params)
 {
+    return runQuery(statement, params, false);
+}
+
+QSqlQuery Database::forwardQuery(const QString &statement, const QVariantList &params)
+{
+    return runQuery(statement, params, true);
+}
+
+QSqlQuery Database::runQuery(const QString &statement, const QVariantList &params, bool forwardOnly)
+{
     QSqlQuery query(connection());
+    query.setForwardOnly(forwardOnly);
     if (!isOpen()) {
         m_error = {ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή.")};
         return query;

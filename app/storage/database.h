@@ -90,6 +90,8 @@ public:
     // one and for Qt models: model.setQuery(db.query("select * from groups order by groupname")).
     // On failure the query is inactive and lastError() is set.
     QSqlQuery query(const QString &statement, const QVariantList &params = {});
+    // Like query(), for reading the rows once from first to last: no row read is kept in memory.
+    QSqlQuery forwardQuery(const QString &statement, const QVariantList &params = {});
     // The first column of the first row; an invalid QVariant when there is no row or on error.
     QVariant scalar(const QString &statement, const QVariantList &params = {});
 
@@ -112,6 +114,7 @@ private:
     bool openFile(const QString &path, bool create);
     bool run(const QString &statement); // internal statements, no translation
     QSqlQuery *prepared(const QString &statement);
+    QSqlQuery runQuery(const QString &statement, const QVariantList &params, bool forwardOnly);
 
     QString m_name; // Qt connection name; empty while closed
     QString m_path;

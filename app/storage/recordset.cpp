@@ -4,11 +4,13 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlResult>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace orv {
@@ -50,8 +52,8 @@ QString utf8(const char *text)
 
 } // namespace
 
-RecordSet::RecordSet(Database &db, const QString &source, const QVariantList &params)
-    : m_db(db), m_source(source), m_params(params)
+RecordSet::RecordSet(Database &db, const QString &source, const QVariantList &params, Rows rows)
+    : m_db(db), m_source(source), m_params(params), m_asked(rows)
 {
     requery();
 }
@@ -62,7 +64,7 @@ bool RecordSet::fail(int number, const QString &description)
     return false;
 }
 
-bool RecordSet::exec(QSqlQuery &query, const QString &statement, const QVariantList &values)
+bool RecordSet::exec(QSqlQuery &query, const QString &statement, const QVariantList &values) const
 {
     bool ok = query.prepare(statement);
     for (int i = 0; ok && i < values.size(); ++i)
@@ -82,6 +84,8 @@ bool RecordSet::requery()
     m_pos = -1;
     m_onDeleted = false;
     m_mode = Mode::Browse;
+    m_loaded = -1;
+    m_current.clear();
     if (!m_db.isOpen())
         return fail(ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή."));
 
@@ -117,6 +121,8 @@ bool RecordSet::requery()
             m_columns.append(column);
         }
     }
+    m_onDemand = m_asked == Rows::OnDemand && !m_table.isEmpty() &&
+                 std::all_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return !c.origin.isEmpty(); });
     for (int i = 0; i < m_params.size(); ++i)
         query.bindValue(i, Database::toStored(m_params.at(i)));
     if (!query.exec()) {
@@ -128,9 +134,11 @@ bool RecordSet::requery()
         Row row;
         if (first == 1)
             row.rowId = query.value(0).toLongLong();
-        row.values.reserve(m_columns.size());
-        for (int i = 0; i < m_columns.size(); ++i)
-            row.values.append(query.value(i + first));
+        if (!m_onDemand) {
+            row.values.reserve(m_columns.size());
+            for (int i = 0; i < m_columns.size(); ++i)
+                row.values.append(query.value(i + first));
+        }
         m_rows.append(row);
     }
     m_open = true;
@@ -170,6 +178,29 @@ bool RecordSet::movePrevious()
 bool RecordSet::moveLast()
 {
     return moveTo(m_rows.isEmpty() ? 0 : m_rows.size() - 1);
+}
+
+bool RecordSet::findFirst(const QString &field, const QVariant &value)
+{
+    const int index = fieldIndex(field);
+    if (index < 0)
+        return fail(ErrorNumber::ItemNotFound, QStringLiteral("Το πεδίο «%1» δεν υπάρχει.").arg(field));
+    if (!isEditable() || m_columns.at(index).origin.isEmpty())
+        return fail(kNotUpdatable, QStringLiteral("Οι εγγραφές αυτές δεν ενημερώνονται."));
+    QSqlQuery query(m_db.connection());
+    query.setForwardOnly(true);
+    if (!exec(query,
+              QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_columns.at(index).origin)),
+              {Database::toStored(value)}))
+        return false;
+    QSet<qint64> matching;
+    while (query.next())
+        matching.insert(query.value(0).toLongLong());
+    for (int pos = 0; pos < m_rows.size() && !matching.isEmpty(); ++pos) {
+        if (matching.contains(m_rows.at(pos).rowId))
+            return moveTo(pos);
+    }
+    return false;
 }
 
 QStringList RecordSet::fieldNames() const
@@ -220,7 +251,20 @@ QVariant RecordSet::value(int index) const
         m_error = {kNoCurrentRecord, QStringLiteral("Δεν υπάρχει τρέχουσα εγγραφή.")};
         return QVariant();
     }
-    return fromStored(index, m_rows.at(m_pos).values.at(index));
+    return fromStored(index, currentValues().at(index));
+}
+
+const QVariantList &RecordSet::currentValues() const
+{
+    if (!m_onDemand)
+        return m_rows.at(m_pos).values;
+    if (m_loaded != m_pos) {
+        // A row deleted meanwhile by another window reads as empty fields.
+        m_current = QVariantList(m_columns.size());
+        refetch(m_rows.at(m_pos).rowId, m_current);
+        m_loaded = m_pos;
+    }
+    return m_current;
 }
 
 QVariant RecordSet::value(const QString &name) const
@@ -271,7 +315,7 @@ bool RecordSet::edit()
     if (!hasCurrent())
         return fail(kNoCurrentRecord, QStringLiteral("Δεν υπάρχει τρέχουσα εγγραφή."));
     m_mode = Mode::Edit;
-    m_buffer = m_rows.at(m_pos).values;
+    m_buffer = currentValues();
     m_changed = QList<bool>(m_columns.size(), false);
     return true;
 }
@@ -313,20 +357,24 @@ bool RecordSet::save()
         return false;
     if (m_mode == Mode::Add) {
         const bool atEndBefore = atEnd();
-        Row row{query.lastInsertId().toLongLong(), QVariantList(m_columns.size())};
-        refetch(row);
+        Row row{query.lastInsertId().toLongLong(), {}};
+        if (!m_onDemand) {
+            row.values = QVariantList(m_columns.size());
+            refetch(row.rowId, row.values);
+        }
         m_rows.append(row);
         if (atEndBefore)
             m_pos = m_rows.size();
+    } else if (m_onDemand) {
+        m_loaded = -1;
     } else {
-        refetch(m_rows[m_pos]);
+        refetch(m_rows.at(m_pos).rowId, m_rows[m_pos].values);
     }
     m_mode = Mode::Browse;
     return true;
 }
 
-// Reads a written row back, with the values the table gave it (counter, defaults).
-void RecordSet::refetch(Row &row)
+void RecordSet::refetch(qint64 rowId, QVariantList &values) const
 {
     QStringList fields;
     for (const Column &column : m_columns)
@@ -334,12 +382,12 @@ void RecordSet::refetch(Row &row)
     QSqlQuery query(m_db.connection());
     query.setForwardOnly(true);
     if (!exec(query, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(fields.join(u','), quoted(m_table)),
-              {row.rowId}) ||
+              {rowId}) ||
         !query.next())
         return;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (!m_columns.at(i).origin.isEmpty())
-            row.values[i] = query.value(i);
+            values[i] = query.value(i);
     }
 }
 
@@ -353,6 +401,7 @@ bool RecordSet::remove()
     if (!exec(query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {m_rows.at(m_pos).rowId}))
         return false;
     m_rows.removeAt(m_pos);
+    m_loaded = -1;
     m_mode = Mode::Browse;
     m_onDeleted = true;
     return true;

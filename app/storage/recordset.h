@@ -9,7 +9,9 @@
 namespace orv {
 
 // The rows of a table or a query, read at open, with a current row that moves and can be
-// edited, added and deleted; changes are written to the table at once.
+// edited, added and deleted; changes are written to the table at once. A record set opened
+// with Rows::OnDemand keeps only the row ids and reads each row's values when they are asked
+// for, so that a window over a large table costs little memory.
 //
 //     RecordSet rs(db, "select * from customers where groupid=?", {groupId});
 //     for (rs.moveFirst(); !rs.atEnd(); rs.moveNext())
@@ -29,8 +31,13 @@ namespace orv {
 class RecordSet final
 {
 public:
+    // All: every row's values read at open. OnDemand: only the current row's values are held,
+    // read again whenever the current row changes; it needs a set that can write back and
+    // whose fields all come from its table, and reads like All otherwise.
+    enum class Rows { All, OnDemand };
+
     // `source` is a table name or a query (Access dialect) with positional '?' parameters.
-    RecordSet(Database &db, const QString &source, const QVariantList &params = {});
+    RecordSet(Database &db, const QString &source, const QVariantList &params = {}, Rows rows = Rows::All);
     Q_DISABLE_COPY_MOVE(RecordSet)
 
     bool isOpen() const { return m_open; }
@@ -49,6 +56,9 @@ public:
     bool moveNext();
     bool movePrevious();
     bool moveLast();
+    // Moves to the first row whose field equals `value`, compared as the database compares;
+    // false, with the current row unchanged, when there is none. Sets that can write back only.
+    bool findFirst(const QString &field, const QVariant &value);
 
     int fieldCount() const { return m_columns.size(); }
     QStringList fieldNames() const;
@@ -86,14 +96,19 @@ private:
     bool fail(int number, const QString &description);
     bool hasCurrent() const;
     bool moveTo(int pos);
-    bool readRows(QSqlQuery &query, int firstValue);
-    bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values);
-    void refetch(Row &row);
+    bool exec(QSqlQuery &query, const QString &statement, const QVariantList &values) const;
+    // Reads a row's values from the table, with the values the table gave it (counter, defaults).
+    void refetch(qint64 rowId, QVariantList &values) const;
+    const QVariantList &currentValues() const;
     QVariant fromStored(int index, const QVariant &stored) const;
 
     Database &m_db;
     QString m_source;
     QVariantList m_params;
+    Rows m_asked;
+    bool m_onDemand = false;
+    mutable int m_loaded = -1; // on demand: the row whose values m_current holds
+    mutable QVariantList m_current;
     QString m_table; // "" when read-only
     bool m_open = false;
     mutable AppError m_error; // reads report a missing field or row here too

@@ -1,4 +1,6 @@
 #include "app/reports/grid_export.h"
+#include "app/reports/message_list_model.h"
+#include "app/storage/database.h"
 #include "common/folders.h"
 #include "common/ui/desktop.h"
 #include "common/ui/scripteddialogs.h"
@@ -45,8 +47,16 @@ QByteArray zipEntry(const QString &path, const QString &entry)
     return data;
 }
 
-// Cells of the first sheet as "A1" -> (is text, value), shared strings resolved.
-QMap<QString, QPair<bool, QString>> sheetCells(const QString &path)
+struct SheetCell
+{
+    bool isText = false;
+    QString value; // empty for a blank cell
+    QString style; // the cell's format number, "" without one
+};
+
+// Cells of the first sheet by reference ("A1"), blank ones with a format included, shared and
+// inline strings resolved.
+QMap<QString, SheetCell> sheetCells(const QString &path)
 {
     QStringList shared;
     QXmlStreamReader strings(zipEntry(path, QStringLiteral("xl/sharedStrings.xml")));
@@ -54,7 +64,7 @@ QMap<QString, QPair<bool, QString>> sheetCells(const QString &path)
         if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t")
             shared << strings.readElementText();
     }
-    QMap<QString, QPair<bool, QString>> cells;
+    QMap<QString, SheetCell> cells;
     QXmlStreamReader xml(zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     QString ref, type;
     while (!xml.atEnd()) {
@@ -63,12 +73,22 @@ QMap<QString, QPair<bool, QString>> sheetCells(const QString &path)
         if (xml.name() == u"c") {
             ref = xml.attributes().value("r").toString();
             type = xml.attributes().value("t").toString();
+            cells[ref] = {false, QString(), xml.attributes().value("s").toString()};
         } else if (xml.name() == u"v") {
             const QString value = xml.readElementText();
-            cells[ref] = type == u"s" ? qMakePair(true, shared.value(value.toInt())) : qMakePair(false, value);
+            cells[ref].isText = type == u"s";
+            cells[ref].value = cells[ref].isText ? shared.value(value.toInt()) : value;
+        } else if (xml.name() == u"t" && type == u"inlineStr") {
+            cells[ref].isText = true;
+            cells[ref].value = xml.readElementText();
         }
     }
     return cells;
+}
+
+QPair<bool, QString> typed(const SheetCell &cell)
+{
+    return {cell.isText, cell.value};
 }
 
 } // namespace
@@ -89,8 +109,9 @@ private Q_SLOTS:
     void cellNumbersFollowLocale();
     void cellDatesDropTimeOfDay();
     void workbookHoldsWholeGridAsTypedCells();
-    void workbookTableCoversMoreThan26Columns();
+    void workbookCoversMoreThan26Columns();
     void workbookWithoutSpreadsheetProgramShowsMessage();
+    void queryGridReadsRowsInAnyOrder();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -195,6 +216,16 @@ void TestExport::cellNumbersFollowLocale_data()
     QTest::newRow("word") << "Delivered" << false << 0.0;
     QTest::newRow("infinity") << "inf" << false << 0.0;
     QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("groups of three") << "1.234.567" << true << 1234567.0;
+    QTest::newRow("group of two") << "1.23,5" << false << 0.0;
+    QTest::newRow("zero before a group") << "0.234" << false << 0.0;
+    QTest::newRow("no fraction digits") << "12," << true << 12.0;
+    QTest::newRow("no whole digits") << ",5" << true << 0.5;
+    QTest::newRow("exponent") << "1,5e3" << true << 1500.0;
+    QTest::newRow("blanks around") << " 42 " << true << 42.0;
+    QTest::newRow("blank inside") << "1 234" << false << 0.0;
+    QTest::newRow("huge exponent") << "1e999" << false << 0.0;
+    QTest::newRow("very long") << "1" + QString(70, u'0') << false << 0.0;
 }
 
 void TestExport::cellNumbersFollowLocale()
@@ -202,7 +233,7 @@ void TestExport::cellNumbersFollowLocale()
     QFETCH(QString, text);
     QFETCH(bool, isNumber);
     QFETCH(double, value);
-    const auto number = WorkbookExporter::cellNumber(text, m_greek);
+    const auto number = CellReader(m_greek).number(text);
     QCOMPARE(number.has_value(), isNumber);
     if (isNumber)
         QCOMPARE(*number, value);
@@ -210,12 +241,22 @@ void TestExport::cellNumbersFollowLocale()
 
 void TestExport::cellDatesDropTimeOfDay()
 {
-    QCOMPARE(WorkbookExporter::cellDate("20/12/2026", m_greek), QDate(2026, 12, 20));
-    QCOMPARE(WorkbookExporter::cellDate("5/3/2012 09:05:00", m_greek), QDate(2012, 3, 5));
-    QCOMPARE(WorkbookExporter::cellDate("2026-12-20T10:15:00", m_greek), QDate(2026, 12, 20));
-    QCOMPARE(WorkbookExporter::cellDate("10:15:00", m_greek), std::nullopt);
-    QCOMPARE(WorkbookExporter::cellDate("32/12/2026", m_greek), std::nullopt);
-    QCOMPARE(WorkbookExporter::cellDate("20/12/2026 later", m_greek), std::nullopt);
+    const CellReader greek(m_greek);
+    QCOMPARE(greek.date(u"20/12/2026"), QDate(2026, 12, 20));
+    QCOMPARE(greek.date(u"5/3/2012 09:05:00"), QDate(2012, 3, 5));
+    QCOMPARE(greek.date(u"5/3/2012 9:05"), QDate(2012, 3, 5));
+    QCOMPARE(greek.date(u"2026-12-20T10:15:00"), QDate(2026, 12, 20));
+    QCOMPARE(greek.date(u"2026-12-20"), QDate(2026, 12, 20));
+    QCOMPARE(greek.date(u"10:15:00"), std::nullopt);
+    QCOMPARE(greek.date(u"32/12/2026"), std::nullopt);
+    QCOMPARE(greek.date(u"29/2/2025"), std::nullopt);
+    QCOMPARE(greek.date(u"20/12/26"), std::nullopt);
+    QCOMPARE(greek.date(u"20/12/2026 later"), std::nullopt);
+    QCOMPARE(greek.date(u"20/12/2026 24:00"), std::nullopt);
+    // The day and month follow the locale's order.
+    const CellReader american(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(american.date(u"12/20/2026"), QDate(2026, 12, 20));
+    QCOMPARE(CellReader(QLocale(QLocale::German, QLocale::Germany)).date(u"20.12.2026"), QDate(2026, 12, 20));
 }
 
 void TestExport::workbookHoldsWholeGridAsTypedCells()
@@ -231,32 +272,44 @@ void TestExport::workbookHoldsWholeGridAsTypedCells()
              qPrintable(exporter.errorString()));
 
     const auto cells = sheetCells(path);
-    QCOMPARE(cells.value("A1").second, QStringLiteral("Column1")); // the selector column's header
-    QCOMPARE(cells.value("B1").second, QStringLiteral("ID"));
-    QCOMPARE(cells.value("C1").second, QStringLiteral("Ημερομηνία"));
+    // The header row as the grid shows it, the selector column's header left empty.
+    QCOMPARE(cells.value("A1").value, QString());
+    QCOMPARE(typed(cells.value("B1")), qMakePair(true, QStringLiteral("ID")));
+    QCOMPARE(cells.value("C1").value, QStringLiteral("Ημερομηνία"));
     QVERIFY(!cells.contains("A2"));
-    QCOMPARE(cells.value("B2"), qMakePair(false, QStringLiteral("1234.5")));
-    QCOMPARE(cells.value("C2"), qMakePair(false, QStringLiteral("46376"))); // 20 Dec 2026 as a serial day
-    QCOMPARE(cells.value("D2"), qMakePair(true, QStringLiteral("+306971234567")));
-    QCOMPARE(cells.value("E2").second, QStringLiteral("Delivered"));
+    QCOMPARE(typed(cells.value("B2")), qMakePair(false, QStringLiteral("1234.5")));
+    QCOMPARE(typed(cells.value("C2")), qMakePair(false, QStringLiteral("46376"))); // 20 Dec 2026 as a serial day
+    QCOMPARE(typed(cells.value("D2")), qMakePair(true, QStringLiteral("+306971234567")));
+    QCOMPARE(cells.value("E2").value, QStringLiteral("Delivered"));
+    // The grid style sets the whole header row apart, the empty A1 included, and nothing else.
+    const QString header = cells.value("A1").style;
+    QVERIFY(!header.isEmpty());
+    for (const QString &ref : {"B1", "C1", "D1", "E1"})
+        QCOMPARE(cells.value(ref).style, header);
+    for (const QString &ref : {"B2", "C2", "D2", "E2"})
+        QVERIFY(cells.value(ref).style != header);
     const QByteArray workbook = zipEntry(path, "xl/workbook.xml");
     QVERIFY(workbook.contains(QStringLiteral("name=\"Λίστα\"").toUtf8()));
-    const QByteArray table = zipEntry(path, "xl/tables/table1.xml");
-    QVERIFY(table.contains("ref=\"A1:E2\""));
-    QVERIFY(table.contains("TableStyleLight1"));
+    // Columns fitted to their longest text: the phone number's 13 characters and a margin.
+    QVERIFY(zipEntry(path, "xl/worksheets/sheet1.xml").contains("<col min=\"4\" max=\"4\" width=\"15."));
 }
 
-void TestExport::workbookTableCoversMoreThan26Columns()
+void TestExport::workbookCoversMoreThan26Columns()
 {
     QStandardItemModel model(3, 29);
-    for (int column = 0; column < 29; ++column)
+    for (int column = 0; column < 29; ++column) {
         model.setHeaderData(column, Qt::Horizontal, column % 2 ? QStringLiteral("Same") : QString());
+        for (int row = 0; row < 3; ++row)
+            model.setItem(row, column, new QStandardItem(QStringLiteral("r%1").arg(row)));
+    }
     const QString path = QDir(folders::dataDir()).filePath("wide.xlsx");
     WorkbookExporter exporter(m_greek);
     QVERIFY(exporter.exportToFile(ModelGridSource(&model), 4, 30, 1, QString(), path));
-    const QByteArray table = zipEntry(path, "xl/tables/table1.xml");
-    QVERIFY(table.contains("ref=\"A1:AD4\""));
-    QVERIFY(table.contains("name=\"Same3\"")); // repeated headers made unique for the table
+    const auto cells = sheetCells(path);
+    QCOMPARE(cells.value("AD4").value, QStringLiteral("r2"));
+    QCOMPARE(cells.value("AD1").style, cells.value("A1").style);
+    QCOMPARE(cells.value("AC1").value, QStringLiteral("Same")); // headers as the grid shows them
+    QVERIFY(zipEntry(path, "xl/worksheets/sheet1.xml").contains("<dimension ref=\"A1:AD4\"/>"));
     QVERIFY(zipEntry(path, "xl/workbook.xml").contains("name=\"Sheet1\""));
 }
 
@@ -276,8 +329,33 @@ void TestExport::workbookWithoutSpreadsheetProgramShowsMessage()
     FlexGrid_To_Excel(grid, grid.rowCount(), grid.columnCount(), 1, QString());
     QCOMPARE(m_desktop->opened.size(), 1);
     QVERIFY(m_desktop->opened[0].endsWith(".xlsx"));
-    QCOMPARE(sheetCells(m_desktop->opened[0]).value("F2").second, QStringLiteral("1"));
+    QCOMPARE(sheetCells(m_desktop->opened[0]).value("F2").value, QStringLiteral("1"));
     QFile::remove(m_desktop->opened[0]);
+}
+
+void TestExport::queryGridReadsRowsInAnyOrder()
+{
+    Database db;
+    QVERIFY(db.create(QDir(folders::dataDir()).filePath("list.mdb")));
+    QVERIFY(db.execute("CREATE TABLE t ([a] Long, [b] Text)"));
+    for (const QVariantList &row : QList<QVariantList>{{1, "x"}, {2, QVariant()}, {3, "2026-12-20"}})
+        QVERIFY(db.execute("INSERT INTO t (a, b) VALUES (?, ?)", row));
+    QStandardItemModel shown(0, 2);
+    shown.setHorizontalHeaderLabels({"A", "B"});
+    // Counted as four rows: one went away after the count.
+    const QueryGridSource grid(db, "select * from t where a > ? order by a", {0}, 4, &shown,
+                               &MessageListModel::displayText);
+    QCOMPARE(grid.rowCount(), 5);
+    QCOMPARE(grid.columnCount(), 3);
+    QCOMPARE(grid.text(0, 0), QString());
+    QCOMPARE(grid.text(0, 2), QStringLiteral("B"));
+    QCOMPARE(grid.text(1, 1), QStringLiteral("1"));
+    QCOMPARE(grid.text(2, 2), QString());
+    QCOMPARE(grid.text(3, 2), QStringLiteral("20/12/2026")); // as the grid shows it
+    QCOMPARE(grid.text(1, 2), QStringLiteral("x"));          // going back
+    QCOMPARE(grid.text(4, 1), QString());
+    QCOMPARE(grid.text(3, 1), QStringLiteral("3"));
+    QCOMPARE(grid.text(5, 1), QString());
 }
 
 QTEST_MAIN(TestExport)

@@ -4,12 +4,14 @@
 #include "app/storage/schema.h"
 #include "common/folders.h"
 #include "common/net/http.h"
+#include "common/ui/desktop.h"
 #include "common/ui/scripteddialogs.h"
 #include "gateway/sandbox.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -137,6 +139,7 @@ private Q_SLOTS:
     void statusCheckStopsOnceWhenTheGatewayIsGone();
     void statusCheckOfEmptyListShowsOnlyFinalMessage();
     void statusCheckRunTwiceAsksAgain();
+    void exportsTakeRowsTheGridHasNotFetched();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -392,6 +395,52 @@ void TestReportsWindow::statusCheckRunTwiceAsksAgain()
         QTRY_COMPARE_WITH_TIMEOUT(statusRequests(sandbox), run, 20000); // logged after the answer
         QCOMPARE(column(window, kStatus), QStringList{"Queued"});
     }
+}
+
+// Runs an entry of the list's pop-up menu, as a right click on the grid and a click on the entry do.
+void chooseFromListMenu(frmAnafores &window, const QString &entry)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        menu->close();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                chosen = true;
+                action->trigger();
+            }
+        }
+    });
+    Q_EMIT window.findChild<QTableView *>(QStringLiteral("MSFlexGrid1"))->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(chosen);
+}
+
+void TestReportsWindow::exportsTakeRowsTheGridHasNotFetched()
+{
+    Fixture db;
+    constexpr int rows = 600; // more than the grid reads before it is scrolled
+    for (int i = 0; i < rows; ++i)
+        db.addMessage({QStringLiteral("+30697%1").arg(i, 7, 10, QChar(u'0')), true, QString::number(i), "Sent", "Shop"});
+    RecordingDesktop *desktop = RecordingDesktop::install();
+    frmAnafores window;
+    QVERIFY(list(window)->rowCount() < rows);
+
+    chooseFromListMenu(window, QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο"));
+    QFile report(folders::dataFile(QStringLiteral("report.txt")));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = report.readAll().split('\n');
+    QCOMPARE(lines.size(), rows + 1); // the last line end closes the last row
+    QVERIFY(lines[rows - 1].startsWith("+306970000599 599"));
+
+    chooseFromListMenu(window, QStringLiteral("Εξαγωγή λίστας σε Excel"));
+    QCOMPARE(desktop->opened.size(), 2);
+    QVERIFY(desktop->opened[1].endsWith(".xlsx"));
+    QVERIFY(QFileInfo(desktop->opened[1]).size() > 0);
+    QFile::remove(desktop->opened[1]);
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QVERIFY(list(window)->rowCount() < rows); // read from the database, not piled up in the grid
+    Desktop::install(nullptr);
 }
 
 QTEST_MAIN(TestReportsWindow)

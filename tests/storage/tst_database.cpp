@@ -30,8 +30,13 @@ private Q_SLOTS:
     void executeDropsRowsBreakingUniqueIndex();
     void openFindsOnlyExistingFiles();
     void fullDiskLosesOnlyTheFailedWork();
+    void recordSetMovesAndReadsFields_data();
     void recordSetMovesAndReadsFields();
+    void recordSetAddsEditsAndDeletes_data();
     void recordSetAddsEditsAndDeletes();
+    void onDemandRecordSetReadsRowsAsTheyAreNow();
+    void recordSetFindsFirstMatchingRow_data();
+    void recordSetFindsFirstMatchingRow();
     void queryRecordSetWritesOnlyItsTable();
     void transactionRollsBackUnlessCommitted();
     void fieldsAreListedAndAppendedInOrder();
@@ -280,9 +285,28 @@ void TestDatabase::fullDiskLosesOnlyTheFailedWork()
     QCOMPARE(m_db->scalar("select count(*) from messages").toInt(), 4);
 }
 
+// Both ways of holding rows behave alike.
+static void addRowModes()
+{
+    QTest::addColumn<bool>("onDemand");
+    QTest::newRow("all rows") << false;
+    QTest::newRow("on demand") << true;
+}
+
+static RecordSet::Rows rowMode(bool onDemand)
+{
+    return onDemand ? RecordSet::Rows::OnDemand : RecordSet::Rows::All;
+}
+
+void TestDatabase::recordSetMovesAndReadsFields_data()
+{
+    addRowModes();
+}
+
 void TestDatabase::recordSetMovesAndReadsFields()
 {
-    RecordSet rs(*m_db, "SELECT * FROM MESSAGES ORDER BY MDATE");
+    QFETCH(bool, onDemand);
+    RecordSet rs(*m_db, "SELECT * FROM MESSAGES ORDER BY MDATE", {}, rowMode(onDemand));
     QVERIFY(rs.isOpen());
     QCOMPARE(rs.recordCount(), 4);
     QCOMPARE(rs.fieldNames(), QStringList({"MESSAGEID", "MDATE", "PHONE", "MESSAGE", "SENTED"}));
@@ -302,16 +326,22 @@ void TestDatabase::recordSetMovesAndReadsFields()
     QVERIFY(!rs.value("nosuchfield").isValid());
     QCOMPARE(rs.lastError().number, ErrorNumber::ItemNotFound);
 
-    RecordSet empty(*m_db, "select * from customers where groupid=?", {99});
+    RecordSet empty(*m_db, "select * from customers where groupid=?", {99}, rowMode(onDemand));
     QVERIFY(empty.isOpen());
     QVERIFY(empty.atEnd() && empty.atStart());
     QCOMPARE(empty.recordCount(), 0);
 }
 
+void TestDatabase::recordSetAddsEditsAndDeletes_data()
+{
+    addRowModes();
+}
+
 void TestDatabase::recordSetAddsEditsAndDeletes()
 {
+    QFETCH(bool, onDemand);
     {
-        RecordSet rs(*m_db, "customers");
+        RecordSet rs(*m_db, "customers", {}, rowMode(onDemand));
         QVERIFY(rs.isEditable());
         QVERIFY(rs.addNew());
         QVERIFY(rs.setValue("customername", "Γεωργίου Ελένη"));
@@ -340,6 +370,50 @@ void TestDatabase::recordSetAddsEditsAndDeletes()
     QCOMPARE(check.value(1).toString(), QStringLiteral("+306975555555"));
     QVERIFY(check.moveLast());
     QCOMPARE(check.value(0).toString(), QStringLiteral("Γεωργίου Ελένη"));
+}
+
+void TestDatabase::onDemandRecordSetReadsRowsAsTheyAreNow()
+{
+    RecordSet rs(*m_db, "select * from customers order by customerid", {}, RecordSet::Rows::OnDemand);
+    QCOMPARE(rs.recordCount(), 3);
+    // Another window changes the second row and deletes the third after the set was opened.
+    Database other(m_path);
+    QVERIFY(other.execute("update customers set mobile='+306970000000' where customerid=2"));
+    QVERIFY(other.execute("delete * from customers where customerid=3"));
+    QVERIFY(rs.moveNext());
+    QCOMPARE(rs.value("mobile").toString(), QStringLiteral("+306970000000"));
+    QVERIFY(rs.moveNext());
+    QCOMPARE(rs.position(), 2);
+    QVERIFY(rs.value("CUSTOMERNAME").isNull());
+
+    // A set whose fields do not all come from its table holds every row, and still reads them.
+    RecordSet joined(*m_db, "select c.customername, g.groupname from customers c, groups g where c.groupid=g.groupid",
+                     {}, RecordSet::Rows::OnDemand);
+    QCOMPARE(joined.recordCount(), 2);
+    QVERIFY(!joined.value("groupname").toString().isEmpty());
+}
+
+void TestDatabase::recordSetFindsFirstMatchingRow_data()
+{
+    addRowModes();
+}
+
+void TestDatabase::recordSetFindsFirstMatchingRow()
+{
+    QFETCH(bool, onDemand);
+    RecordSet rs(*m_db, "select * from customers order by customerid desc", {}, rowMode(onDemand));
+    QVERIFY(rs.findFirst("customerid", 2));
+    QCOMPARE(rs.position(), 1);
+    QCOMPARE(rs.value("CustomerID").toInt(), 2);
+    // Text compares as the database compares it; the first match in the set's order wins.
+    QVERIFY(m_db->execute("update customers set customername='Ίδιος' where customerid in (1, 3)"));
+    QVERIFY(rs.findFirst("CUSTOMERNAME", "ιδιος"));
+    QCOMPARE(rs.position(), 0);
+    QVERIFY(rs.moveLast());
+    QVERIFY(!rs.findFirst("customerid", 99));
+    QCOMPARE(rs.position(), 2);
+    QVERIFY(!rs.findFirst("nosuchfield", 1));
+    QCOMPARE(rs.lastError().number, ErrorNumber::ItemNotFound);
 }
 
 void TestDatabase::queryRecordSetWritesOnlyItsTable()
