@@ -23,6 +23,11 @@ ListQuery ListQuery::byStatus(const QString &status)
     return {QStringLiteral("SELECT * FROM MESSAGES WHERE Status=? ORDER BY MESSAGEID"), {status}, true};
 }
 
+ListQuery ListQuery::bySend(qint64 sendId)
+{
+    return {QStringLiteral("SELECT * FROM MESSAGES WHERE SENTED=TRUE AND SendID=? ORDER BY MESSAGEID"), {sendId}, true};
+}
+
 ListQuery ListQuery::hlrLog()
 {
     return {

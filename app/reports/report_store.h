@@ -24,6 +24,8 @@ struct ListQuery
     static ListQuery bySender(const QString &sender);
     static ListQuery byStatus(const QString &status);
     static ListQuery hlrLog();
+    // The sent messages of one send (send ids: app/storage/send_log.h).
+    static ListQuery bySend(qint64 sendId);
 };
 
 // What the delivery-status check needs of one listed message.

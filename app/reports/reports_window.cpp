@@ -2,10 +2,10 @@
 
 #include "app/reports/grid_export.h"
 #include "app/reports/message_list_model.h"
+#include "app/reports/sends_window.h"
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
 #include "app/reports/status_words.h"
-#include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_adding.h"
 #include "common/ui/column_widths.h"
 #include "common/ui/dialogs.h"
@@ -52,6 +52,7 @@ constexpr int kSelectorTwips = 300;
 constexpr int kDateField = 1;
 constexpr int kNameField = 3;
 constexpr int kPhoneField = 4;
+constexpr int kMessageFields = 13; // MESSAGEID to SMSFrom
 
 void showError(const AppError &error, QWidget *parent)
 {
@@ -130,6 +131,10 @@ frmAnafores::frmAnafores(QWidget *parent)
     m_countPanel->setObjectName(QStringLiteral("Panel2"));
     StatusBar1->addWidget(m_namePanel);
     StatusBar1->addWidget(m_countPanel, 1);
+    m_sendsButton = new QPushButton(QStringLiteral("Αποστολές"), StatusBar1);
+    m_sendsButton->setObjectName(QStringLiteral("cmdSends"));
+    m_sendsButton->setToolTip(QStringLiteral("Οι αποστολές με την κατάσταση παράδοσης των μηνυμάτων τους"));
+    StatusBar1->addPermanentWidget(m_sendsButton);
 
     connect(Label15, &QPushButton::clicked, this, &frmAnafores::Label15_Click);
     connect(DBCombo1, &QComboBox::activated, this, &frmAnafores::DBCombo1_Click);
@@ -138,6 +143,7 @@ frmAnafores::frmAnafores(QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &frmAnafores::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmAnafores::Command3_Click);
     connect(MSFlexGrid1, &QTableView::customContextMenuRequested, this, &frmAnafores::MSFlexGrid1_MouseDown);
+    connect(m_sendsButton, &QPushButton::clicked, this, &frmAnafores::showSends);
 
     loadWindow();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -334,6 +340,24 @@ void frmAnafores::MSFlexGrid1_MouseDown(const QPoint &position)
     menu.exec(MSFlexGrid1->viewport()->mapToGlobal(position));
 }
 
+// The sends view; a resend to the failed closes the reports for the send window.
+void frmAnafores::showSends()
+{
+    if (m_busy)
+        return;
+    SendsWindow window(m_store, this);
+    bool resent = false;
+    connect(&window, &SendsWindow::resendQueued, this, [&resent] { resent = true; });
+    window.exec();
+    if (resent) {
+        accept();
+        Q_EMIT sendWindowRequested();
+        return;
+    }
+    // A status check there may have changed what the list shows.
+    showList(m_query, nullptr);
+}
+
 // The numbers of the clicked row, or of every selected row when the clicked one is among them.
 void frmAnafores::addRowsToOptOutList(int clickedRow)
 {
@@ -418,12 +442,9 @@ void frmAnafores::applyColumnLayout()
             pixels = std::max(pixels, dateColumnWidth(MSFlexGrid1->fontMetrics()));
         header->resizeSection(section, pixels);
     }
-    // The send run's in-flight mark is bookkeeping, not part of the log.
-    const QAbstractItemModel *model = MSFlexGrid1->model();
-    for (int section = 0; model && section < model->columnCount(); ++section) {
-        if (model->headerData(section, Qt::Horizontal).toString().compare(inflight::Column, Qt::CaseInsensitive) == 0)
-            MSFlexGrid1->setColumnHidden(section, true);
-    }
+    // Fields the upgrade appends to MESSAGES after SMSFrom (the send id) are the program's own.
+    for (int section = kMessageFields; section < header->count(); ++section)
+        MSFlexGrid1->setColumnHidden(section, m_query.messages);
 }
 
 // After a check: listed rows whose status is exactly "Success" or "Delivered", and the others.

@@ -32,6 +32,9 @@ public:
 Q_SIGNALS:
     // The sent log was cleared and the window has closed: the program must end now.
     void programEnding();
+    // Recipients of a send went back into the queue and the window has closed: the send
+    // window should open.
+    void sendWindowRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -48,6 +51,7 @@ private:
     void addRowsToOptOutList(int clickedRow);
     void exportToNotepad();
     void exportToExcel();
+    void showSends();
     reports::QueryGridSource listForExport();
 
     bool showList(const reports::ListQuery &query, AppError *error);
@@ -73,6 +77,7 @@ private:
     QStatusBar *StatusBar1;
     QLabel *m_namePanel;
     QLabel *m_countPanel;
+    QPushButton *m_sendsButton;
 };
 
 } // namespace orv

@@ -186,9 +186,14 @@ bool appendLog(const QString &path, const QString &line)
 
 bool writeSentRow(Database &db, const SentRow &row)
 {
-    return db.execute(QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, SENTED, "
-                                     "SMSFrom, Msgid, Status) VALUES (?, 0, ' ', ?, ?, TRUE, ?, ?, 'Unknown')"),
-                      {row.date, row.phone, row.message, row.sender, row.msgid});
+    // A single send names no send, so it also goes into a file that has no SendID column.
+    const QString statement = QStringLiteral("INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, MESSAGE, "
+                                             "SENTED, SMSFrom, Msgid, Status%1) VALUES (?, 0, ' ', ?, ?, TRUE, ?, ?, "
+                                             "'Unknown'%2)");
+    if (!row.sendId)
+        return db.execute(statement.arg(QString(), QString()), {row.date, row.phone, row.message, row.sender, row.msgid});
+    return db.execute(statement.arg(QStringLiteral(", SendID"), QStringLiteral(", ?")),
+                      {row.date, row.phone, row.message, row.sender, row.msgid, *row.sendId});
 }
 
 QString listMsgid(const QString &replyId)

@@ -106,6 +106,7 @@ struct SentRow
     QString message; // as typed
     QString sender;
     QString msgid;
+    std::optional<qint64> sendId = {}; // the send of a list; a single send has none
 };
 bool writeSentRow(Database &db, const SentRow &row);
 // Msgid of a list send: the reply id without the gateway's "ID=" in front, as the send window

@@ -4,6 +4,7 @@
 #include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
+#include "app/sending/cost_estimate.h"
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
@@ -15,6 +16,7 @@
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/sending/send_window.h"
+#include "app/storage/send_log.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
@@ -213,6 +215,9 @@ void frmSMS::buildControls()
     listLayout->addWidget(listCaption);
     Text8 = named(new QPlainTextEdit(list), "Text8");
     listLayout->addWidget(Text8, 1);
+    listCost = named(new QLabel(list), "listCost");
+    listCost->setWordWrap(true);
+    listLayout->addWidget(listCost);
 
     const int height = std::max(controls->sizeHint().height(), 360);
     controls->setGeometry(0, 0, ControlsWidth, height);
@@ -222,6 +227,8 @@ void frmSMS::buildControls()
     scheduleChosen();
 
     connect(Text2, &QPlainTextEdit::textChanged, this, &frmSMS::updateCounters);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &frmSMS::showListCost);
+    connect(Text8, &QPlainTextEdit::textChanged, this, &frmSMS::showListCost);
     connect(Option11, &QRadioButton::toggled, this, &frmSMS::scheduleChosen);
     connect(Label8, &LinkLabel::clicked, this, &frmSMS::widen);
     connect(Label2, &LinkLabel::clicked, this, &frmSMS::send);
@@ -236,6 +243,7 @@ void frmSMS::load()
     Text1->setText(GetSetting(keys::StartUp, keys::Originator));
     Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
     Text3->setText(GetSetting(keys::StartUp, keys::QuickNumber));
+    showListCost();
     loadLog();
     DTPicker2->setDate(Clock::currentDate());
 }
@@ -290,6 +298,18 @@ void frmSMS::updateCounters()
     const messagetext::Count count = messagetext::count(Text2->text());
     Label6->setText(messagetext::quickSendCharactersCaption(count));
     Label3->setText(messagetext::quickSendMessagesCaption(count));
+}
+
+// The list's numbers as the send would post them; lines it would skip cost nothing.
+void frmSMS::showListCost()
+{
+    QStringList phones;
+    for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()))) {
+        if (const std::optional<QString> number = quicksend::normaliseListNumber(line))
+            phones.append(*number);
+    }
+    listCost->setText(costestimate::caption(
+        costestimate::estimateUnpersonalised(Text2->text(), phones, costestimate::Prices::current())));
 }
 
 void frmSMS::scheduleChosen()
@@ -394,6 +414,14 @@ void frmSMS::sendList()
         Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), false)
                               : QString();
     const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
+    // The list is one send; without its id (a database error) the messages still go.
+    std::optional<qint64> sendId;
+    {
+        Database db(sendqueue::databasePath());
+        sendId = sendlog::startSend(db, Clock::currentDateTime(), Text1->text(), Text2->text());
+        if (!sendId)
+            showError(db.lastError().text());
+    }
     int sent = 0;
     int unanswered = 0;
     GatewayOutage outage;
@@ -412,7 +440,7 @@ void frmSMS::sendList()
         QCoreApplication::processEvents();
         const bool answered = post(*number, delayUntil);
         if (answered) {
-            writeRow(*number, quicksend::listMsgid(state::ListReplyId));
+            writeRow(*number, quicksend::listMsgid(state::ListReplyId), sendId);
             ++sent;
         } else {
             ++unanswered;
@@ -477,11 +505,11 @@ void frmSMS::addLogLine(const QString &line)
     Combo1->setCurrentIndex(Combo1->count() - 1);
 }
 
-void frmSMS::writeRow(const QString &phone, const QString &msgid)
+void frmSMS::writeRow(const QString &phone, const QString &msgid, std::optional<qint64> sendId)
 {
     Database db(sendqueue::databasePath());
     if (!db.isOpen() ||
-        !quicksend::writeSentRow(db, {Clock::currentDate(), phone, Text2->text(), Text1->text(), msgid}))
+        !quicksend::writeSentRow(db, {Clock::currentDate(), phone, Text2->text(), Text1->text(), msgid, sendId}))
         showError(db.lastError().text());
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QLabel>
 
+#include <optional>
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -61,6 +63,7 @@ public:
     QComboBox *Combo2; // minute
     QComboBox *Combo1; // past sends
     QLabel *Label12;   // list-send progress
+    QLabel *listCost;  // estimated cost of a send to the list
 
     void done(int result) override;
 
@@ -74,6 +77,7 @@ private:
     void loadLog();
 
     void updateCounters();
+    void showListCost();
     void scheduleChosen();
     void widen();
     void send();
@@ -90,7 +94,7 @@ private:
     void showAmount();
     void refuseWithoutCredits();
     void addLogLine(const QString &line);
-    void writeRow(const QString &phone, const QString &msgid);
+    void writeRow(const QString &phone, const QString &msgid, std::optional<qint64> sendId = std::nullopt);
     void showError(const QString &text);
 
     float m_available = 0;

@@ -4,7 +4,6 @@
 #include "app/storage/settings.h"
 #include "common/folders.h"
 
-#include <QLocale>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -50,16 +49,6 @@ QString openingCountCaption(int rows)
 QString changedCountCaption(int rows)
 {
     return QStringLiteral("Εγγραφές : ") + QString::number(rows);
-}
-
-QString recipientsCaption(int rows)
-{
-    return QStringLiteral("Παραλήπτες : ") + QString::number(rows);
-}
-
-QString costCaption(double cost)
-{
-    return QStringLiteral("Κόστος αποστολής : ") + QLocale().toString(cost, 'g', 7);
 }
 
 QString databasePath()
@@ -154,28 +143,16 @@ Outcome deleteByName(Database &db, const QString &name)
     return {};
 }
 
-double unitPriceByPrefix(const QString &phone, const Prices &prices)
+Outcome deleteRows(Database &db, const QList<qint64> &messageIds)
 {
-    const QString prefix = phone.mid(3, 3);
-    if (prefix == u"697")
-        return prices.cosmote;
-    if (prefix == u"693")
-        return prices.wind;
-    if (prefix == u"694")
-        return prices.vodafone;
-    if (prefix == u"699")
-        return prices.q;
-    return 1;
-}
-
-double estimateCost(Database &db, const Prices &prices)
-{
-    QSqlQuery query = db.query(QStringLiteral("SELECT substr(PHONE, 1, 6), COUNT(*) FROM MESSAGES "
-                                              "WHERE SENTED=FALSE GROUP BY substr(PHONE, 1, 6)"));
-    double cost = 0;
-    while (query.next())
-        cost += unitPriceByPrefix(query.value(0).toString(), prices) * query.value(1).toLongLong();
-    return cost;
+    Transaction work(db);
+    for (const qint64 id : messageIds) {
+        if (!db.execute(QStringLiteral("DELETE FROM MESSAGES WHERE MESSAGEID=? AND SENTED=FALSE"), {id}))
+            return failed(db);
+    }
+    if (!work.commit())
+        return failed(db);
+    return {};
 }
 
 } // namespace orv::sendqueue

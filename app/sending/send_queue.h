@@ -48,8 +48,6 @@ inline const QString PhoneHeader = QStringLiteral("Τηλέφωνο");
 // Captions of the count label Label13 and the band label Label2.
 QString openingCountCaption(int rows);   // "Τηλέφωνα : n"
 QString changedCountCaption(int rows);   // "Εγγραφές : n"
-QString recipientsCaption(int rows);     // "Παραλήπτες : n"
-QString costCaption(double cost);        // "Κόστος αποστολής : x"
 
 // The file that holds the queue: the setting Database when SelItem is 8 (another file),
 // else the program's own sms.mdb.
@@ -91,19 +89,8 @@ Outcome removeDuplicates(Database &db);
 
 // Deletes every queued row whose name equals `name` exactly.
 Outcome deleteByName(Database &db, const QString &name);
-
-// Unit prices by operator, for the cost estimate.
-struct Prices
-{
-    double cosmote = 0;
-    double wind = 0;
-    double vodafone = 0;
-    double q = 0;
-};
-// Sum over the queue of each row's operator price: characters 4 to 6 of PHONE "697" Cosmote,
-// "693" Wind, "694" Vodafone, "699" Q, anything else 1.
-double estimateCost(Database &db, const Prices &prices);
-double unitPriceByPrefix(const QString &phone, const Prices &prices);
+// Deletes the queued rows with these MESSAGEIDs, in one transaction.
+Outcome deleteRows(Database &db, const QList<qint64> &messageIds);
 
 } // namespace sendqueue
 } // namespace orv

@@ -6,8 +6,12 @@
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
+#include "app/sending/send_preview.h"
+#include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
+#include "app/storage/opt_out_list.h"
+#include "app/storage/send_log.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/component/component.h"
@@ -15,6 +19,7 @@
 #include "common/ui/centring.h"
 #include "common/ui/column_widths.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 #include "common/ui/keyboard.h"
 #include "common/ui/tray_window.h"
 
@@ -156,6 +161,9 @@ void Form2::buildControls()
     Command3 = pictureButton(this, "Command3", QStringLiteral("mail-send"), QStyle::SP_ArrowForward,
                              QStringLiteral("Αποστολή"));
     Command3->setIconSize(QSize(48, 48));
+    previewChoice = new QCheckBox(QStringLiteral("Προεπισκόπηση πριν την αποστολή"), this);
+    previewChoice->setObjectName(QStringLiteral("chkPreview"));
+    previewChoice->setChecked(sendpreview::isEnabled());
 
     auto *messageFrame = new QGroupBox(this);
     Combo5 = listBox(messageFrame, "Combo5", messagetext::Tokens, false);
@@ -244,6 +252,7 @@ void Form2::buildControls()
     senderRow->addWidget(new QLabel(QStringLiteral("Αποστολέας :"), this));
     senderRow->addWidget(Text1);
     senderRow->addStretch();
+    senderRow->addWidget(previewChoice);
     senderRow->addWidget(Command3);
 
     auto *messageLayout = new QGridLayout(messageFrame);
@@ -316,9 +325,11 @@ void Form2::buildControls()
     connect(Command2, &QPushButton::clicked, this, &Form2::hideToTray);
     connect(Command9, &QPushButton::clicked, this, &Form2::saveMessage);
     connect(Command3, &QPushButton::clicked, this, &Form2::send);
+    connect(previewChoice, &QCheckBox::toggled, this, &sendpreview::setEnabled);
     connect(cmdStop, &QPushButton::clicked, m_run, &SendRun::stop);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::showCost);
     connect(chkFooter, &QCheckBox::toggled, this, &Form2::footerChanged);
     connect(txtFooter, &QLineEdit::textEdited, this, &Form2::footerChanged);
     connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxSender(Text1->text()); });
@@ -403,7 +414,6 @@ void Form2::load()
         showStepError(m_queueDb->lastError());
     m_queueModel = new QSqlQueryModel;
     showQueue();
-    Label2->setText(sendqueue::costCaption(0));
 
     Text1->setText(GetSetting(keys::StartUp, keys::Originator));
     Text2->setText(GetSetting(keys::StartUp, keys::MessageText));
@@ -439,6 +449,17 @@ void Form2::showQueue()
     m_queueModel->setHeaderData(sendqueue::NameColumn, Qt::Horizontal, sendqueue::NameHeader);
     m_queueModel->setHeaderData(sendqueue::PhoneColumn, Qt::Horizontal, sendqueue::PhoneHeader);
     layOutGrid(m_run->isRunning() ? sendqueue::PhoneWidthDuringRun : sendqueue::columnWidth(sendqueue::PhoneColumn));
+    if (m_queueDb->isOpen())
+        m_estimator.setRecipients(costestimate::queuedRecipients(*m_queueDb));
+    showCost();
+}
+
+// Label2: the estimated cost of the queue with the text as it is now.
+void Form2::showCost()
+{
+    if (Text2)
+        Label2->setText(costestimate::caption(
+            m_estimator.estimate(messagetext::withFooter(Text2->text(), footer()), costestimate::Prices::current())));
 }
 
 // The send button and the phone counter follow the queue: rows to send and no run going on make
@@ -471,7 +492,7 @@ void Form2::layOutGrid(int phoneWidthTwips)
             width = std::max(width, shownWhole);
         MSFlexGrid1->setColumnWidth(column, width);
     }
-    // Fields the upgrade added after the grid's own (the in-flight mark, say) are not shown.
+    // Fields the upgrade added after the grid's own (the in-flight mark, the send id) are not shown.
     for (int column = sendqueue::ColumnCount; column < m_queueModel->columnCount(); ++column)
         MSFlexGrid1->setColumnHidden(column, true);
 }
@@ -532,6 +553,9 @@ void Form2::send()
     inputs.minute = Combo2->currentText();
     inputs.validityHours = Combo4->currentText();
     inputs.footer = footer();
+    if (m_run->isRunning() || !previewAccepted(inputs))
+        return;
+    startSendLog(inputs);
     m_run->run(inputs);
     cmdStop->setVisible(false);
     // Rows left are counted by the run's end; an emptied queue shows its 0.
@@ -541,6 +565,54 @@ void Form2::send()
         m_closeAfterRun = false;
         close();
     }
+}
+
+// The preview before the run; without recipients, sender or text the run itself says what is
+// missing, so the preview is left out then.
+bool Form2::previewAccepted(const SendRun::Inputs &inputs)
+{
+    if (!previewChoice->isChecked() || m_estimator.recipients().isEmpty() || inputs.sender.isEmpty() ||
+        inputs.message.isEmpty())
+        return true;
+    std::optional<QDateTime> scheduled;
+    if (!inputs.sendNow) {
+        scheduled = SendRun::scheduledMoment(inputs.date, inputs.hour, inputs.minute);
+        if (scheduled && *scheduled <= Clock::currentDateTime())
+            scheduled.reset(); // a moment already past goes out at once
+    }
+    std::optional<sendpreview::Preview> preview;
+    {
+        WaitCursor busy;
+        Database optOutDb(folders::defaultDatabase());
+        const OptOutKeys listed = OptOutList(optOutDb).keys().value_or(OptOutKeys());
+        preview = sendpreview::build(m_estimator, messagetext::withFooter(inputs.message, inputs.footer),
+                                     costestimate::Prices::current(), state::Balance,
+                                     scheduled, [&listed](const QString &phone) { return listed.isListed(phone); });
+    }
+    SendPreviewWindow window(*preview, this);
+    const bool accepted = window.exec() == QDialog::Accepted;
+    previewChoice->setChecked(sendpreview::isEnabled());
+    if (!accepted)
+        return false;
+    const QList<qint64> leftOut = window.leftOut();
+    if (!leftOut.isEmpty()) {
+        const sendqueue::Outcome deleted = sendqueue::deleteRows(*m_queueDb, leftOut);
+        if (!deleted)
+            showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
+        showQueue();
+    }
+    return true;
+}
+
+// The send gets its id before the run: the queued rows carry it, and those the run sends keep it.
+void Form2::startSendLog(const SendRun::Inputs &inputs)
+{
+    if (!m_queueDb->isOpen())
+        return;
+    const std::optional<qint64> id =
+        sendlog::startSend(*m_queueDb, Clock::currentDateTime(), inputs.sender, inputs.message);
+    if (!id || !sendlog::stampQueue(*m_queueDb, *id))
+        showMessage(m_queueDb->lastError().text(), Dialogs::Icon::Critical, QString(), this);
 }
 
 void Form2::insertPlaceholder(int index)
@@ -579,6 +651,7 @@ void Form2::applyFooter()
 {
     Text2->setMaxLength(messagetext::MaxMessageLength - messagetext::footerCost(footer()));
     recount();
+    showCost();
 }
 
 void Form2::chooseSendMoment()
@@ -614,11 +687,8 @@ void Form2::deleteSelected()
     if (!deleted)
         showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
     showQueue();
-    Label2->setText(sendqueue::recipientsCaption(sendqueue::count(*m_queueDb)));
-
-    const double cost = sendqueue::estimateCost(
-        *m_queueDb, {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ});
-    Label2->setText(sendqueue::costCaption(cost));
+    const double cost =
+        m_estimator.estimate(messagetext::withFooter(Text2->text(), footer()), costestimate::Prices::current()).cost;
     Command3->setEnabled(cost <= state::Balance);
 }
 

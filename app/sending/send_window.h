@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sending/cost_estimate.h"
 #include "app/sending/send_run.h"
 
 #include <QWidget>
@@ -71,6 +72,7 @@ public:
     QPushButton *Command9 = nullptr;
     QLineEdit *Text1 = nullptr;
     QPushButton *Command3 = nullptr;
+    QCheckBox *previewChoice = nullptr; // shows the send preview before a run
     QComboBox *Combo5 = nullptr;
     QLabel *Label19 = nullptr;
     MessageTextEdit *Text2 = nullptr;
@@ -113,8 +115,11 @@ private:
     void hideToTray();
     void saveMessage();
     void send();
+    bool previewAccepted(const SendRun::Inputs &inputs);
+    void startSendLog(const SendRun::Inputs &inputs);
     void insertPlaceholder(int index);
     void recount();
+    void showCost();
     // The footer in force: the box's text while its check box is ticked.
     QString footer() const;
     void footerChanged();
@@ -134,6 +139,7 @@ private:
     QMovie *m_animation = nullptr;
     bool m_closeAfterRun = false; // the window was closed during a run: it closes when the run ends
     SendRun *m_run = nullptr;
+    costestimate::Estimator m_estimator; // the queue as last read, for the cost label
 };
 
 } // namespace orv

@@ -518,7 +518,11 @@ void frmTaskPanel::openReports()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     frmAnafores window(this);
     connect(&window, &frmAnafores::programEnding, this, &frmTaskPanel::programEnded);
+    bool sendAgain = false;
+    connect(&window, &frmAnafores::sendWindowRequested, this, [&sendAgain] { sendAgain = true; });
     window.exec();
+    if (sendAgain)
+        openSendWindow();
 }
 
 void frmTaskPanel::openOrderPage()

@@ -1,6 +1,7 @@
 #include "app/storage/schema.h"
 
 #include "app/storage/database_choice_presets.h"
+#include "app/storage/send_log.h"
 #include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_list.h"
 #include "app/storage/settings.h"
@@ -268,6 +269,11 @@ void runStartUpUpgrade()
             if (!exists)
                 showStepFailure(error);
         }
+    }
+    {
+        Database db;
+        if (!db.open(path) || !sendlog::ensureSchema(db))
+            showStepFailure(db.lastError());
     }
 }
 

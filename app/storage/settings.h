@@ -22,6 +22,7 @@ inline const QString SelItem = QStringLiteral("SelItem");
 inline const QString Originator = QStringLiteral("Originator");
 inline const QString MessageText = QStringLiteral("MessageText");
 inline const QString QuickNumber = QStringLiteral("QuickNumber");
+inline const QString SendPreview = QStringLiteral("SendPreview"); // "0": no preview before a send
 inline const QString Update64 = QStringLiteral("Update64");
 inline const QString Update68 = QStringLiteral("Update68");
 // A short text appended to every message of the send window while MessageFooterOn is "True".

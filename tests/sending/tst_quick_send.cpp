@@ -152,6 +152,7 @@ void TestQuickSend::singleSendPostsLogsAndRecordsRow()
     QCOMPARE(sentRows(),
              QStringList{QStringLiteral("0| |+306971234567|Έκπτωση 50% & δώρο\r\n+1|1|SHOP|5000001|Unknown")});
     QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("SHOP"));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT SendID IS NULL FROM MESSAGES")), QStringList{"1"}); // no send of its own
 }
 
 void TestQuickSend::scheduledSingleSendCarriesDelayUntil()
@@ -174,15 +175,22 @@ void TestQuickSend::scheduledSingleSendCarriesDelayUntil()
 
 void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
 {
+    state::PriceCosmote = 0.03f;
     const auto window = openWindow();
     compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444"));
     window->Option12->setChecked(true);
     window->Combo3->setCurrentText(QStringLiteral("23"));
     window->Combo2->setCurrentText(QStringLiteral("59"));
+    // The estimate counts the lines the send will post.
+    QCOMPARE(window->listCost->text(), QStringLiteral("Κόστος αποστολής : 0,09 € (3 SMS)"));
     m_dialogs->clear();
     QTest::mouseClick(window->Label2, Qt::LeftButton);
 
     QCOMPARE(m_sandbox->gateway->messageCount(), 3);
+    // The list is one send: its rows carry one id, and the send the sender and text.
+    QCOMPARE(rowsOf(QStringLiteral("SELECT COUNT(DISTINCT m.SendID), COUNT(m.SendID), s.SMSFrom FROM MESSAGES m "
+                                   "JOIN sends s ON s.SendID = m.SendID")),
+             QStringList{"1|3|SHOP"});
     QVERIFY(pair(QStringLiteral("DelayUntil")).endsWith(QStringLiteral("%2023:59"))); // no seconds in a list
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, SENTED, Msgid FROM MESSAGES ORDER BY MESSAGEID")),
              (QStringList{"+306971111111|1|5000001", "+306973333333|1|5000002", "+306974444444|1|5000003"}));

@@ -22,7 +22,6 @@ private Q_SLOTS:
     void duplicateRemovalMakesScratchTableInQueueFile();
     void deleteByNameRemovesExactNamesakesOnly();
     void typedNumbersBecomeRowsNamedByLine();
-    void costEstimateUsesOperatorPrices();
     void queueFileFollowsDatabaseChoice();
 
 private:
@@ -122,21 +121,6 @@ void TestSendQueue::typedNumbersBecomeRowsNamedByLine()
         rows.append(query.value(0).toString() + u'|' + query.value(1).toString());
     }
     QCOMPARE(rows, QStringList({"0|+306971111111", "1|+306942222222", "2|"}));
-}
-
-void TestSendQueue::costEstimateUsesOperatorPrices()
-{
-    queue(*m_db, {{QDate(2026, 1, 1), 0, "a", "+306971111111"},
-                  {QDate(2026, 1, 1), 0, "b", "+306971111112"},
-                  {QDate(2026, 1, 1), 0, "c", "+306931111111"},
-                  {QDate(2026, 1, 1), 0, "d", "+306941111111"},
-                  {QDate(2026, 1, 1), 0, "e", "+306991111111"},
-                  {QDate(2026, 1, 1), 0, "f", "+302101111111"},
-                  {QDate(2026, 1, 1), 0, "g", "+306971111113", true}});
-    const sendqueue::Prices prices{0.03, 0.04, 0.05, 0.06};
-    QCOMPARE(sendqueue::estimateCost(*m_db, prices), 0.03 * 2 + 0.04 + 0.05 + 0.06 + 1);
-    QCOMPARE(sendqueue::costCaption(1.21), QStringLiteral("Κόστος αποστολής : 1,21"));
-    QCOMPARE(sendqueue::costCaption(0), QStringLiteral("Κόστος αποστολής : 0"));
 }
 
 void TestSendQueue::queueFileFollowsDatabaseChoice()

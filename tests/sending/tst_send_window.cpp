@@ -1,7 +1,9 @@
 #include "app/gateway/programstate.h"
 #include "app/sending/message_text_edit.h"
+#include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_window.h"
+#include "app/storage/opt_out_list.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
@@ -10,8 +12,10 @@
 #include "gateway/sandbox.h"
 #include "queue_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,11 +47,17 @@ private Q_SLOTS:
     void duplicateRemovalReportsAndCounts();
     void recipientButtonUsesInstalledChooser();
     void sendButtonRunsTheQueue();
+    void previewShowsCostMessagesAndWarningsAndCancelSendsNothing();
+    void previewCanLeaveOutCustomersWithEmptyPlaceholders();
+    void previewChoiceTurnsThePreviewOff();
     void footerIsCountedStoredAndSentUnderEveryMessage();
     void closingDuringRunStopsItAndKeepsTheRowQueued();
 
 private:
     int historyRows();
+    // When the send preview opens: `inspect` sees it, then "Αποστολή" or "Άκυρο" closes it.
+    void answerPreview(std::function<void(SendPreviewWindow *)> inspect, bool send);
+    int previewsShown = 0;
     ScriptedDialogs *m_dialogs = nullptr;
     std::unique_ptr<Database> m_db;
 };
@@ -67,12 +77,18 @@ void TestSendWindow::init()
     m_db = std::make_unique<Database>(folders::defaultDatabase());
     QVERIFY(m_db->execute("delete * from messages"));
     QVERIFY(m_db->execute("delete * from history"));
+    QVERIFY(m_db->execute("delete * from OptOut"));
     SaveSetting(keys::StartUp, keys::Originator, "");
     SaveSetting(keys::StartUp, keys::MessageText, "");
     SaveSetting(keys::StartUp, keys::SelItem, "");
     SendWindowHooks::instance() = {};
     state::Balance = 10;
     state::PriceCosmote = 0.03f;
+    state::PriceWind = 0;
+    state::PriceVodafone = 0;
+    state::PriceQ = 0;
+    SaveSetting(keys::StartUp, "SendPreview", "");
+    previewsShown = 0;
 }
 
 void TestSendWindow::cleanup()
@@ -84,6 +100,18 @@ void TestSendWindow::cleanup()
 int TestSendWindow::historyRows()
 {
     return m_db->scalar("SELECT COUNT(*) FROM history").toInt();
+}
+
+void TestSendWindow::answerPreview(std::function<void(SendPreviewWindow *)> inspect, bool send)
+{
+    QTimer::singleShot(0, this, [this, inspect, send] {
+        auto *preview = qobject_cast<SendPreviewWindow *>(QApplication::activeModalWidget());
+        QVERIFY(preview);
+        ++previewsShown;
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Προεπισκόπηση αποστολής"));
+        inspect(preview);
+        (send ? preview->sendButton : preview->cancelButton)->click();
+    });
 }
 
 void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
@@ -100,7 +128,14 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     const QFontMetrics metrics = window.MSFlexGrid1->fontMetrics();
     QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::PhoneColumn) > metrics.horizontalAdvance("+306971111111"));
     QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::NameColumn) > metrics.horizontalAdvance("Γιώργος Παπαδόπουλος"));
-    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0"));
+    // The Vodafone price is not known: that number is counted at the Cosmote price.
+    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,06 € (2 SMS) – 1 παραλήπτης χωρίς γνωστή "
+                                                   "τιμή, με την υψηλότερη τιμή"));
+    // The estimate follows the text: 161 letters are two SMS per recipient.
+    window.Text2->setText(QString(161, u'α'));
+    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,12 € (4 SMS) – 1 παραλήπτης χωρίς γνωστή "
+                                                   "τιμή, με την υψηλότερη τιμή"));
+    window.Text2->setText(QString());
     QCOMPARE(window.Label16->text(), QStringLiteral("09:05:07"));
     QCOMPARE(window.Combo1->currentText(), QStringLiteral("09"));
     QCOMPARE(window.Combo2->currentText(), QStringLiteral("05"));
@@ -233,14 +268,14 @@ void TestSendWindow::deleteSelectedRemovesNamesakesAndEstimatesCost()
     window.Command1->click();
     QCOMPARE(grid->model()->rowCount(), 1);
     QCOMPARE(grid->model()->index(0, 3).data().toString(), QStringLiteral("Άννα"));
-    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,03"));
+    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,03 € (1 SMS)"));
     QVERIFY(!window.Command3->isEnabled());
 
     // An estimate within the balance enables sending again.
     state::Balance = 0.03f;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 3)).center());
     window.Command1->click();
-    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0"));
+    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,00 € (0 SMS)"));
     QVERIFY(window.Command3->isEnabled());
 }
 
@@ -290,7 +325,10 @@ void TestSendWindow::sendButtonRunsTheQueue()
     window.Text1->setText("Shop");
     window.Text2->setText("Γεια |ΟΝΟΜΑ|");
     m_dialogs->clear();
+    answerPreview([](SendPreviewWindow *preview) { QCOMPARE(preview->messages.at(0)->toPlainText(), "Γεια Άννα"); },
+                  true);
     window.Command3->click();
+    QCOMPARE(previewsShown, 1);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
     QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 0);
     QVERIFY(!window.Command3->isEnabled());
@@ -323,7 +361,14 @@ void TestSendWindow::footerIsCountedStoredAndSentUnderEveryMessage()
         QCOMPARE(window.Label19->text(), QStringLiteral("Χαρακτήρες : 30"));
         QCOMPARE(window.Text2->maxLength(), 306 - 17);
         m_dialogs->clear();
+        // The preview shows the message with its footer, as it goes out.
+        answerPreview(
+            [](SendPreviewWindow *preview) {
+                QCOMPARE(preview->messages.at(0)->toPlainText(), QStringLiteral("Γεια Άννα\nΔιαγραφή: 54000"));
+            },
+            true);
         window.Command3->click();
+        QCOMPARE(previewsShown, 1);
         QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
     }
     QCOMPARE(sandbox.gateway->messageCount(), 1);
@@ -347,6 +392,7 @@ void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()
     queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
     Form2 window;
     window.show();
+    window.previewChoice->setChecked(false); // straight to the run
     window.Text1->setText("Shop");
     window.Text2->setText("Γεια |ΟΝΟΜΑ|");
     m_dialogs->clear();
@@ -364,6 +410,88 @@ void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()
     QCOMPARE(m_dialogs->messageTexts().size(), 1);
     QVERIFY(m_dialogs->messageTexts().first().startsWith(QStringLiteral("Η αποστολή διακόπηκε.")));
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
+}
+
+void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
+{
+    state::PriceVodafone = 0.05f;
+    state::Balance = 0.1f;
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111", false, "10%"},
+                  {QDate(2026, 3, 2), 0, "Νίκος", "+306942222222", false, " "},
+                  {QDate(2026, 3, 3), 0, "Γραφείο", "+302101234567", false, "5%"},
+                  {QDate(2026, 3, 4), 0, QString(150, u'Ω'), "+306973333333", false, "1%"}});
+    OptOutList(*m_db).add({"6942222222"});
+    Form2 window;
+    window.Text1->setText("Shop");
+    window.Text2->setText("Γεια |ΟΝΟΜΑ|, έκπτωση |ΜΕΤΑΒΛΗΤΗ1|");
+    answerPreview(
+        [](SendPreviewWindow *preview) {
+            QCOMPARE(preview->summary->text(),
+                     QStringLiteral("Παραλήπτες : 4\nΜηνύματα SMS : 5\nΕκτιμώμενο κόστος : 0,19 € – Υπόλοιπο : 0,10 €\n"
+                                    "Το υπόλοιπο δεν φτάνει για όλη την αποστολή.\n1 παραλήπτης χωρίς γνωστή τιμή "
+                                    "υπολογίστηκε με την υψηλότερη τιμή.\nΑποστολή τώρα"));
+            QCOMPARE(preview->messages.size(), 3);
+            QCOMPARE(preview->messages.at(0)->toPlainText(), QStringLiteral("Γεια Άννα, έκπτωση 10%"));
+            QCOMPARE(preview->messages.at(1)->toPlainText(), QStringLiteral("Γεια Νίκος, έκπτωση "));
+            QCOMPARE(preview->warnings->text(),
+                     QStringLiteral("1 πελάτης με κενό πεδίο στο μήνυμα: Νίκος\n"
+                                    "1 μήνυμα ξεπερνά το ένα SMS μετά τη συμπλήρωση των πεδίων: ") +
+                         QString(150, u'Ω') +
+                         QStringLiteral("\n1 αριθμός δεν είναι έγκυρο κινητό: +302101234567\n"
+                                        "1 αριθμός είναι στη λίστα όσων δεν θέλουν μηνύματα: +306942222222"));
+            QVERIFY(preview->leaveOut->isVisibleTo(preview));
+        },
+        false);
+    m_dialogs->clear();
+    window.Command3->click();
+    QCOMPARE(previewsShown, 1);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList());
+    QCOMPARE(sendqueue::count(*m_db), 4);
+    // The send id the upgrade appends to the queue's fields is not a column of the grid.
+    QVERIFY(window.MSFlexGrid1->isColumnHidden(sendqueue::ColumnCount));
+    QVERIFY(window.Command3->isEnabled());
+}
+
+void TestSendWindow::previewCanLeaveOutCustomersWithEmptyPlaceholders()
+{
+    Sandbox sandbox;
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111", false, "10%"},
+                  {QDate(2026, 3, 2), 0, "Νίκος", "+306942222222", false, " "}});
+    Form2 window;
+    window.Text1->setText("Shop");
+    window.Text2->setText("Έκπτωση |ΜΕΤΑΒΛΗΤΗ1| σε όλα τα είδη");
+    answerPreview([](SendPreviewWindow *preview) { preview->leaveOut->setChecked(true); }, true);
+    window.Command3->click();
+    QCOMPARE(sandbox.gateway->messageCount(), 1);
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QCOMPARE(namesAndPhones(*m_db, "SENTED=TRUE"), QStringList({"Άννα|+306971111111"}));
+    // The sent row carries the id of its send, which holds the sender and the text as typed.
+    QSqlQuery sent = m_db->query("SELECT s.SMSFrom, s.MESSAGE FROM MESSAGES m JOIN sends s ON s.SendID = m.SendID");
+    QVERIFY(sent.next());
+    QCOMPARE(sent.value(0).toString(), QStringLiteral("Shop"));
+    QCOMPARE(sent.value(1).toString(), QStringLiteral("Έκπτωση |ΜΕΤΑΒΛΗΤΗ1| σε όλα τα είδη"));
+}
+
+void TestSendWindow::previewChoiceTurnsThePreviewOff()
+{
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}});
+    {
+        Form2 window;
+        QVERIFY(window.previewChoice->isChecked());
+        window.Text1->setText("Shop");
+        window.Text2->setText("Γεια");
+        // "Να μην εμφανίζεται" in the preview turns it off for this and later windows.
+        answerPreview([](SendPreviewWindow *preview) { preview->noPreview->setChecked(true); }, false);
+        window.Command3->click();
+        QCOMPARE(previewsShown, 1);
+        QVERIFY(!window.previewChoice->isChecked());
+    }
+    Form2 window;
+    QVERIFY(!window.previewChoice->isChecked());
+    window.previewChoice->setChecked(true);
+    QCOMPARE(GetSetting(keys::StartUp, "SendPreview"), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestSendWindow)

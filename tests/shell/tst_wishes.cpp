@@ -9,6 +9,7 @@
 #include "tests/gateway/sandbox.h"
 #include "tests/phonebook/phonebook_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRadioButton>
@@ -122,6 +123,7 @@ void TestWishes::wishesRunThroughTheSandboxPersonalised()
     QVERIFY(wishes::hooks({}).queue(nullptr, celebrants));
 
     Form2 window;
+    window.previewChoice->setChecked(false); // straight to the run
     window.Text1->setText("Shop");
     wishes::presetSendWindow(window, "Χρόνια πολλά |ΟΝΟΜΑ|!", QDateTime(QDate(2026, 4, 23), QTime(10, 0)));
     for (int i = 0; i < 5; ++i)

@@ -69,7 +69,8 @@ void TestSchema::freshStartCreatesEveryTableInOrder()
     QCOMPARE(db.fieldNames("groups"), QStringList({"GroupID", "GroupName"}));
     QCOMPARE(db.fieldNames("MESSAGES"),
              QStringList({"MESSAGEID", "MDATE", "CUSTOMERID", "CUSTOMERNAME", "PHONE", "MESSAGE", "SENTED", "Msgid",
-                          "Status", "Variable1", "Variable2", "Variable3", "SMSFrom", "InFlight"}));
+                          "Status", "Variable1", "Variable2", "Variable3", "SMSFrom", "InFlight", "SendID"}));
+    QCOMPARE(db.fieldNames("sends"), QStringList({"SendID", "SendTime", "SMSFrom", "MESSAGE"}));
     QCOMPARE(db.fieldNames("tmpMESSAGES"),
              QStringList({"MESSAGEID", "MDATE", "CUSTOMERID", "CUSTOMERNAME", "PHONE", "MESSAGE", "SENTED", "Msgid",
                           "Status", "Variable1", "Variable2", "Variable3", "sender", "SMSFrom"}));
