@@ -17,6 +17,9 @@ namespace sendqueue {
 inline const QString QueueQuery =
     QStringLiteral("SELECT * FROM MESSAGES where sented=false ORDER BY MDATE, MESSAGEID");
 
+// The first rows of the queue, which the grid shows during a run.
+inline const QString QueueHeadQuery = QueueQuery + QStringLiteral(" LIMIT 256");
+
 // Columns of the queue query (table order of MESSAGES).
 enum Column {
     MessageIdColumn,

@@ -58,7 +58,11 @@ public:
 
     // Opens the window modally and returns when it has closed; hiding it keeps it open.
     // `prepare` runs after the window's start, before it is shown (a caller's message or moment).
+    // While a send window exists (also hidden in the tray), it is shown again instead and `prepare`
+    // runs only when no run is going on in it.
     static void showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare = {});
+    // The send window that exists, or null.
+    static Form2 *existing();
 
     SendRun *run() const { return m_run; }
     // Re-reads the queue into the grid and rewrites the two header cells.
@@ -107,6 +111,11 @@ protected:
 
 private:
     void buildControls();
+    void applyState();
+    void runStateChanged(SendRun::State state);
+    void runFinished(const SendRun::Result &result);
+    void showQueueHead();
+    void readQueue(const QString &statement);
     void load();
     void addNumbers();
     void checkNumbers();
@@ -138,6 +147,8 @@ private:
     QSqlQueryModel *m_queueModel = nullptr;
     QMovie *m_animation = nullptr;
     bool m_closeAfterRun = false; // the window was closed during a run: it closes when the run ends
+    bool m_sendOffered = true;    // Command3 while no run goes: off after a run emptied the queue
+    bool m_rowChosen = false;     // a grid row was clicked: Command1 may delete it
     SendRun *m_run = nullptr;
     costestimate::Estimator m_estimator; // the queue as last read, for the cost label
 };

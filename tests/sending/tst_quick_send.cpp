@@ -475,7 +475,7 @@ void TestQuickSend::largeRunSendsTestMessageThroughQuickSend()
     SendRun::Inputs inputs;
     inputs.sender = QStringLiteral("SHOP");
     inputs.message = QStringLiteral("Γεια σου |ΟΝΟΜΑ|");
-    run.run(inputs);
+    QVERIFY(!run.start(inputs, AccountSnapshot::current())); // declined after the test message
     QVERIFY(sent);
     // The stored text as typed, placeholders unreplaced, to the user's own number only.
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, MESSAGE, SMSFrom FROM MESSAGES WHERE SENTED=true")),

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace orv;
@@ -61,6 +62,15 @@ private:
     ScriptedDialogs *m_dialogs = nullptr;
     std::unique_ptr<Database> m_db;
 };
+
+// Presses Send and waits for the run it started, if any, to end.
+static void sendAndWait(Form2 &window)
+{
+    QSignalSpy finished(window.run(), &SendRun::finished);
+    window.Command3->click();
+    if (window.run()->isRunning())
+        QVERIFY(finished.wait(60000));
+}
 
 void TestSendWindow::initTestCase()
 {
@@ -327,7 +337,7 @@ void TestSendWindow::sendButtonRunsTheQueue()
     m_dialogs->clear();
     answerPreview([](SendPreviewWindow *preview) { QCOMPARE(preview->messages.at(0)->toPlainText(), "Γεια Άννα"); },
                   true);
-    window.Command3->click();
+    sendAndWait(window);
     QCOMPARE(previewsShown, 1);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
     QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 0);
@@ -367,7 +377,7 @@ void TestSendWindow::footerIsCountedStoredAndSentUnderEveryMessage()
                 QCOMPARE(preview->messages.at(0)->toPlainText(), QStringLiteral("Γεια Άννα\nΔιαγραφή: 54000"));
             },
             true);
-        window.Command3->click();
+        sendAndWait(window);
         QCOMPARE(previewsShown, 1);
         QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
     }
@@ -403,7 +413,7 @@ void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()
         stopShown = window.cmdStop->isVisible();
         window.close();
     });
-    window.Command3->click();
+    sendAndWait(window);
 
     QVERIFY(stopShown);
     QVERIFY(!window.isVisible());
@@ -443,7 +453,7 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
         },
         false);
     m_dialogs->clear();
-    window.Command3->click();
+    sendAndWait(window);
     QCOMPARE(previewsShown, 1);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     QCOMPARE(sendqueue::count(*m_db), 4);
@@ -463,7 +473,7 @@ void TestSendWindow::previewCanLeaveOutCustomersWithEmptyPlaceholders()
     window.Text1->setText("Shop");
     window.Text2->setText("Έκπτωση |ΜΕΤΑΒΛΗΤΗ1| σε όλα τα είδη");
     answerPreview([](SendPreviewWindow *preview) { preview->leaveOut->setChecked(true); }, true);
-    window.Command3->click();
+    sendAndWait(window);
     QCOMPARE(sandbox.gateway->messageCount(), 1);
     QCOMPARE(sendqueue::count(*m_db), 0);
     QCOMPARE(namesAndPhones(*m_db, "SENTED=TRUE"), QStringList({"Άννα|+306971111111"}));
@@ -484,7 +494,7 @@ void TestSendWindow::previewChoiceTurnsThePreviewOff()
         window.Text2->setText("Γεια");
         // "Να μην εμφανίζεται" in the preview turns it off for this and later windows.
         answerPreview([](SendPreviewWindow *preview) { preview->noPreview->setChecked(true); }, false);
-        window.Command3->click();
+        sendAndWait(window);
         QCOMPARE(previewsShown, 1);
         QVERIFY(!window.previewChoice->isChecked());
     }
