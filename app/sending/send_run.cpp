@@ -364,7 +364,8 @@ void SendRun::tellEnd(const Result &result)
     if (result.end == End::CreditsOut)
         showMessage(QStringLiteral("Δεν εχετε τόσα διαθέσιμα Credits για να πραγματοποιήσετε την αποστολή"),
                     Dialogs::Icon::Critical, QString(), m_dialogParent);
-    const bool interrupted = result.end == End::GatewayGone || result.end == End::Stopped;
+    const bool interrupted =
+        result.end == End::GatewayGone || result.end == End::Stopped || result.end == End::StoreFailed;
     // The notification tells the user that the run is over; an interrupted run is not.
     if (!interrupted)
         sendNotification();
@@ -377,6 +378,11 @@ void SendRun::tellEnd(const Result &result)
         showMessage(QStringLiteral("Η αποστολή διακόπηκε. ") +
                         runCountsText(result.answered, result.maybeSent, waiting),
                     Dialogs::Icon::Information, QString(), m_dialogParent);
+    } else if (result.end == End::StoreFailed) {
+        // Not "finished": the rows after the one that could not be stored were never posted.
+        showMessage(QStringLiteral("Η αποστολή σταμάτησε. ") +
+                        runCountsText(result.answered, result.maybeSent, waiting),
+                    Dialogs::Icon::Critical, QString(), m_dialogParent);
     } else {
         showMessage(QStringLiteral("Η αποστολή τελείωσε"), Dialogs::Icon::Information, QString(), m_dialogParent);
     }

@@ -90,6 +90,10 @@ private Q_SLOTS:
     void rowsLeftInFlightAreAskedAboutOnce_data();
     void rowsLeftInFlightAreAskedAboutOnce();
     void stopCancelsTheRequestInFlight();
+    void timeOutWithRequestsInFlightPostsNoNewRow_data();
+    void timeOutWithRequestsInFlightPostsNoNewRow();
+    void rowGoneBeforeItsReplyStopsTheRun();
+    void accountChangedDuringTheRunDoesNotReachIt();
     void testMessageOfferedForTwentyRowsSentNow_data();
     void testMessageOfferedForTwentyRowsSentNow();
     void declinedTestMessageEndsTheRun();
@@ -546,6 +550,86 @@ void TestSendRun::stopCancelsTheRequestInFlight()
     QCOMPARE(sendqueue::count(*m_db), 3);
     // The cancelled post may have reached the gateway: its row is marked, the others are not.
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 1);
+}
+
+void TestSendRun::timeOutWithRequestsInFlightPostsNoNewRow_data()
+{
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("4 in flight") << 4;
+    QTest::newRow("8 in flight") << 8;
+}
+
+void TestSendRun::timeOutWithRequestsInFlightPostsNoNewRow()
+{
+    QFETCH(int, parallel);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString::number(parallel));
+    SaveSetting(keys::StartUp, keys::HttpTimeout, "1");
+    Sandbox sandbox;
+    sandbox.gateway->setHang(true);
+    queueNumbers(19);
+
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
+
+    QVERIFY(result);
+    QCOMPARE(result->end, SendRunWorker::End::GatewayGone);
+    // Only the rows already in flight when the first one timed out were posted; each may have gone.
+    QCOMPARE(result->maybeSent, parallel);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), parallel);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({gatewayGoneText(0, 19 - parallel, parallel)}));
+}
+
+void TestSendRun::rowGoneBeforeItsReplyStopsTheRun()
+{
+    // The row being posted leaves the queue before its reply is stored: the store changes nothing.
+    TestServer server;
+    int posts = 0;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &, httplib::Response &res) {
+        ++posts;
+        Database other(m_path);
+        other.execute("DELETE FROM MESSAGES WHERE MESSAGEID=(SELECT MIN(MESSAGEID) FROM MESSAGES)");
+        res.set_content("ID=1", "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(3);
+
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
+    server.stop();
+
+    QVERIFY(result);
+    QCOMPARE(result->end, SendRunWorker::End::StoreFailed);
+    QCOMPARE(posts, 1);
+    const QStringList texts = m_dialogs->messageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.at(0).startsWith(QStringLiteral("3265 - Η απάντηση για το +306970000000 δεν καταχωρήθηκε")));
+    QCOMPARE(texts.at(1), QStringLiteral("Η αποστολή σταμάτησε. ") + runCountsText(1, 0, 2));
+    QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::accountChangedDuringTheRunDoesNotReachIt()
+{
+    // The main window's balance timer rewrites the account values while the rows go out.
+    TestServer server;
+    QStringList flags;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        flags.append(QString::fromStdString(req.get_param_value("cosmote_gr")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the window's thread changes them meanwhile
+        res.set_content("ID=" + std::to_string(flags.size()), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(5);
+    connect(m_run.get(), &SendRun::progressed, this, [] {
+        state::CosmoteGr = "OXI";
+        state::GatewayHost.clear();
+    });
+
+    runToEnd(*m_run, inputs());
+    server.stop();
+
+    QCOMPARE(flags, QStringList(5, "NAI"));
+    QCOMPARE(sendqueue::count(*m_db), 0);
 }
 
 void TestSendRun::testMessageOfferedForTwentyRowsSentNow_data()
