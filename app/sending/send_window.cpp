@@ -6,6 +6,7 @@
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
+#include "app/sending/number_check.h"
 #include "app/sending/send_preview.h"
 #include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
@@ -117,6 +118,7 @@ Form2::Form2(QWidget *parent)
     m_queueDb = std::make_unique<Database>(sendqueue::databasePath());
     m_run = new SendRun(*m_queueDb, this);
     m_run->setDialogParent(this);
+    m_numberCheck = new numbercheck::NumberCheck(this);
     buildControls();
     load();
     closeOnEscape(this);
@@ -337,7 +339,6 @@ void Form2::buildControls()
 
     const SendWindowHooks &hooks = SendWindowHooks::instance();
     Command5->setEnabled(bool(hooks.chooseRecipients));
-    Command11->setEnabled(bool(hooks.checkNumbers));
     Command7->setEnabled(bool(hooks.pickSavedMessage));
     Command9->setEnabled(bool(hooks.saveMessage));
 
@@ -349,9 +350,14 @@ void Form2::buildControls()
     connect(Command9, &QPushButton::clicked, this, &Form2::saveMessage);
     connect(Command3, &QPushButton::clicked, this, &Form2::send);
     connect(previewChoice, &QCheckBox::toggled, this, &sendpreview::setEnabled);
-    connect(cmdStop, &QPushButton::clicked, m_run, &SendRun::stop);
+    connect(cmdStop, &QPushButton::clicked, this, &Form2::stopWork);
     connect(m_run, &SendRun::stateChanged, this, &Form2::runStateChanged);
     connect(m_run, &SendRun::finished, this, &Form2::runFinished);
+    connect(m_numberCheck, &numbercheck::NumberCheck::progressed, this, [this](int value, int maximum) {
+        ProgressBar->setMaximum(maximum);
+        ProgressBar->setValue(value);
+    });
+    connect(m_numberCheck, &numbercheck::NumberCheck::finished, this, &Form2::numberCheckFinished);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::showCost);
@@ -394,19 +400,27 @@ void Form2::buildControls()
 void Form2::applyState()
 {
     const SendRun::State run = m_run->state();
-    const bool idle = run == SendRun::State::Idle;
-    const bool sending = run == SendRun::State::Sending || run == SendRun::State::Stopping;
+    const bool checking = m_numberCheck->isRunning();
+    const bool idle = run == SendRun::State::Idle && !checking;
+    const bool sending = run == SendRun::State::Sending || run == SendRun::State::Stopping || checking;
     const SendWindowHooks &hooks = SendWindowHooks::instance();
     Command3->setEnabled(idle && m_sendOffered);
     Command8->setEnabled(idle);
     Command6->setEnabled(idle);
     Command5->setEnabled(idle && bool(hooks.chooseRecipients));
-    Command11->setEnabled(idle && bool(hooks.checkNumbers));
+    Command11->setEnabled(idle);
     Command1->setEnabled(idle && m_rowChosen);
     MSFlexGrid1->setSelectionMode(idle ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
     ProgressBar->setVisible(sending);
     cmdStop->setVisible(sending);
-    cmdStop->setEnabled(run == SendRun::State::Sending);
+    cmdStop->setEnabled(run == SendRun::State::Sending || checking);
+}
+
+// "Διακοπή": ends the run or the number check that is going on.
+void Form2::stopWork()
+{
+    m_run->stop();
+    m_numberCheck->stop();
 }
 
 void Form2::runStateChanged(SendRun::State state)
@@ -580,11 +594,34 @@ void Form2::addNumbers()
     Label13->setText(sendqueue::changedCountCaption(sendqueue::count(*m_queueDb)));
 }
 
+// The check runs as a job of this window: the window stays until it has ended.
 void Form2::checkNumbers()
 {
-    SendWindowHooks::instance().checkNumbers(this);
+    if (m_run->isRunning() || m_numberCheck->isRunning())
+        return;
+    numbercheck::Hooks hooks;
+    hooks.parent = this;
+    hooks.removeDuplicates = [this] { removeDuplicates(); };
+    hooks.showProgress = [this](const QString &text) { Label4->setText(text); };
+    hooks.refreshQueue = [this] { showQueue(); };
+    hooks.showCount = [this](const QString &text) { Label13->setText(text); };
+    if (!m_numberCheck->start(hooks))
+        return;
+    // The worker takes rows off the queue: the grid lets go of its read first.
+    showQueueHead();
+    m_rowChosen = false;
+    applyState();
+}
+
+void Form2::numberCheckFinished()
+{
     showQueue();
     Label13->setText(sendqueue::changedCountCaption(sendqueue::count(*m_queueDb)));
+    applyState();
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
+    }
 }
 
 void Form2::pickSavedMessage()
@@ -803,9 +840,9 @@ void Form2::closeEvent(QCloseEvent *event)
 {
     // Closing during a run stops it (the request in flight is cancelled, its row stays queued);
     // the window closes once the run has ended.
-    if (m_run->isRunning()) {
+    if (m_run->isRunning() || m_numberCheck->isRunning()) {
         m_closeAfterRun = true;
-        m_run->stop();
+        stopWork();
         event->ignore();
         return;
     }

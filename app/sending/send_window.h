@@ -28,6 +28,9 @@ namespace orv {
 
 class Database;
 class MessageTextEdit;
+namespace numbercheck {
+class NumberCheck;
+}
 
 // Windows that the send window opens but that live elsewhere; a button whose window is not
 // installed stays disabled.
@@ -36,8 +39,6 @@ struct SendWindowHooks
     // Command5: the recipient tree for SelItem above 6, else the preset list; both append rows
     // to the queue, which the window reads again afterwards.
     std::function<void(QWidget *parent)> chooseRecipients;
-    // Command11: the number check of the queued numbers.
-    std::function<void(QWidget *parent)> checkNumbers;
     // Command7: a saved message; returns the chosen sender and text, or nothing.
     std::function<std::optional<std::pair<QString, QString>>(QWidget *parent)> pickSavedMessage;
     // Command9: saves the text with a title.
@@ -65,6 +66,7 @@ public:
     static Form2 *existing();
 
     SendRun *run() const { return m_run; }
+    numbercheck::NumberCheck *numberCheck() const { return m_numberCheck; }
     // Re-reads the queue into the grid and rewrites the two header cells.
     void showQueue();
 
@@ -114,6 +116,8 @@ private:
     void applyState();
     void runStateChanged(SendRun::State state);
     void runFinished(const SendRun::Result &result);
+    void stopWork();
+    void numberCheckFinished();
     void showQueueHead();
     void readQueue(const QString &statement);
     void load();
@@ -150,6 +154,7 @@ private:
     bool m_sendOffered = true;    // Command3 while no run goes: off after a run emptied the queue
     bool m_rowChosen = false;     // a grid row was clicked: Command1 may delete it
     SendRun *m_run = nullptr;
+    numbercheck::NumberCheck *m_numberCheck = nullptr;
     costestimate::Estimator m_estimator; // the queue as last read, for the cost label
 };
 

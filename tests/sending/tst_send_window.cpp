@@ -436,7 +436,6 @@ void TestSendWindow::queueHoldsStillWhileARunSends()
     SaveSetting(keys::StartUp, keys::Username, "demo");
     SaveSetting(keys::StartUp, keys::Password, "demo");
     SendWindowHooks::instance().chooseRecipients = [](QWidget *) {};
-    SendWindowHooks::instance().checkNumbers = [](QWidget *) {};
     queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}, {QDate(2026, 3, 2), 0, "Νίκος", "+306972222222"}});
     QPointer<Form2> window = new Form2;
     window->show();
