@@ -401,7 +401,9 @@ QueryGridSource frmAnafores::listForExport()
 {
     return QueryGridSource(m_store.database(), m_query.sql, m_query.parameters,
                            m_store.count(m_query, nullptr).value_or(m_model->rowCount()), m_model,
-                           &MessageListModel::displayText);
+                           [messages = m_query.messages](int field, const QVariant &value) {
+                               return MessageListModel::cellText(field, value, messages);
+                           });
 }
 
 // Binds the list to a query and shows its record count; on failure the list stays as it was.

@@ -3,6 +3,7 @@
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "common/folders.h"
+#include "common/net/codepage.h"
 #include "common/net/http.h"
 #include "common/ui/desktop.h"
 #include "common/ui/scripteddialogs.h"
@@ -443,6 +444,8 @@ void TestReportsWindow::exportsTakeRowsTheGridHasNotFetched()
     const QList<QByteArray> lines = report.readAll().split('\n');
     QCOMPARE(lines.size(), rows + 1); // the last line end closes the last row
     QVERIFY(lines[rows - 1].startsWith("+306970000599 599"));
+    // The status as the grid shows it, in the Greek code page.
+    QVERIFY(lines[rows - 1].trimmed().endsWith(codepage::toWindows1253(QStringLiteral("Στάλθηκε"))));
 
     chooseFromListMenu(window, QStringLiteral("Εξαγωγή λίστας σε Excel"));
     QCOMPARE(desktop->opened.size(), 2);
