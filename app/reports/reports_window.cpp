@@ -449,7 +449,7 @@ void frmAnafores::applyColumnLayout()
         MSFlexGrid1->setColumnHidden(section, m_query.messages);
 }
 
-// After a check: listed rows whose status is exactly "Success" or "Delivered", and the others.
+// After a check: the listed rows by what their statuses say of delivery.
 StatusTally frmAnafores::finalTally()
 {
     StatusTally tally;
