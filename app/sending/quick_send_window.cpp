@@ -345,7 +345,7 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
     AppError error;
     const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&error);
     if (!listed) {
-        showError(optoutqueue::unreadableListMessage(error));
+        showError(error.text());
         return false;
     }
     m_optedOut = *listed;

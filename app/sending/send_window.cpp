@@ -691,14 +691,18 @@ bool Form2::previewAccepted(const SendRun::Inputs &inputs)
         if (scheduled && *scheduled <= Clock::currentDateTime())
             scheduled.reset(); // a moment already past goes out at once
     }
+    AppError listError;
+    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&listError);
+    if (!listed) {
+        showMessage(listError.text(), Dialogs::Icon::Critical, QString(), this);
+        return false;
+    }
     std::optional<sendpreview::Preview> preview;
     {
         WaitCursor busy;
-        Database optOutDb(folders::defaultDatabase());
-        const OptOutKeys listed = OptOutList(optOutDb).keys().value_or(OptOutKeys());
         preview = sendpreview::build(m_estimator, messagetext::withFooter(inputs.message, inputs.footer),
                                      costestimate::Prices::current(), state::Balance,
-                                     scheduled, [&listed](const QString &phone) { return listed.isListed(phone); });
+                                     scheduled, [&listed](const QString &phone) { return listed->isListed(phone); });
     }
     SendPreviewWindow window(*preview, this);
     const bool accepted = window.exec() == QDialog::Accepted;

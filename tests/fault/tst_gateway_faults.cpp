@@ -4,6 +4,7 @@
 #include "app/gateway/gateway_outage.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
+#include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
@@ -37,6 +38,7 @@ private:
 void TestGatewayFaults::init()
 {
     m_dialogs = ScriptedDialogs::install();
+    QCOMPARE(schema::prepareDefaultDatabase(), 0); // holds the opt-out list
     const QString path = folders::dataDir() + QStringLiteral("/run.mdb");
     testing::createQueueDatabase(path);
     m_db = std::make_unique<Database>(path);

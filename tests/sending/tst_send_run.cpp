@@ -115,6 +115,8 @@ void TestSendRun::init()
 {
     m_dialogs = ScriptedDialogs::install();
     Clock::install(new FixedClock(QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
+    // The queue lives in a file of its own; the opt-out list is in the default database.
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
     m_path = folders::dataDir() + QStringLiteral("/run.mdb");
     createQueueDatabase(m_path);
     m_db = std::make_unique<Database>(m_path);
