@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sending/quick_list_send.h"
 #include "app/storage/opt_out_list.h"
 
 #include <QDialog>
@@ -66,6 +67,8 @@ public:
     QLabel *listCost;  // estimated cost of a send to the list
 
     void done(int result) override;
+    // The send to the list box that is going on, if any.
+    QuickListSend *listSend() const { return m_listSend; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -84,6 +87,7 @@ private:
     bool refuseOptedOut(const quicksend::SendInput &input);
     void sendSingle();
     void sendList();
+    void listSendFinished(const QuickListSend::Result &result);
     void pickSavedMessage();
     void saveWithTitle();
     void showDeliveryReportHint();
@@ -102,6 +106,7 @@ private:
     bool m_sending = false;
     OptOutKeys m_optedOut; // the opt-out list as the send began
     bool m_unloaded = false;
+    QuickListSend *m_listSend;
 };
 
 } // namespace orv
