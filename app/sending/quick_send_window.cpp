@@ -73,7 +73,7 @@ void installIntoSendWindow()
     hooks.saveMessage = [](QWidget *parent, const QString &sender, const QString &text) {
         savedmessages::saveWithTitle(sender, text, parent);
     };
-    installTestMessageWindow(&frmSMS::open);
+    installTestMessageWindow(&frmSMS::openForTestMessage);
 }
 
 namespace {
@@ -107,9 +107,11 @@ frmSMS::frmSMS(QWidget *parent) : QDialog(parent)
     keepEnterForObviousAction(this);
 }
 
-void frmSMS::open(QWidget *parent)
+void frmSMS::openForTestMessage(QWidget *parent, const QString &text)
 {
     frmSMS window(parent);
+    window.m_testMessage = true;
+    window.Text2->setText(text);
     window.exec();
 }
 
@@ -346,7 +348,7 @@ void frmSMS::send()
             Label2->setEnabled(false);
         return;
     }
-    if (!refuseOptedOut(input))
+    if (!settlePlaceholders() || !refuseOptedOut(input))
         return;
     state::SendOrigin = SendOrigin::QuickSingle;
     m_sending = true;
@@ -355,6 +357,22 @@ void frmSMS::send()
     else
         sendList();
     m_sending = false;
+}
+
+// A quick send has no names or variables to put in: placeholders are removed when the user
+// agrees, and nothing is sent otherwise, so none reaches a customer as typed.
+bool frmSMS::settlePlaceholders()
+{
+    const QStringList placeholders = messagetext::placeholdersIn(Text2->text());
+    if (placeholders.isEmpty())
+        return true;
+    if (!askYesNo(quicksend::placeholderQuestion(placeholders), QString(), this))
+        return false;
+    Text2->setText(messagetext::withoutPlaceholders(Text2->text()));
+    if (!Text2->text().isEmpty())
+        return true;
+    showError(quicksend::checkMessage(quicksend::SendCheck::NoText));
+    return false;
 }
 
 // Numbers on the opt-out list get no message: a single one is refused, listed lines of a list are
@@ -386,8 +404,9 @@ void frmSMS::sendSingle()
 {
     const WaitCursor wait;
     SaveSetting(keys::StartUp, keys::Originator, Text1->text());
-    SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
-    const QString number = Text3->text().trimmed();
+    if (!m_testMessage)
+        SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
+    const QString number = quicksend::singleNumber(Text3->text());
     const QString delayUntil =
         Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), true)
                               : QString();
@@ -557,6 +576,11 @@ void frmSMS::unload()
         return;
     m_unloaded = true;
     const QString sender = Text1->text();
+    SaveSetting(keys::StartUp, keys::QuickNumber, Text3->text());
+    if (m_testMessage) {
+        SaveSetting(keys::StartUp, keys::Originator, sender);
+        return;
+    }
     const QString text = Text2->text();
     if (sender != GetSetting(keys::StartUp, keys::Originator) || text != GetSetting(keys::StartUp, keys::MessageText)) {
         AppError error;
@@ -565,7 +589,6 @@ void frmSMS::unload()
     }
     SaveSetting(keys::StartUp, keys::Originator, sender);
     SaveSetting(keys::StartUp, keys::MessageText, text);
-    SaveSetting(keys::StartUp, keys::QuickNumber, Text3->text());
 }
 
 void frmSMS::showError(const QString &text)
