@@ -5,6 +5,7 @@
 #include "app/storage/database.h"
 #include "common/clock.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QCheckBox>
@@ -143,6 +144,7 @@ void CelebrantsWindow::buildControls()
     connect(scheduleBox, &QCheckBox::toggled, momentBox, &QWidget::setEnabled);
     connect(saveMessageButton, &QPushButton::clicked, this, [this] { m_hooks.saveMessage(this, messageBox->text()); });
     connect(sendWishesButton, &QPushButton::clicked, this, &CelebrantsWindow::sendWishes);
+    keepEnterForObviousAction(this);
 }
 
 void CelebrantsWindow::readPhoneBook(const QString &path)

@@ -216,6 +216,7 @@ void frmSMS::buildControls()
     listCaption->setWordWrap(true);
     listLayout->addWidget(listCaption);
     Text8 = named(new QPlainTextEdit(list), "Text8");
+    Text8->setTabChangesFocus(true);
     listLayout->addWidget(Text8, 1);
     listCost = named(new QLabel(list), "listCost");
     listCost->setWordWrap(true);

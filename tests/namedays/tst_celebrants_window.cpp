@@ -29,6 +29,7 @@ private Q_SLOTS:
     void nothingTickedQueuesNothing();
     void optedOutCelebrantsAreGreyedAndNeverTicked();
     void emptyPhoneBookSaysSo();
+    void enterTicksNothingAndEscapeCloses();
 
 private:
     struct Recorded
@@ -200,6 +201,32 @@ void TestCelebrantsWindow::emptyPhoneBookSaysSo()
     QCOMPARE(window.celebrants()->rowCount(), 0);
     QCOMPARE(window.countLabel->text(), kEmptyPhoneBookText);
     QVERIFY(m_dialogs->shown().isEmpty());
+}
+
+// Enter in the message box presses no button of the window; Escape closes it wherever the focus is.
+void TestCelebrantsWindow::enterTicksNothingAndEscapeCloses()
+{
+    addGeorges();
+    Recorded recorded;
+    CelebrantsWindow window(m_loaded.calendar, m_forms, folders::defaultDatabase(), Clock::currentDate(),
+                            recordingHooks(recorded));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.celebrants()->tickAll(false);
+    window.messageBox->setFocus();
+    QTest::keyClick(window.messageBox, Qt::Key_Return);
+    QCOMPARE(window.celebrants()->tickedCount(), 0);
+    QCOMPARE(recorded.opened, 0);
+    QVERIFY(window.isVisible());
+
+    for (const char *name : {"celebrantList", "dayChoice", "dateBox", "messageBox", "momentBox", "scheduleBox"}) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *focused = window.findChild<QWidget *>(name);
+        focused->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY2(!window.isVisible(), name);
+    }
 }
 
 QTEST_MAIN(TestCelebrantsWindow)
