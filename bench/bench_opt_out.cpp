@@ -102,9 +102,7 @@ int main(int argc, char **argv)
     std::optional<int> leftOut;
     const double filterProgram = bench::seconds([&] {
         Database queueDb(programQueue);
-        const std::optional<OptOutKeys> keys = OptOutList::currentKeys();
-        if (keys)
-            leftOut = optoutqueue::leaveOutListedRows(queueDb, *keys);
+        leftOut = optoutqueue::leaveOutListedRows(queueDb, folders::defaultDatabase());
     });
     const QByteArray markSql = "ATTACH '" + shellList.toUtf8() +
                                "' AS list;\nBEGIN;\nUPDATE MESSAGES SET SENTED=NULL, Status='x' WHERE SENTED=0 AND "

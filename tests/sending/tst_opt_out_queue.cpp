@@ -19,6 +19,7 @@ private Q_SLOTS:
     void cleanup();
     void listedRowsLeaveTheQueueForGood();
     void emptyListLeavesQueueAlone();
+    void listInTheQueuesOwnFileIsRead();
     void noticeCountsTheRows_data();
     void noticeCountsTheRows();
 
@@ -59,7 +60,7 @@ void TestOptOutQueue::listedRowsLeaveTheQueueForGood()
     OptOutList list(*m_listDb);
     QVERIFY(list.add({"6971111111", "+30 699 3333333", "+306950000000"}));
 
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *list.keys()), std::optional<int>(3));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, folders::defaultDatabase()), std::optional<int>(3));
     QCOMPARE(namesAndPhones(*m_queue, "SENTED=FALSE"), QStringList({"Γ|6932222222", "Ε|+306944444444"}));
     QCOMPARE(sendqueue::count(*m_queue), 2);
     // Neither queued nor sent; the sent row stays as it was.
@@ -69,15 +70,31 @@ void TestOptOutQueue::listedRowsLeaveTheQueueForGood()
 
     // Taking the number off the list later does not bring the row back.
     QVERIFY(list.remove({"6971111111"}));
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *list.keys()), std::optional<int>(0));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, folders::defaultDatabase()), std::optional<int>(0));
     QCOMPARE(sendqueue::count(*m_queue), 2);
 }
 
 void TestOptOutQueue::emptyListLeavesQueueAlone()
 {
     queue(*m_queue, {{QDate(2026, 12, 21), 0, "Α", "+306971111111"}});
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *OptOutList(*m_listDb).keys()), std::optional<int>(0));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, folders::defaultDatabase()), std::optional<int>(0));
+    // No list file, or one from before the list, lists nothing.
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, m_path + QStringLiteral(".missing")), std::optional<int>(0));
+    QVERIFY(!QFile::exists(m_path + QStringLiteral(".missing")));
+    const QString older = folders::dataDir() + QStringLiteral("/older.mdb");
+    createQueueDatabase(older);
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, older), std::optional<int>(0));
     QCOMPARE(sendqueue::count(*m_queue), 1);
+    QFile::remove(older);
+}
+
+void TestOptOutQueue::listInTheQueuesOwnFileIsRead()
+{
+    Database &book = *m_listDb;
+    queue(book, {{QDate(2026, 12, 21), 0, "Α", "697 111-1111"}, {QDate(2026, 12, 21), 0, "Β", "+306944444444"}});
+    QVERIFY(OptOutList(book).add({"+306971111111"}));
+    QCOMPARE(optoutqueue::leaveOutListedRows(book, book.path()), std::optional<int>(1));
+    QCOMPARE(namesAndPhones(book, "SENTED=FALSE"), QStringList({"Β|+306944444444"}));
 }
 
 void TestOptOutQueue::noticeCountsTheRows_data()

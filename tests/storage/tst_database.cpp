@@ -41,6 +41,7 @@ private Q_SLOTS:
     void transactionRollsBackUnlessCommitted();
     void fieldsAreListedAndAppendedInOrder();
     void qtModelsShareTheConnection();
+    void keptQueryReusesItsStatementAndLetsGoOfTheSnapshot();
     void networkAndFuseFileSystemsGetTheRollbackJournal_data();
     void networkAndFuseFileSystemsGetTheRollbackJournal();
     void diskIoErrorIsToldInGreek();
@@ -487,6 +488,40 @@ void TestDatabase::qtModelsShareTheConnection()
     QVERIFY(table.select());
     QCOMPARE(table.rowCount(), 2);
     QCOMPARE(table.data(table.index(0, 1)).toString(), QStringLiteral("Άλλοι"));
+}
+
+void TestDatabase::keptQueryReusesItsStatementAndLetsGoOfTheSnapshot()
+{
+    const QString byPhone = QStringLiteral("SELECT PHONE FROM MESSAGES WHERE SENTED=FALSE AND PHONE<>? ORDER BY MDATE");
+    const QSqlResult *first = nullptr;
+    {
+        Database::KeptQuery rows = m_db->keptQuery(byPhone, {"+306991234567"});
+        QVERIFY(rows.isActive());
+        QVERIFY(rows->next()); // left halfway
+        QCOMPARE(rows->value(0).toString(), QStringLiteral("+306997654321"));
+        first = rows->result();
+        // The same text inside a reader of it gets a statement of its own.
+        Database::KeptQuery inner = m_db->keptQuery(byPhone, {"none"});
+        QVERIFY(inner->result() != first);
+        QVERIFY(inner->next());
+        QCOMPARE(inner->value(0).toString(), QStringLiteral("+306991234567"));
+        QCOMPARE(rows->next() ? rows->value(0).toString() : QString(), QStringLiteral("+306931234567"));
+    }
+
+    // A commit of another connection is seen: the statement left halfway holds no snapshot.
+    Database other(m_path);
+    QVERIFY(other.execute("UPDATE MESSAGES SET SENTED=TRUE WHERE PHONE='+306997654321'"));
+    QCOMPARE(m_db->scalar("SELECT count(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 2);
+    Database::KeptQuery again = m_db->keptQuery(byPhone, {"+306991234567"});
+    QCOMPARE(again->result(), first); // prepared once, run again with its new value
+    QVERIFY(again->next());
+    QCOMPARE(again->value(0).toString(), QStringLiteral("+306931234567"));
+    QVERIFY(!again->next());
+
+    const Database::KeptQuery broken = m_db->keptQuery("SELECT nosuchfield FROM MESSAGES");
+    QVERIFY(!broken.isActive());
+    QVERIFY(!broken->next());
+    QVERIFY(m_db->lastError().description.contains("nosuchfield"));
 }
 
 void TestDatabase::networkAndFuseFileSystemsGetTheRollbackJournal_data()
