@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringEncoder>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 
 namespace orv {
@@ -39,21 +41,28 @@ sqlite3 *handleOf(const QSqlDatabase &db)
 }
 
 // phonekey(X): the text a number is compared by (PhoneNumber::comparisonKey of its normal form),
-// so one statement can match numbers however they were written.
+// so one statement can match numbers however they were written. Called once per row of a
+// statement: the key goes back without a heap copy when it is short, as keys are.
 void sqlPhoneKey(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(context);
-    const void *text = sqlite3_value_text16(argv[0]);
-    const int bytes = sqlite3_value_bytes16(argv[0]);
-    const QString key =
-        normalisePhoneNumber(QString::fromRawData(static_cast<const QChar *>(text), bytes / 2)).comparisonKey();
-    sqlite3_result_text16(context, key.utf16(), int(key.size() * 2), SQLITE_TRANSIENT);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    const QString key = normalisePhoneNumber(QString::fromUtf8(text, bytes)).comparisonKey();
+    std::array<char, 128> buffer;
+    if (key.size() * 3 <= qsizetype(buffer.size())) {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const char *end = utf8.appendToBuffer(buffer.data(), key);
+        return sqlite3_result_text(context, buffer.data(), int(end - buffer.data()), SQLITE_TRANSIENT);
+    }
+    const QByteArray long_ = key.toUtf8();
+    sqlite3_result_text(context, long_.constData(), int(long_.size()), SQLITE_TRANSIENT);
 }
 
 int registerPhoneKey(sqlite3 *db)
 {
-    return sqlite3_create_function_v2(db, "phonekey", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, sqlPhoneKey,
+    return sqlite3_create_function_v2(db, "phonekey", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlPhoneKey,
                                       nullptr, nullptr, nullptr);
 }
 

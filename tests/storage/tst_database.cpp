@@ -1,6 +1,7 @@
 #include "app/storage/database.h"
 #include "app/storage/file_system.h"
 #include "app/storage/greektext.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/recordset.h"
 #include "app/storage/sqldialect.h"
 
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void fieldsAreListedAndAppendedInOrder();
     void qtModelsShareTheConnection();
     void keptQueryReusesItsStatementAndLetsGoOfTheSnapshot();
+    void phoneKeyOfTheConnectionIsTheComparisonKey_data();
+    void phoneKeyOfTheConnectionIsTheComparisonKey();
     void networkAndFuseFileSystemsGetTheRollbackJournal_data();
     void networkAndFuseFileSystemsGetTheRollbackJournal();
     void diskIoErrorIsToldInGreek();
@@ -150,6 +153,13 @@ void TestDatabase::greekComparison_data()
                                << "Έλενα" << 1;
     QTest::newRow("prefix first") << "Νίκ"
                                   << "Νίκος" << -1;
+    QTest::newRow("same start, then case") << "+30697 Abc"
+                                           << "+30697 aBC" << 0;
+    QTest::newRow("same start, then accent") << "Κατάστημα Ά"
+                                             << "Κατάστημα α" << 0;
+    QTest::newRow("same start, then a mark") << QString::fromUtf8("abc\u0301d") << "ABCD" << 0;
+    QTest::newRow("numbers") << "+306971111112"
+                             << "+306971111111" << 1;
 }
 
 void TestDatabase::greekComparison()
@@ -522,6 +532,24 @@ void TestDatabase::keptQueryReusesItsStatementAndLetsGoOfTheSnapshot()
     QVERIFY(!broken.isActive());
     QVERIFY(!broken->next());
     QVERIFY(m_db->lastError().description.contains("nosuchfield"));
+}
+
+void TestDatabase::phoneKeyOfTheConnectionIsTheComparisonKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Greek mobile with blanks") << "0030 697 111-1111";
+    QTest::newRow("bare ten digits") << "6971111111";
+    QTest::newRow("international") << "+44 20 7946 0958";
+    QTest::newRow("no normal form") << "69 12-34";
+    QTest::newRow("Greek letters") << "Κανένας αριθμός";
+    QTest::newRow("empty") << "";
+}
+
+void TestDatabase::phoneKeyOfTheConnectionIsTheComparisonKey()
+{
+    QFETCH(QString, typed);
+    QCOMPARE(m_db->scalar("SELECT phonekey(?)", {typed}).toString(), normalisePhoneNumber(typed).comparisonKey());
+    QVERIFY(m_db->scalar("SELECT phonekey(NULL) IS NULL").toBool());
 }
 
 void TestDatabase::networkAndFuseFileSystemsGetTheRollbackJournal_data()
