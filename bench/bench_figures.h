@@ -100,9 +100,18 @@ inline double sqliteShellSeconds(const QString &path, const QByteArray &sql)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Peak resident set of this process so far, in MB.
+// Peak resident set of this process so far, in MB: the high-water mark of its own memory
+// (VmHWM). getrusage's ru_maxrss is not used: a process started by another one carries the
+// starter's peak at the moment of its fork in it.
 inline double peakRssMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
