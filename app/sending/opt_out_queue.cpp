@@ -26,11 +26,16 @@ struct AttachedList
 
 } // namespace
 
-std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath)
+std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath, AppError *error)
 {
+    const auto unreadable = [error](const AppError &cause) -> std::optional<int> {
+        if (error)
+            *error = OptOutList::unreadableError(cause);
+        return std::nullopt;
+    };
     const QFileInfo listFile(listPath);
     if (!listFile.exists())
-        return 0;
+        return unreadable(databaseError(ErrorNumber::CannotOpenDatabase, QString(), listFile.absoluteFilePath()));
     // The list is compared where it is kept. A list in the queue's own file is read as it is:
     // attaching that file a second time would make the connection wait for its own lock at commit
     // under the rollback journal.
@@ -40,7 +45,7 @@ std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath
         QUrl uri = QUrl::fromLocalFile(listFile.absoluteFilePath());
         uri.setQuery(QStringLiteral("mode=rw")); // never creates a missing file
         if (!queueDb.execute(QStringLiteral("ATTACH DATABASE ? AS optoutlist"), {uri.toString(QUrl::FullyEncoded)}))
-            return std::nullopt;
+            return unreadable(queueDb.lastError());
         list.attached = true;
         schema = QStringLiteral("optoutlist");
     }
@@ -48,24 +53,28 @@ std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath
         QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema),
         {OptOutList::Table});
     if (!hasList.isValid())
-        return std::nullopt;
+        return unreadable(queueDb.lastError());
     if (hasList.toInt() == 0)
-        return 0;
+        return unreadable(OptOutList::missingTableError());
     // One pass: every queued number in its comparison key (phonekey, the connection's function
     // of the normal form) looked up in the list's unique index of normal forms.
     if (!queueDb.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=NULL, Status=? WHERE SENTED=FALSE AND "
                                         "phonekey(PHONE) IN (SELECT Phone FROM %1.OptOut)")
                              .arg(schema),
-                         {LeftOutStatus}))
+                         {LeftOutStatus})) {
+        if (error)
+            *error = queueDb.lastError();
         return std::nullopt;
+    }
     return queueDb.rowsAffected();
 }
 
 bool leaveOutBeforeRun(Database &queueDb, QWidget *parent)
 {
-    const std::optional<int> leftOut = leaveOutListedRows(queueDb, folders::defaultDatabase());
+    AppError error;
+    const std::optional<int> leftOut = leaveOutListedRows(queueDb, folders::defaultDatabase(), &error);
     if (!leftOut) {
-        showMessage(unreadableListMessage(queueDb.lastError()), Dialogs::Icon::Critical, QString(), parent);
+        showMessage(error.text(), Dialogs::Icon::Critical, QString(), parent);
         return false;
     }
     if (*leftOut > 0)
@@ -85,11 +94,6 @@ QString refusedNumberMessage(const QString &number)
     return QStringLiteral("Ο αριθμός %1 είναι στη λίστα διαγραφής: ο πελάτης δεν επιθυμεί μηνύματα. Το μήνυμα δεν "
                           "στάλθηκε.")
         .arg(number);
-}
-
-QString unreadableListMessage(const AppError &error)
-{
-    return QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η αποστολή δεν έγινε.\n") + error.text();
 }
 
 int listedCount(const QStringList &numbers, const OptOutKeys &listed)

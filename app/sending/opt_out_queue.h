@@ -15,10 +15,10 @@ namespace orv::optoutqueue {
 inline const QString LeftOutStatus = QStringLiteral("Λίστα διαγραφής");
 
 // Marks every queued row of `queueDb` whose number (in any written form) is on the opt-out list
-// kept in the database file `listPath` (normally folders::defaultDatabase(); no file or no list
-// there lists nothing), in one statement. The number of rows marked, or nothing on a database
-// error (queueDb.lastError()).
-std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath);
+// kept in the database file `listPath` (normally folders::defaultDatabase()), in one statement.
+// The number of rows marked; nothing when the list cannot be read (a missing file or table is
+// not an empty list: `error` then holds OptOutList::unreadableError) or the queue not written.
+std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath, AppError *error = nullptr);
 
 // The send run's first step: the queued rows of listed numbers leave the queue and the user is
 // told how many. False, after an error message, when the list or the queue could not be read or
@@ -29,8 +29,6 @@ bool leaveOutBeforeRun(Database &queueDb, QWidget *parent);
 QString leftOutNotice(int rows);
 // The quick send's refusal of one listed number.
 QString refusedNumberMessage(const QString &number);
-// A send that stops because the list could not be read, so no listed number slips through.
-QString unreadableListMessage(const AppError &error);
 // How many of the numbers are listed.
 int listedCount(const QStringList &numbers, const OptOutKeys &listed);
 
