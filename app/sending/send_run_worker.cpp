@@ -191,7 +191,10 @@ SendRunWorker::Outcome SendRunWorker::run()
     outcome.balance = m_setup.balance;
     outcome.unitPrice = m_setup.unitPrice;
     Database db(m_setup.databasePath);
-    if (!db.isOpen()) {
+    // Every commit of the run carries a row's in-flight mark or a reply: each must be on the disk
+    // before the post that follows it, or a power cut can undo the record of a message that went
+    // out, and the next run posts it again without asking.
+    if (!db.isOpen() || !db.syncEveryCommit()) {
         m_events.error(db.lastError());
         outcome.end = End::StoreFailed;
         return outcome;
@@ -250,14 +253,9 @@ SendRunWorker::Outcome SendRunWorker::run()
             if (!row)
                 continue; // unreadable, deleted or already sent since the run started
             m_events.counted();
-            progress.n += 1;
-            progress.phone = row->phone;
-            if (throttle.due(progress.n == 1))
-                m_events.progress(progress);
 
             Job job;
             job.messageId = messageId;
-            job.n = progress.n;
             job.phone = row->phone;
             job.sentText = messagetext::personalise(m_setup.templateText, row->name, row->variable1, row->variable2,
                                                     row->variable3);
@@ -278,6 +276,12 @@ SendRunWorker::Outcome SendRunWorker::run()
             }
             if (!commitStored())
                 break;
+            // Reported once the replies before it are on the disk.
+            progress.n += 1;
+            progress.phone = row->phone;
+            if (throttle.due(progress.n == 1))
+                m_events.progress(progress);
+            job.n = progress.n;
             committed -= job.price;
             ++posted;
             ++inFlight;
@@ -318,8 +322,6 @@ SendRunWorker::Outcome SendRunWorker::run()
 
         progress.value = job.n + 1;
         progress.balance -= job.price;
-        if (throttle.due(false))
-            m_events.progress(progress);
     }
     commitStored();
     {
