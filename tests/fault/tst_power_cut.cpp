@@ -1,8 +1,9 @@
-// Power cuts in the middle of a send of 1,000 rows, of imports and of opt-outs, played by a SQLite
-// VFS that drops what was not synced (power_cut_vfs.h). After each cut the program starts again
+// Power cuts in the middle of a send of 1,000 rows, of imports, opt-outs and settings saves, played
+// by a SQLite VFS that drops what was not synced (power_cut_vfs.h) and by the settings writer's
+// file calls cut the same way (power_cut_files.h). After each cut the program starts again
 // and sends on, answering No to the question about rows left in flight. Counted from the
 // sandbox's own record of what it received: no row lost, no row posted twice, no opt-out lost,
-// no import half there.
+// no import half there, and settings that still open.
 //
 // Every commit of the run carries the in-flight mark of the next row together with the reply of
 // the row before it, so a cut before or after a mark's commit is also one before or after a
@@ -18,6 +19,7 @@
 #include "common/ui/scripteddialogs.h"
 #include "fault_fixture.h"
 #include "gateway/sandbox.h"
+#include "power_cut_files.h"
 #include "power_cut_vfs.h"
 
 #include <QRandomGenerator>
@@ -31,7 +33,7 @@ using namespace orv::fault;
 namespace {
 
 constexpr int kRows = 1000;
-constexpr int kCuts = 63;
+constexpr int kCuts = 70;
 constexpr int kImportRows = 100;
 
 enum class Cut {
@@ -44,14 +46,16 @@ enum class Cut {
     ImportAfterSync,
     OptOutAfterSync,
     AfterOptOut, // the user was told the number is on the list
+    SettingsSave, // at one of the calls of a settings save
 };
-constexpr int kKinds = 9;
+constexpr int kKinds = 10;
 
 const char *nameOf(Cut cut)
 {
     static const char *const names[] = {"before a commit",      "before a commit, torn", "after a commit",
                                         "during a post",        "mid-import",            "mid-import, torn",
-                                        "after an import's sync", "after an opt-out's sync", "after an opt-out"};
+                                        "after an import's sync", "after an opt-out's sync", "after an opt-out",
+                                        "mid-save of the settings"};
     return names[int(cut)];
 }
 
@@ -86,6 +90,7 @@ private:
     void sendUntilCut(Cut cut, int at);
     void importUntilCut(Cut cut, int batch);
     void optOutUntilCut(Cut cut, int entry);
+    void saveSettingsUntilCut(int calls, bool tear, int save);
     void restartAndCheck();
 
     std::unique_ptr<Sandbox> m_sandbox;
@@ -94,6 +99,8 @@ private:
     int m_importsReported = 0;           // imports the user was told of
     QList<int> m_importBatches;          // every batch tried
     QStringList m_optOutsReported;       // numbers the user was told are on the list
+    QStringList m_settingsSaved{QString()}; // values of QuickNumber saved, the last one reported last
+    std::unique_ptr<powercut::CutFileCalls> m_settingsCut;
 };
 
 void TestPowerCut::initTestCase()
@@ -215,12 +222,33 @@ void TestPowerCut::optOutUntilCut(Cut cut, int entry)
     powercut::setSyncHook({});
 }
 
+// A save of a setting, cut at one of its file calls.
+void TestPowerCut::saveSettingsUntilCut(int calls, bool tear, int save)
+{
+    m_settingsCut = std::make_unique<powercut::CutFileCalls>(calls, tear);
+    const QString text = QStringLiteral("Μήνυμα %1").arg(save);
+    const bool saved = SaveSetting(keys::StartUp, keys::QuickNumber, text);
+    QCOMPARE(saved, !m_settingsCut->isCut());
+    // A save cut short may be there or not; the last one reported stays the one to expect.
+    m_settingsSaved.insert(saved ? m_settingsSaved.size() : m_settingsSaved.size() - 1, text);
+    powercut::cut();
+}
+
 // What the disk holds after the cut, as the program finds it when it starts again.
 void TestPowerCut::restartAndCheck()
 {
     QVERIFY(powercut::isCut());
     ++m_cutsMade;
+    if (m_settingsCut) {
+        m_settingsCut->restore();
+        m_settingsCut.reset();
+    }
     powercut::restart();
+    // The settings open, holding the last save reported or one cut short after it.
+    QCOMPARE(settings::checkReadable(), QString());
+    const qsizetype text = m_settingsSaved.indexOf(GetSetting(keys::StartUp, keys::QuickNumber));
+    QVERIFY2(text >= m_settingsSaved.size() - 2, qPrintable(GetSetting(keys::StartUp, keys::QuickNumber)));
+    QCOMPARE(GetSetting(keys::StartUp, keys::Username), QStringLiteral("demo"));
     QCOMPARE(schema::prepareDefaultDatabase(), 0);
     Database db(folders::defaultDatabase());
     QVERIFY(db.isOpen());
@@ -281,6 +309,7 @@ void TestPowerCut::powerCutsLoseNothingAndPostNothingTwice()
         case Cut::ImportAfterSync: importUntilCut(cut, i); break;
         case Cut::OptOutAfterSync:
         case Cut::AfterOptOut: optOutUntilCut(cut, i); break;
+        case Cut::SettingsSave: saveSettingsUntilCut(int(random.bounded(4)), random.bounded(2) == 1, i); break;
         }
         if (!powercut::isCut())
             continue; // the queue ran out before the moment came
