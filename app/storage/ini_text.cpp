@@ -140,7 +140,8 @@ QString escapedValue(const QString &value)
         case '\r': raw += QLatin1String("\\r"); break;
         case '\t': raw += QLatin1String("\\t"); break;
         default:
-            if (u < 0x20 || u == 0x7f) {
+            // Surrogates too: one left alone would not survive the UTF-8 of the file.
+            if (u < 0x20 || u == 0x7f || c.isSurrogate()) {
                 raw += QStringLiteral("\\x%1").arg(int(u), 0, 16);
                 afterHexEscape = true;
             } else {
@@ -212,10 +213,14 @@ QByteArray write(const Document &document)
             continue;
         if (!text.isEmpty())
             text += u'\n';
-        text += u'[' +
-                (section.name.isEmpty() ? kGeneral
-                                        : section.name == kGeneral ? QStringLiteral("%General") : escapedName(section.name)) +
-                QLatin1String("]\n");
+        // [General] holds the keys outside any section; a section of that name has its first letter
+        // escaped.
+        QString header = escapedName(section.name);
+        if (section.name.isEmpty())
+            header = kGeneral;
+        else if (section.name.compare(kGeneral, Qt::CaseInsensitive) == 0)
+            header = QStringLiteral("%%1").arg(int(section.name.front().unicode()), 2, 16).toUpper() + header.mid(1);
+        text += u'[' + header + QLatin1String("]\n");
         for (const auto &[key, value] : section.values)
             text += escapedName(key) + u'=' + escapedValue(value) + u'\n';
     }
