@@ -139,4 +139,11 @@ bool create(const QString &path, const QByteArray &bytes, QFileDevice::Permissio
     return writeThrough(path, bytes, permissions, false);
 }
 
+bool moveIntoPlace(const QString &temporary, const QString &path, bool replace)
+{
+    FileCalls &calls = *g_calls.load();
+    return calls.sync(temporary) && calls.rename(temporary, path, replace) &&
+           calls.syncFolder(QFileInfo(path).absolutePath());
+}
+
 } // namespace orv::durablefile

@@ -34,5 +34,8 @@ bool replace(const QString &path, const QByteArray &bytes,
                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
 // Creates `path` holding `bytes` the same way; false when it exists already (it is left alone).
 bool create(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions);
+// Puts a finished file (made under a temporary name beside `path`) in place the same way: synced,
+// renamed, the folder synced; without `replace` an existing `path` is left alone and it fails.
+bool moveIntoPlace(const QString &temporary, const QString &path, bool replace);
 
 } // namespace orv::durablefile
