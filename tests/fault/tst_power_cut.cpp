@@ -21,6 +21,7 @@
 #include "gateway/sandbox.h"
 #include "power_cut_files.h"
 #include "power_cut_vfs.h"
+#include "sending/send_run_fixture.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -168,7 +169,7 @@ void TestPowerCut::sendUntilCut(Cut cut, int at)
         dialogs->answer(Dialogs::Answer::No); // rows left in flight stay out
     {
         SendRun run(db);
-        run.run(runInputs());
+        testing::runToEnd(run, runInputs());
     }
     if (marked > 0) {
         QVERIFY2(dialogs->messageTexts().join(u'\n').contains(QStringLiteral("μπορεί να έχ")),
