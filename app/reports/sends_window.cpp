@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QCheckBox>
@@ -111,6 +112,7 @@ SendsWindow::SendsWindow(ReportStore &store, QWidget *parent) : QDialog(parent),
     connect(checkButton, &QPushButton::clicked, this, &SendsWindow::checkStatuses);
     connect(resendButton, &QPushButton::clicked, this, &SendsWindow::resendToFailed);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    keepEnterForObviousAction(this);
 
     refresh();
 }

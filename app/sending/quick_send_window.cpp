@@ -50,7 +50,7 @@ void installIntoSendWindow()
     hooks.saveMessage = [](QWidget *parent, const QString &sender, const QString &text) {
         savedmessages::saveWithTitle(sender, text, parent);
     };
-    installTestMessageWindow(&frmSMS::open);
+    installTestMessageWindow(&frmSMS::openForTestMessage);
 }
 
 namespace {
@@ -87,9 +87,11 @@ frmSMS::frmSMS(QWidget *parent) : QDialog(parent), m_listSend(new QuickListSend(
     keepEnterForObviousAction(this);
 }
 
-void frmSMS::open(QWidget *parent)
+void frmSMS::openForTestMessage(QWidget *parent, const QString &text)
 {
     frmSMS window(parent);
+    window.m_testMessage = true;
+    window.Text2->setText(text);
     window.exec();
 }
 
@@ -194,6 +196,7 @@ void frmSMS::buildControls()
     listCaption->setWordWrap(true);
     listLayout->addWidget(listCaption);
     Text8 = named(new QPlainTextEdit(list), "Text8");
+    Text8->setTabChangesFocus(true);
     listLayout->addWidget(Text8, 1);
     listCost = named(new QLabel(list), "listCost");
     listCost->setWordWrap(true);
@@ -326,7 +329,7 @@ void frmSMS::send()
             Label2->setEnabled(false);
         return;
     }
-    if (!refuseOptedOut(input))
+    if (!settlePlaceholders() || !refuseOptedOut(input))
         return;
     state::SendOrigin = SendOrigin::QuickSingle;
     if (input.list.trimmed().isEmpty()) {
@@ -336,6 +339,22 @@ void frmSMS::send()
     } else {
         sendList();
     }
+}
+
+// A quick send has no names or variables to put in: placeholders are removed when the user
+// agrees, and nothing is sent otherwise, so none reaches a customer as typed.
+bool frmSMS::settlePlaceholders()
+{
+    const QStringList placeholders = messagetext::placeholdersIn(Text2->text());
+    if (placeholders.isEmpty())
+        return true;
+    if (!askYesNo(quicksend::placeholderQuestion(placeholders), QString(), this))
+        return false;
+    Text2->setText(messagetext::withoutPlaceholders(Text2->text()));
+    if (!Text2->text().isEmpty())
+        return true;
+    showError(quicksend::checkMessage(quicksend::SendCheck::NoText));
+    return false;
 }
 
 // Numbers on the opt-out list get no message: a single one is refused, listed lines of a list are
@@ -367,8 +386,9 @@ void frmSMS::sendSingle()
 {
     const WaitCursor wait;
     SaveSetting(keys::StartUp, keys::Originator, Text1->text());
-    SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
-    const QString number = Text3->text().trimmed();
+    if (!m_testMessage)
+        SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
+    const QString number = quicksend::singleNumber(Text3->text());
     const QString delayUntil =
         Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), true)
                               : QString();
@@ -528,6 +548,11 @@ void frmSMS::unload()
         return;
     m_unloaded = true;
     const QString sender = Text1->text();
+    SaveSetting(keys::StartUp, keys::QuickNumber, Text3->text());
+    if (m_testMessage) {
+        SaveSetting(keys::StartUp, keys::Originator, sender);
+        return;
+    }
     const QString text = Text2->text();
     if (sender != GetSetting(keys::StartUp, keys::Originator) || text != GetSetting(keys::StartUp, keys::MessageText)) {
         AppError error;
@@ -536,7 +561,6 @@ void frmSMS::unload()
     }
     SaveSetting(keys::StartUp, keys::Originator, sender);
     SaveSetting(keys::StartUp, keys::MessageText, text);
-    SaveSetting(keys::StartUp, keys::QuickNumber, Text3->text());
 }
 
 void frmSMS::showError(const QString &text)

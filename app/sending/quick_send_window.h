@@ -36,8 +36,9 @@ class frmSMS final : public QDialog
 public:
     explicit frmSMS(QWidget *parent = nullptr);
 
-    // Opens the window modally (main window and the send run's test message).
-    static void open(QWidget *parent);
+    // Opens the window modally for the send run's test message, with the message as the first
+    // customer gets it. That text is the run's, not the user's: it is not kept for next time.
+    static void openForTestMessage(QWidget *parent, const QString &text);
 
     // Reads the available amount from the account script; done when the window is first shown
     // and whenever it becomes active again after a window it opened.
@@ -84,6 +85,7 @@ private:
     void scheduleChosen();
     void widen();
     void send();
+    bool settlePlaceholders();
     bool refuseOptedOut(const quicksend::SendInput &input);
     void sendSingle();
     void sendList();
@@ -107,6 +109,7 @@ private:
     OptOutKeys m_optedOut; // the opt-out list as the send began
     bool m_unloaded = false;
     QuickListSend *m_listSend;
+    bool m_testMessage = false; // opened for a run's test message
 };
 
 } // namespace orv

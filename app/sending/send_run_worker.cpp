@@ -196,7 +196,10 @@ SendRunWorker::Outcome SendRunWorker::run()
     outcome.balance = m_setup.account.balance;
     outcome.unitPrice = m_setup.unitPrice;
     Database db(m_setup.databasePath);
-    if (!db.isOpen()) {
+    // Every commit of the run carries a row's in-flight mark or a reply: each must be on the disk
+    // before the post that follows it, or a power cut can undo the record of a message that went
+    // out, and the next run posts it again without asking.
+    if (!db.isOpen() || !db.syncEveryCommit()) {
         outcome.error = db.lastError();
         outcome.end = End::StoreFailed;
         return outcome;
@@ -345,8 +348,6 @@ SendRunWorker::Outcome SendRunWorker::run()
 
         progress.value = job.n + 1;
         progress.balance -= job.price;
-        if (throttle.due(false))
-            m_events.progress(progress);
     }
     commitStored();
     {

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void oldLogWithoutSendsStillOpens();
     void statusCheckOfASendUpdatesItsCountsAndChart();
     void resendCommandFillsTheSendWindowQueue();
+    void enterOnASendStartsNoStatusCheck();
     void reportsWindowOpensSendsAndHandsOverToTheSendWindow();
 
 private:
@@ -265,6 +266,25 @@ void TestSends::resendCommandFillsTheSendWindowQueue()
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
     QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("SHOP"));
     QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια |ΟΝΟΜΑ|"));
+}
+
+// The window has no single obvious action: Enter on a row presses none of its commands.
+void TestSends::enterOnASendStartsNoStatusCheck()
+{
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    const qint64 send = addSend(QDateTime(QDate(2026, 12, 21), QTime(9, 0)), "SHOP", "Γεια");
+    addSent(send, "Άννα", "+306971111111", "Sent", "77");
+    ReportStore store;
+    SendsWindow window(store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.sendList->setFocus();
+    QTest::keyClick(window.sendList, Qt::Key_Return);
+    QTest::keyClick(window.sendList, Qt::Key_Enter);
+    QCOMPARE(sandbox.log().filter("/sms/viewstatus.asp").size(), 0);
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QVERIFY(window.isVisible());
 }
 
 void TestSends::reportsWindowOpensSendsAndHandsOverToTheSendWindow()

@@ -38,6 +38,8 @@ private Q_SLOTS:
 
     void singleSendPostsLogsAndRecordsRow();
     void narrowViewHidesTheWholeList();
+    void typedNumberGoesOutInItsNormalForm();
+    void placeholdersAreRemovedOrNothingIsSent();
     void scheduledSingleSendCarriesDelayUntil();
     void listSendNormalisesNumbersAndCountsAnswered();
     void listSendPostsTheFormOfAQuickSend();
@@ -168,6 +170,35 @@ void TestQuickSend::singleSendPostsLogsAndRecordsRow()
     QCOMPARE(rowsOf(QStringLiteral("SELECT SendID IS NULL FROM MESSAGES")), QStringList{"1"}); // no send of its own
 }
 
+void TestQuickSend::typedNumberGoesOutInItsNormalForm()
+{
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("6971234567"));
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(pair(QStringLiteral("To")), QStringLiteral("+306971234567"));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306971234567"});
+}
+
+void TestQuickSend::placeholdersAreRemovedOrNothingIsSent()
+{
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("+306971234567"));
+    window->Text2->setText(QStringLiteral("Γεια σου |ΟΝΟΜΑ|, έκπτωση |ΜΕΤΑΒΛΗΤΗ1|"));
+    m_dialogs->clear();
+    m_dialogs->answer(Dialogs::Answer::No);
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList{quicksend::placeholderQuestion({QStringLiteral("|ΟΝΟΜΑ|"), QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|")})});
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+    QCOMPARE(window->Text2->text(), QStringLiteral("Γεια σου |ΟΝΟΜΑ|, έκπτωση |ΜΕΤΑΒΛΗΤΗ1|"));
+
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+    QCOMPARE(window->Text2->text(), QStringLiteral("Γεια σου, έκπτωση"));
+    QCOMPARE(pair(QStringLiteral("Message")), QStringLiteral("Γεια%20σου,%20έκπτωση"));
+}
+
 void TestQuickSend::scheduledSingleSendCarriesDelayUntil()
 {
     m_sandbox->gateway->setReplyForm(sim::ReplyForm::Ok);
@@ -190,7 +221,8 @@ void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
 {
     state::PriceCosmote = 0.03f;
     const auto window = openWindow();
-    compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444"));
+    // The Enter after the last number adds none.
+    compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444\n"));
     window->Option12->setChecked(true);
     window->Combo3->setCurrentText(QStringLiteral("23"));
     window->Combo2->setCurrentText(QStringLiteral("59"));
@@ -522,10 +554,12 @@ void TestQuickSend::largeRunSendsTestMessageThroughQuickSend()
     inputs.message = QStringLiteral("Γεια σου |ΟΝΟΜΑ|");
     QVERIFY(!run.start(inputs, AccountSnapshot::current())); // declined after the test message
     QVERIFY(sent);
-    // The stored text as typed, placeholders unreplaced, to the user's own number only.
+    // The first customer's text, to the user's own number only; the run's template stays the
+    // text the send window opens with.
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, MESSAGE, SMSFrom FROM MESSAGES WHERE SENTED=true")),
-             QStringList{QStringLiteral("+306979999999|Γεια σου |ΟΝΟΜΑ||SHOP")});
+             QStringList{QStringLiteral("+306979999999|Γεια σου x|SHOP")});
     QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια σου |ΟΝΟΜΑ|"));
 }
 
 QTEST_MAIN(TestQuickSend)
