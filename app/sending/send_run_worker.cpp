@@ -21,8 +21,6 @@ namespace orv {
 
 namespace {
 
-const QString SendScript = QStringLiteral("/sms/halberd.asp");
-const QString FormContentType = QStringLiteral("application/x-www-form-urlencoded");
 
 // One row on its way: what is posted and what is stored with the reply.
 struct Job
@@ -99,14 +97,12 @@ struct SendRunWorker::Lanes
 
     static net::Reply post(net::HttpConnection *connection, const Job &job)
     {
-        net::Reply reply;
-        const auto request = connection ? net::HttpRequest::open(*connection, "POST", SendScript) : nullptr;
-        if (!request) {
+        if (!connection) {
+            net::Reply reply;
             reply.failure = net::Failure::InvalidAddress;
             return reply;
         }
-        request->send(FormContentType, job.body);
-        return request->reply();
+        return postSendRequest(*connection, job.body);
     }
     // A posting thread: the next job, its reply, until the lanes close.
     void serve(net::HttpConnection *connection)
