@@ -52,6 +52,9 @@ struct QuickListSend::Worker
     {
         Result result;
         Database db(setup.databasePath);
+        // The record of each message that went out is on the disk before the next post.
+        if (db.isOpen())
+            db.syncEveryCommit();
         const QStringList &lines = setup.lines;
         GatewayOutage outage;
         for (int i = 0; i < lines.size() && !stopping; ++i) {
