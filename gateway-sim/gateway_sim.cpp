@@ -552,6 +552,11 @@ int GatewaySim::repeatedMessageCount() const
     return d->store.repeatedMessageCount();
 }
 
+QStringList GatewaySim::recipients() const
+{
+    return d->store.recipients();
+}
+
 QString GatewaySim::publicKeyHex() const
 {
     return d->store.publicKeyHex();

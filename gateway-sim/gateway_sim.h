@@ -90,6 +90,8 @@ public:
     int messageCount() const;
     // Messages that repeat an earlier one (the same text to the same number): posted twice.
     int repeatedMessageCount() const;
+    // The "To" of every message received, in order.
+    QStringList recipients() const;
     // The hex public key that signs the installer.
     QString publicKeyHex() const;
 

@@ -449,4 +449,14 @@ int Store::repeatedMessageCount()
     return int(query.value(0).toLongLong());
 }
 
+QStringList Store::recipients()
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(m_db, "SELECT recipient FROM messages ORDER BY id");
+    QStringList result;
+    while (query.step())
+        result << query.text(0);
+    return result;
+}
+
 } // namespace orv::sim

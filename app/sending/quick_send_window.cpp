@@ -374,12 +374,19 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
         showError(optoutqueue::refusedNumberMessage(input.number.trimmed()));
         return false;
     }
-    QStringList numbers;
+    int leftOut = 0;
     for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(input.list)))
-        numbers << quicksend::normaliseListNumber(line).value_or(QString());
-    if (const int leftOut = optoutqueue::listedCount(numbers, m_optedOut); leftOut > 0)
+        leftOut += isListedLine(line) ? 1 : 0;
+    if (leftOut > 0)
         showMessage(optoutqueue::leftOutNotice(leftOut), Dialogs::Icon::Warning, QString(), this);
     return true;
+}
+
+// A line is listed when the number it is read as, or the line in its own normal form, is.
+bool frmSMS::isListedLine(const QString &line) const
+{
+    const std::optional<QString> number = quicksend::normaliseListNumber(line);
+    return (number && m_optedOut.isListed(*number)) || m_optedOut.isListed(line);
 }
 
 void frmSMS::sendSingle()
@@ -434,7 +441,7 @@ void frmSMS::sendList()
             showError(quicksend::wrongLengthMessage(lines.at(i)));
             continue;
         }
-        if (m_optedOut.isListed(*number))
+        if (isListedLine(lines.at(i)))
             continue;
         Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
         QCoreApplication::processEvents();

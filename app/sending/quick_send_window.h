@@ -82,6 +82,7 @@ private:
     void widen();
     void send();
     bool refuseOptedOut(const quicksend::SendInput &input);
+    bool isListedLine(const QString &line) const;
     void sendSingle();
     void sendList();
     void pickSavedMessage();

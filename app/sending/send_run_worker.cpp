@@ -6,6 +6,7 @@
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/settings.h"
 #include "common/net/codepage.h"
 #include "common/net/http.h"
@@ -48,7 +49,8 @@ float unitPriceOf(MobileOperator op, const std::array<float, 4> &prices, float p
     case MobileOperator::Wind: return prices[1];
     case MobileOperator::Vodafone: return prices[2];
     case MobileOperator::Q: return prices[3];
-    case MobileOperator::None: break;
+    case MobileOperator::None:
+    case MobileOperator::Landline: break;
     }
     return previous;
 }
@@ -249,6 +251,9 @@ SendRunWorker::Outcome SendRunWorker::run()
                 m_events.error(*readError);
             if (!row)
                 continue; // unreadable, deleted or already sent since the run started
+            const PhoneNumber number = normalisePhoneNumber(row->phone);
+            if (!number.isValid())
+                continue; // the run's first step leaves such rows out; never posted
             m_events.counted();
             progress.n += 1;
             progress.phone = row->phone;
@@ -263,10 +268,10 @@ SendRunWorker::Outcome SendRunWorker::run()
                                                     row->variable3);
             SendWindowRequest request = m_setup.common;
             request.from = messagetext::escapeSender(m_events.boxSender());
-            request.phone = row->phone;
+            request.phone = number.number;
             request.message = messagetext::escapeMessage(job.sentText);
             job.body = formQuery(sendWindowPairs(request));
-            unitPrice = unitPriceOf(operatorOf(row->phone), m_setup.prices, unitPrice);
+            unitPrice = unitPriceOf(operatorOf(number.number), m_setup.prices, unitPrice);
             job.price = unitPrice;
             // Committed before the post, together with the replies stored since the last post: a
             // run killed while waiting for the reply leaves the row marked, and the next run asks

@@ -76,6 +76,16 @@ void TestOptOutList::everyWrittenFormIsTheSameNumber_data()
                                "697 123 4567",  "697-123-45-67",  " +30 (697) 123.4567 "};
     QTest::newRow("greek mobile") << "6971234567" << greek
                                   << QStringList({"6971234568", "+306971234567 1", "71234567", ""});
+    // As tills, phones and contact files write them; the list takes each as the queue does.
+    QTest::newRow("written by tills and phones")
+        << "6971000018"
+        << QStringList({QString::fromUtf8("697\u200B1000018"), QString::fromUtf8("\u200E6971000018"),
+                        QString::fromUtf8("697\u00AD1000018"), QString::fromUtf8("697\u2013100\u20140018"),
+                        "tel:+306971000018", QString::fromUtf8("6971000018 κινητό"),
+                        QString::fromUtf8("\uFF16\uFF19\uFF17\uFF11\uFF10\uFF10\uFF10\uFF10\uFF11\uFF18"),
+                        QString::fromUtf8("\u0666\u0669\u0667\u0661\u0660\u0660\u0660\u0660\u0661\u0668"),
+                        "06971000018"})
+        << QStringList({QString::fromUtf8("6971000018 ή 6971000019"), QString::fromUtf8("κινητό 6971000019")});
     QTest::newRow("international") << "0044 7700 900123" << QStringList({"+447700900123", "00447700900123"})
                                    << QStringList({"447700900123", "+4477009001"});
 }
