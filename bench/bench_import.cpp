@@ -37,6 +37,7 @@
 namespace {
 
 constexpr int kRows = 50000;
+bool g_workFailed = false; // a figure was left out because its work did not succeed
 
 // Heap memory in use by this process, in MB.
 double heapInUseMb()
@@ -94,22 +95,10 @@ bool writeText(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write(orv::codepage::toWindows1253(text)) > 0;
 }
 
+// A sheet as LibreOffice Calc saves it: Calc's own template grown to 50,000 customers.
 bool writeOds(const QString &path)
 {
-    const auto text = [](const QString &value) {
-        return "<table:table-cell office:value-type=\"string\"><text:p>" + value.toUtf8() + "</text:p></table:table-cell>";
-    };
-    QByteArray body = "<table:table-row>" + text(QStringLiteral("Όνομα")) + text(QStringLiteral("Κινητό")) +
-                      "</table:table-row>";
-    for (int row = 1; row <= kRows; ++row) {
-        body += "<table:table-row>" + text(name(row)) + "<table:table-cell office:value-type=\"float\" office:value=\"" +
-                QByteArray::number(mobile(row)) + "\"><text:p>" + QByteArray::number(mobile(row)) +
-                "</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"1022\"/></table:table-row>";
-    }
-    // The rest of the sheet, as Calc writes it.
-    body += "<table:table-row table:number-rows-repeated=\"998575\"><table:table-cell "
-            "table:number-columns-repeated=\"1024\"/></table:table-row>";
-    return samples::writeOds(path, {body, {}, 0, {}}, QStringLiteral("Πελάτες"));
+    return samples::growCalcTemplate(QStringLiteral(ORVANTA_FIXTURES "/calc-template.ods"), path, kRows);
 }
 
 bool writeCsv(const QString &path)
@@ -304,6 +293,13 @@ void compare(const char *what, const std::function<void()> &baseline, const std:
     PhoneBook phoneBook;
     int stored = 0;
     const double programSeconds = orv::bench::seconds([&] { stored = program(phoneBook); });
+    // A figure of work that did not succeed means nothing: say so instead.
+    if (stored != kRows) {
+        std::printf("figure: %s: FAILED, %d of %d rows stored\n", what, stored, kRows);
+        g_workFailed = true;
+        std::fflush(stdout);
+        return;
+    }
     const QByteArray figure = QStringLiteral("%1, %2 rows stored").arg(QLatin1String(what)).arg(stored).toUtf8();
     orv::bench::timeFigure(figure.constData(), programSeconds, baselineSeconds, target);
 }
@@ -337,7 +333,7 @@ int main(int argc, char **argv)
     }
     double unused = 0;
     compare(
-        ".ods of 50k rows previewed and imported", [&] { baselineOds(ods); },
+        "LibreOffice Calc .ods of 50k rows previewed and imported", [&] { baselineOds(ods); },
         [&](PhoneBook &phoneBook) { return programWorkbook(ods, phoneBook, &unused); }, 2.0);
     compare(
         "CSV of 50k rows (Windows-1253, quoted fields) previewed and imported", [&] { baselineCsv(csv); },
@@ -353,5 +349,5 @@ int main(int argc, char **argv)
         "text file of 50k lines imported", [&] { baselineText(text); },
         [&](PhoneBook &phoneBook) { return programText(text, phoneBook); }, 2.0);
     orv::bench::memoryFigure("bench_import");
-    return 0;
+    return g_workFailed ? 1 : 0;
 }
