@@ -287,6 +287,8 @@ struct GatewaySim::Impl
                                                   delay.isValid() ? delay : QDateTime::currentDateTime());
         if (!sent.error.isEmpty())
             return reply(res, QStringLiteral("ERR: ") + sent.error);
+        if (options.messageStored)
+            options.messageStored(to);
         const qint64 id = sent.id;
         const QString credits = QString::number(sent.balance, 'f', 3);
         switch (snapshot().replyForm) {
@@ -552,9 +554,9 @@ int GatewaySim::repeatedMessageCount() const
     return d->store.repeatedMessageCount();
 }
 
-QStringList GatewaySim::recipients() const
+QStringList GatewaySim::messageRecipients() const
 {
-    return d->store.recipients();
+    return d->store.messageRecipients();
 }
 
 QString GatewaySim::publicKeyHex() const

@@ -449,14 +449,14 @@ int Store::repeatedMessageCount()
     return int(query.value(0).toLongLong());
 }
 
-QStringList Store::recipients()
+QStringList Store::messageRecipients()
 {
     std::lock_guard lock(m_mutex);
     Statement query(m_db, "SELECT recipient FROM messages ORDER BY id");
-    QStringList result;
+    QStringList recipients;
     while (query.step())
-        result << query.text(0);
-    return result;
+        recipients.append(query.value(0).toString());
+    return recipients;
 }
 
 } // namespace orv::sim

@@ -90,8 +90,8 @@ public:
     int messageCount();
     // Messages that repeat an earlier one: the same text to the same number.
     int repeatedMessageCount();
-    // The recipient ("To") of every message received, in the order they came.
-    QStringList recipients();
+    // The recipient of every message, in the order they came.
+    QStringList messageRecipients();
 
 private:
     bool checkLogin(const QString &user, const QString &password);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/gateway/account_snapshot.h"
+#include "common/net/http.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -41,8 +44,10 @@ struct SendWindowRequest
     int validityHours = 12;
 };
 
-// The 14 pairs of a send-window request. Account flags and provider come from the program-wide
-// values; "DelayUntil" only when the chosen moment lies after now (orv::Clock).
+// The 14 pairs of a send-window request, with the account flags and provider of `account`;
+// "DelayUntil" only when the chosen moment lies after now (orv::Clock).
+SendPairs sendWindowPairs(const SendWindowRequest &request, const AccountSnapshot &account);
+// The same with the program's flags as they are now (window's thread only).
 SendPairs sendWindowPairs(const SendWindowRequest &request);
 // "d/m/yyyy%20hh:mm:00" (hour and minute trimmed, no leading zeros in the date).
 QString sendWindowDelayUntil(const QDate &date, const QString &hour, const QString &minute);
@@ -60,6 +65,12 @@ struct QuickSendRequest
 SendPairs quickSendPairs(const QuickSendRequest &request);
 // "dd/mm/yyyy%20" + hour + ":" + minute, then ":0" for a single send (`withSeconds`).
 QString quickDelayUntil(const QDate &date, const QString &hour, const QString &minute, bool withSeconds);
+
+// The send script of every send request.
+inline const QString SendScript = QStringLiteral("/sms/halberd.asp");
+// Posts one send request's form body (formQuery of its pairs) to the send script, as the engine
+// posts it, on a connection of the caller's thread.
+net::Reply postSendRequest(net::HttpConnection &connection, const QString &body);
 
 // Empties the engine's pairs and writes `pairs` into fields 0, 1, 2...
 void fillEngine(FormRequestEngine &engine, const SendPairs &pairs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/database.h"
+#include "app/storage/opt_out_list.h"
 #include "common/apperror.h"
 
 #include <QDate>
@@ -72,13 +73,23 @@ std::optional<double> amountValue(const QVariant &value);
 // Label14: the amount in the user's currency format.
 QString amountText(float amount, const QLocale &locale = QLocale());
 
-// The lines of the number list, split at CR LF.
+// The lines of the number list, split at CR LF. Blank lines (an Enter after the last number)
+// hold no number and are left out, so they are neither counted nor refused.
 QStringList listLines(const QString &storedText);
+// The number a single send posts: the typed number in the one normal form the send window's
+// rows have, or as typed (trimmed) when it has none.
+QString singleNumber(const QString &typed);
+// Asked before a send whose text holds placeholders: a quick send has no names or variables,
+// so they would reach the customer as typed.
+QString placeholderQuestion(const QStringList &placeholders);
 // A list line as the gateway gets it: 13 characters trimmed, 10 with "+30" in front, 12 or 14 as
 // "+30" and the last 10 characters; then only its digits, with "+" put back when it began with
 // one. Nothing for a line of any other length.
 std::optional<QString> normaliseListNumber(const QString &line);
 QString wrongLengthMessage(const QString &line);
+// A list line is left out when the number it is read as, or the line in its own normal form, is
+// on the opt-out list: however the line is written, a listed customer gets no message.
+bool isListedLine(const QString &line, const OptOutKeys &listed);
 // Label12 during a list send: "Στέλνω στο number / i από n".
 QString listProgressText(const QString &number, int index, int total);
 // The end of a list send, with the number of messages the gateway answered; a second line names

@@ -17,6 +17,7 @@
 #include "net/testserver.h"
 #include "number_forms.h"
 #include "queue_fixture.h"
+#include "send_run_fixture.h"
 #include "smscontrol/recording_server.h"
 
 #include <QElapsedTimer>
@@ -93,6 +94,10 @@ private Q_SLOTS:
     void rowsLeftInFlightAreAskedAboutOnce_data();
     void rowsLeftInFlightAreAskedAboutOnce();
     void stopCancelsTheRequestInFlight();
+    void timeOutWithRequestsInFlightPostsNoNewRow_data();
+    void timeOutWithRequestsInFlightPostsNoNewRow();
+    void rowGoneBeforeItsReplyStopsTheRun();
+    void accountChangedDuringTheRunDoesNotReachIt();
     void testMessageOfferedForTwentyRowsSentNow_data();
     void testMessageOfferedForTwentyRowsSentNow();
     void declinedTestMessageEndsTheRun();
@@ -114,6 +119,8 @@ void TestSendRun::init()
 {
     m_dialogs = ScriptedDialogs::install();
     Clock::install(new FixedClock(QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
+    // The queue lives in a file of its own; the opt-out list is in the default database.
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
     m_path = folders::dataDir() + QStringLiteral("/run.mdb");
     createQueueDatabase(m_path);
     m_db = std::make_unique<Database>(m_path);
@@ -201,7 +208,7 @@ void TestSendRun::checksEndTheRunBeforeAnythingIsSent()
     m_dialogs->answer(Dialogs::Answer::No);
     QSignalSpy started(m_run.get(), &SendRun::progressStarted);
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     QCOMPARE(m_dialogs->messageTexts(), QStringList({shown}));
     QCOMPARE(started.count(), 0);
@@ -226,7 +233,7 @@ void TestSendRun::requestCarriesPersonalisedTextRouteAndSchedule()
     in.date = QDate(2026, 3, 6);
     in.validityHours = QStringLiteral("4");
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     const QList<RecordingServer::Request> requests = server.requests();
     QCOMPARE(requests.size(), 2);
@@ -278,7 +285,7 @@ void TestSendRun::pastOrInvalidScheduleGoesOutAtOnce()
     in.hour = hour;
     in.minute = minute;
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     QTEST(m_dialogs->messageTexts(), "shown");
     QCOMPARE(server.requests().size(), 1);
@@ -309,7 +316,7 @@ void TestSendRun::runMarksEveryRowAsItGoes()
     QSignalSpy progress(m_run.get(), &SendRun::progressed);
     QSignalSpy started(m_run.get(), &SendRun::progressStarted);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     server.stop();
 
     QCOMPARE(sentBefore, QList<int>({0, 1, 2, 3}));
@@ -331,7 +338,8 @@ void TestSendRun::runMarksEveryRowAsItGoes()
     // Progress is throttled, but the first row and the end are always shown.
     QCOMPARE(started.first(), QVariantList({5, 1}));
     QCOMPARE(progress.last().first().toInt(), 5);
-    QCOMPARE(status.first().first().toString(), QStringLiteral("Στέλνω στο : +306970000000 - υπολείπονται 1/3"));
+    QCOMPARE(status.first().first().toString(),
+             QStringLiteral("Στέλνω στο : +306970000000 - 1 από 4, υπολείπονται 3"));
     QCOMPARE(status.last().first().toString(), QString());
     QCOMPARE(tips.last().first().toString(), QStringLiteral("Orvanta - Yπολείπονται 0"));
     // Two Cosmote, one Vodafone; the number without an operator costs the previous price again.
@@ -363,7 +371,7 @@ void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
                   {day, 0, "Γ", "0030 694 0000002"},
                   {day, 0, "Δ", "+306940000003"}});
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     server.stop();
 
     QCOMPARE(m_dialogs->messageTexts(),
@@ -376,7 +384,7 @@ void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
 
     // A later run finds nothing to send: the listed rows stay out.
     m_dialogs->clear();
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     QCOMPARE(posted.size(), 2);
     QCOMPARE(m_dialogs->messageTexts().size(), 1);
     QVERIFY(m_dialogs->messageTexts().first().startsWith("Δεν έχετε επιλέξει παραλήπτες"));
@@ -401,10 +409,10 @@ void TestSendRun::everyWrittenFormIsPostedAsItsNormalForm()
     QVERIFY(sandbox.started);
     queue(*m_db, {{QDate(2026, 3, 1), 0, "Listed", typed}, {QDate(2026, 3, 1), 0, "Other", otherNumberInSameForm(typed)}});
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     QCOMPARE(m_dialogs->messageTexts(), QStringList({"1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα", Finished}));
-    QCOMPARE(sandbox.gateway->recipients(), QStringList{"306971000019"});
+    QCOMPARE(sandbox.gateway->messageRecipients(), QStringList{"306971000019"});
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status=?", {optoutqueue::LeftOutStatus}).toInt(), 1);
 }
 
@@ -424,7 +432,7 @@ void TestSendRun::unreadableNumbersAreNeverPostedAndCounted()
                   {day, 0, "Γ", "69 700"},
                   {day, 0, "Δ", "2101234567"}});
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     server.stop();
 
     QCOMPARE(m_dialogs->messageTexts(),
@@ -440,7 +448,7 @@ void TestSendRun::messageWithFooterMustFitTheLimit()
     queueNumbers(1);
     SendRun::Inputs in = inputs(QString(300, u'α'));
     in.footer = QStringLiteral("Διαγραφή: 54000");
-    m_run->run(in);
+    runToEnd(*m_run, in);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({SendRun::FooterTooLongText}));
     QCOMPARE(sendqueue::count(*m_db), 1);
 
@@ -449,7 +457,7 @@ void TestSendRun::messageWithFooterMustFitTheLimit()
     in = inputs(QString(150, u'α'));
     in.footer = QStringLiteral("Διαγραφή: 54000");
     m_dialogs->answer(Dialogs::Answer::No);
-    m_run->run(in);
+    runToEnd(*m_run, in);
     QVERIFY(m_dialogs->messageTexts().first().startsWith("Το μήνυμα ξεπερνά τους 160 χαρακτήρες"));
     QCOMPARE(sendqueue::count(*m_db), 1);
 }
@@ -460,12 +468,11 @@ void TestSendRun::replyWithoutTokenLeavesRowQueued()
     options.replyForm = sim::ReplyForm::Html;
     Sandbox sandbox(options);
     queueNumbers(1);
-    QSignalSpy left(m_run.get(), &SendRun::rowsLeft);
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
 
-    m_run->run(inputs());
-
+    QVERIFY(result);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({Finished, RowsLeft}));
-    QCOMPARE(left.first().first().toInt(), 1);
+    QCOMPARE(result->left, 1);
     QCOMPARE(m_db->scalar("SELECT Status FROM MESSAGES WHERE SENTED=FALSE").toString(), QStringLiteral("Πρόβλημα"));
 }
 
@@ -473,16 +480,15 @@ void TestSendRun::unreachableGatewayLeavesRowsQueued()
 {
     state::GatewayHost = closedAddress();
     queueNumbers(2);
-    QSignalSpy enabled(m_run.get(), &SendRun::sendEnabled);
-
-    m_run->run(inputs());
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
 
     // One message for the whole run, not one per row; nothing was posted, so nothing is in flight.
     QCOMPARE(m_dialogs->messageTexts(), QStringList({gatewayGoneText(0, 2)}));
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 0);
     QCOMPARE(sendqueue::count(*m_db), 2);
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status IS NOT NULL").toInt(), 0);
-    QCOMPARE(enabled.last().first().toBool(), true);
+    QCOMPARE(result->left, 2);
+    QCOMPARE(m_run->state(), SendRun::State::Idle);
 }
 
 void TestSendRun::balanceStopLeavesTheRestQueued_data()
@@ -501,7 +507,7 @@ void TestSendRun::balanceStopLeavesTheRestQueued()
     state::Balance = 0.05f;
     queueNumbers(4);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     QCOMPARE(sandbox.gateway->messageCount(), 2);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({NoCredits, Finished, RowsLeft}));
@@ -535,7 +541,7 @@ void TestSendRun::parallelPostsAreEachMarkedAndCommitted()
     state::GatewayHost = server.host();
     queueNumbers(12);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     server.stop();
 
     QCOMPARE(mostInServer, 4);
@@ -567,7 +573,7 @@ void TestSendRun::rowsLeftInFlightAreAskedAboutOnce()
     QVERIFY(m_db->execute("UPDATE MESSAGES SET InFlight=TRUE WHERE PHONE<>'+306970000001'"));
     m_dialogs->answer(again ? Dialogs::Answer::Yes : Dialogs::Answer::No);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     const QString question = QStringLiteral("2 μηνύματα της λίστας αποστολής μπορεί να έχουν ήδη σταλεί: η "
                                             "προηγούμενη αποστολή τους διακόπηκε πριν απαντήσει ο server. Θέλετε να "
@@ -591,16 +597,98 @@ void TestSendRun::stopCancelsTheRequestInFlight()
     QElapsedTimer clock;
     clock.start();
 
-    m_run->run(inputs());
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
 
+    QVERIFY(result);
     QVERIFY2(clock.elapsed() < 10000, "the stop does not wait for the time-out");
-    QCOMPARE(m_dialogs->messageTexts(),
-             QStringList({QStringLiteral("Η αποστολή διακόπηκε. Στάλθηκαν 0 μηνύματα· τα 3 μηνύματα που απομένουν "
-                                         "παραμένουν στη λίστα αποστολής και θα σταλούν με την επόμενη αποστολή.")}));
-    QCOMPARE(m_run->lastEnd(), SendRunWorker::End::Stopped);
+    // The cancelled post reached the gateway: it is counted as one that may have gone out.
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({QStringLiteral("Η αποστολή διακόπηκε. ") +
+                                                     runCountsText(0, 1, 2)}));
+    QCOMPARE(result->end, SendRunWorker::End::Stopped);
+    QCOMPARE(result->maybeSent, 1);
     QCOMPARE(sendqueue::count(*m_db), 3);
     // The cancelled post may have reached the gateway: its row is marked, the others are not.
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 1);
+}
+
+void TestSendRun::timeOutWithRequestsInFlightPostsNoNewRow_data()
+{
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("4 in flight") << 4;
+    QTest::newRow("8 in flight") << 8;
+}
+
+void TestSendRun::timeOutWithRequestsInFlightPostsNoNewRow()
+{
+    QFETCH(int, parallel);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString::number(parallel));
+    SaveSetting(keys::StartUp, keys::HttpTimeout, "1");
+    Sandbox sandbox;
+    sandbox.gateway->setHang(true);
+    queueNumbers(19);
+
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
+
+    QVERIFY(result);
+    QCOMPARE(result->end, SendRunWorker::End::GatewayGone);
+    // Only the rows already in flight when the first one timed out were posted; each may have gone.
+    QCOMPARE(result->maybeSent, parallel);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), parallel);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({gatewayGoneText(0, 19 - parallel, parallel)}));
+}
+
+void TestSendRun::rowGoneBeforeItsReplyStopsTheRun()
+{
+    // The row being posted leaves the queue before its reply is stored: the store changes nothing.
+    TestServer server;
+    int posts = 0;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &, httplib::Response &res) {
+        ++posts;
+        Database other(m_path);
+        other.execute("DELETE FROM MESSAGES WHERE MESSAGEID=(SELECT MIN(MESSAGEID) FROM MESSAGES)");
+        res.set_content("ID=1", "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(3);
+
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
+    server.stop();
+
+    QVERIFY(result);
+    QCOMPARE(result->end, SendRunWorker::End::StoreFailed);
+    QCOMPARE(posts, 1);
+    const QStringList texts = m_dialogs->messageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.at(0).startsWith(QStringLiteral("3265 - Η απάντηση για το +306970000000 δεν καταχωρήθηκε")));
+    QCOMPARE(texts.at(1), QStringLiteral("Η αποστολή σταμάτησε. ") + runCountsText(1, 0, 2));
+    QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::accountChangedDuringTheRunDoesNotReachIt()
+{
+    // The main window's balance timer rewrites the account values while the rows go out.
+    TestServer server;
+    QStringList flags;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        flags.append(QString::fromStdString(req.get_param_value("cosmote_gr")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the window's thread changes them meanwhile
+        res.set_content("ID=" + std::to_string(flags.size()), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(5);
+    connect(m_run.get(), &SendRun::progressed, this, [] {
+        state::CosmoteGr = "OXI";
+        state::GatewayHost.clear();
+    });
+
+    runToEnd(*m_run, inputs());
+    server.stop();
+
+    QCOMPARE(flags, QStringList(5, "NAI"));
+    QCOMPARE(sendqueue::count(*m_db), 0);
 }
 
 void TestSendRun::testMessageOfferedForTwentyRowsSentNow_data()
@@ -624,7 +712,7 @@ void TestSendRun::testMessageOfferedForTwentyRowsSentNow()
     in.sendNow = sendNow;
     in.hour = "10";
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     QTEST(m_dialogs->messageTexts().contains(TestOffer), "offered");
     QCOMPARE(sendqueue::count(*m_db), 0);
@@ -635,15 +723,16 @@ void TestSendRun::declinedTestMessageEndsTheRun()
     Sandbox sandbox;
     queueNumbers(20);
     QStringList testTexts;
-    installTestMessageWindow([&](QWidget *) {
-        testTexts << GetSetting(keys::StartUp, keys::Originator) << GetSetting(keys::StartUp, keys::MessageText);
+    installTestMessageWindow([&](QWidget *, const QString &text) {
+        testTexts << GetSetting(keys::StartUp, keys::Originator) << text;
     });
     m_dialogs->answer(Dialogs::Answer::Yes);
     m_dialogs->answer(Dialogs::Answer::No);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
-    QCOMPARE(testTexts, QStringList({"My Shop", "Γεια σου |ΟΝΟΜΑ|"}));
+    // The test message reads as the first customer's will.
+    QCOMPARE(testTexts, QStringList({"My Shop", "Γεια σου Πελάτης 0"}));
     QCOMPARE(m_dialogs->messageTexts().last(),
              QStringLiteral("Το μήνυμά σας ήρθε σωστά και έτσι όπως το περιμένατε; Να συνεχιστεί η αποστολή;"));
     QCOMPARE(sandbox.gateway->messageCount(), 0);
@@ -660,12 +749,12 @@ void TestSendRun::notificationOfferedOnceAboveFiveHundredRows()
         state::NotifyAsked = true;
     });
     queueNumbers(501);
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     QCOMPARE(offered, 1);
     QCOMPARE(sandbox.gateway->messageCount(), 501);
 
     queueNumbers(501);
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     QCOMPARE(offered, 1);
 }
 
@@ -689,7 +778,7 @@ void TestSendRun::chosenNotificationGoesThroughTheControl()
     state::NotifyPhone = "+306971234567";
     queueNumbers(1);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     QCOMPARE(control.requests().size(), 1);
     const QMap<QString, QString> pairs = pairsOf(control.requests().at(0).body);
@@ -707,10 +796,10 @@ void TestSendRun::rateCaptionGivesRateAndMinutesLeft()
     Sandbox sandbox;
     queueNumbers(3);
     QSignalSpy captions(m_run.get(), &SendRun::captionChanged);
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     m_run->updateRate();
     m_run->updateRate();
-    QCOMPARE(captions.at(0).first().toString(), QStringLiteral("Αποστολή 3 SMS το λεπτό, απομένουν 0 λεπτά περίπου"));
+    QCOMPARE(captions.at(0).first().toString(), QStringLiteral("Αποστολή 3 SMS το λεπτό, απομένει λιγότερο από 1 λεπτό"));
     QCOMPARE(captions.at(1).first().toString(), QStringLiteral("Αποστολή 0 SMS το λεπτό, απομένουν  λεπτά περίπου"));
     QCOMPARE(m_run->sentInRun(), 3);
 }
