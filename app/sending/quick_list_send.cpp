@@ -59,12 +59,12 @@ struct QuickListSend::Worker
         GatewayOutage outage;
         for (int i = 0; i < lines.size() && !stopping; ++i) {
             const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
+            if (quicksend::isListedLine(lines.at(i), setup.optedOut))
+                continue;
             if (!number) {
                 problem(quicksend::wrongLengthMessage(lines.at(i)));
                 continue;
             }
-            if (setup.optedOut.isListed(*number))
-                continue;
             progress(quicksend::listProgressText(*number, i + 1, int(lines.size())));
             net::Failure failure = net::Failure::None;
             if (const std::optional<QString> reply = post(*number, &failure)) {

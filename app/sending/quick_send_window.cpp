@@ -374,11 +374,11 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
         showError(optoutqueue::refusedNumberMessage(input.number.trimmed()));
         return false;
     }
-    QStringList numbers;
-    for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(input.list)))
-        numbers << quicksend::normaliseListNumber(line).value_or(QString());
-    if (const int leftOut = optoutqueue::listedCount(numbers, m_optedOut); leftOut > 0)
-        showMessage(optoutqueue::leftOutNotice(leftOut), Dialogs::Icon::Warning, QString(), this);
+    const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(input.list));
+    const auto leftOut = std::count_if(lines.begin(), lines.end(),
+                                       [this](const QString &line) { return quicksend::isListedLine(line, m_optedOut); });
+    if (leftOut > 0)
+        showMessage(optoutqueue::leftOutNotice(int(leftOut)), Dialogs::Icon::Warning, QString(), this);
     return true;
 }
 

@@ -154,7 +154,10 @@ void TestSendProtocol::operatorFollowsFirstFiveDigits_data()
     QTest::newRow("wind") << "306931234567" << int(MobileOperator::Wind) << "11";
     QTest::newRow("vodafone") << "+306941234567" << int(MobileOperator::Vodafone) << "11";
     QTest::newRow("q") << "306991234567" << int(MobileOperator::Q) << "11";
-    QTest::newRow("landline") << "302101234567" << int(MobileOperator::None) << "11";
+    QTest::newRow("landline") << "302101234567" << int(MobileOperator::Landline) << "11";
+    QTest::newRow("cosmote written with a dash and a word") << QString::fromUtf8("697\u2013123 4567 κινητό")
+                                                            << int(MobileOperator::Cosmote) << "7";
+    QTest::newRow("no normal form") << "30697123" << int(MobileOperator::None) << "11";
 }
 
 void TestSendProtocol::operatorFollowsFirstFiveDigits()
