@@ -5,7 +5,6 @@
 #include "app/storage/phone_number.h"
 #include "common/clock.h"
 #include "common/net/formtext.h"
-#include "common/ui/dialogs.h"
 
 #include <QRegularExpression>
 
@@ -247,10 +246,7 @@ std::optional<SendRowUpdate> sendWindowReplyUpdate(const QString &r, const QStri
 std::optional<SendRowUpdate> handleSendReply(const QString &reply)
 {
     switch (state::SendOrigin) {
-    case SendOrigin::QuickSingle:
-        showMessage(reply, Dialogs::Icon::Information);
-        state::QuickReplyId = replyIdOf(reply);
-        return std::nullopt;
+    case SendOrigin::QuickSingle: state::QuickReplyId = replyIdOf(reply); return std::nullopt;
     case SendOrigin::QuickList: state::ListReplyId = replyIdOf(reply); return std::nullopt;
     case SendOrigin::SendWindowRun: return sendWindowReplyUpdate(reply, state::TimGr);
     case SendOrigin::None: break;

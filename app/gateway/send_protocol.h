@@ -91,8 +91,9 @@ std::optional<SendRowUpdate> sendWindowReplyUpdate(const QString &reply, const Q
 // The part of a reply before its first "Credits" (all of it when there is none), trimmed.
 QString replyIdOf(const QString &reply);
 
-// The reply handling of frmRequest, by the program-wide SendOrigin: QuickSingle shows the reply
-// and sets QuickReplyId, QuickList sets ListReplyId, SendWindowRun returns the row update.
+// The reply handling of frmRequest, by the program-wide SendOrigin: QuickSingle sets QuickReplyId
+// (the quick send shows the reply), QuickList sets ListReplyId, SendWindowRun returns the row
+// update.
 std::optional<SendRowUpdate> handleSendReply(const QString &reply);
 
 } // namespace orv

@@ -394,9 +394,13 @@ void frmSMS::sendSingle()
                               : QString();
     const bool answered = post(number, delayUntil);
     const WaitCursor::Pause normal;
-    // The engine has told the user when the server could not be reached at all; a time-out or a
-    // broken transfer is told here.
-    if (!answered && frmRequest().lastFailure() != net::Failure::Unreachable)
+    // The reply as the gateway gave it; a server that could not be reached, a time-out or a
+    // broken transfer is told instead.
+    if (answered)
+        showMessage(*frmRequest().lastReply(), Dialogs::Icon::Information, QString(), this);
+    else if (frmRequest().cannotConnect())
+        showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle, this);
+    else
         showError(quicksend::noReplyMessage(number));
     showAmount();
     refuseWithoutCredits();

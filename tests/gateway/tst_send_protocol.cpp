@@ -245,13 +245,12 @@ void TestSendProtocol::quickRepliesSetTheirIds()
     state::SendOrigin = SendOrigin::QuickSingle;
     QVERIFY(!handleSendReply(QStringLiteral(" OK 123 Credits 4")));
     QCOMPARE(state::QuickReplyId, QStringLiteral("OK 123"));
-    QCOMPARE(dialogs->messageTexts(), QStringList{" OK 123 Credits 4"});
-    QCOMPARE(dialogs->last().message.icon, Dialogs::Icon::Information);
 
     state::SendOrigin = SendOrigin::QuickList;
     handleSendReply(QStringLiteral("ID=99"));
     QCOMPARE(state::ListReplyId, QStringLiteral("ID=99"));
-    QCOMPARE(dialogs->shown().size(), 1);
+    // The reply handling shows nothing: the quick send window shows the reply.
+    QVERIFY(dialogs->shown().isEmpty());
 }
 
 void TestSendProtocol::sandboxReplyFormsReachEveryBranch_data()
