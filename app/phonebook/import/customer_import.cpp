@@ -1,5 +1,6 @@
 #include "app/phonebook/import/customer_import.h"
 
+#include "app/storage/birth_date.h"
 #include "app/storage/recordset.h"
 
 #include <QApplication>
@@ -10,7 +11,8 @@ namespace {
 constexpr qint64 kUpdateIntervalMs = 40;
 } // namespace
 
-CustomerImport::CustomerImport(Database &db, RecordSet *customers) : m_db(db), m_customers(customers)
+CustomerImport::CustomerImport(Database &db, RecordSet *customers)
+    : m_db(db), m_customers(customers), m_hasBirthDate(hasBirthDateField(db))
 {
     m_transaction.emplace(db);
 }
@@ -23,15 +25,19 @@ bool CustomerImport::append(const ImportEntry &entry, int groupId)
         m_error = m_db.lastError();
         return false;
     }
-    const bool stored =
-        entry.variables.isEmpty()
-            ? m_db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, ?)"),
-                           {entry.name, entry.mobile, groupId})
-            : m_db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, Variable1, "
-                                          "Variable2, Variable3) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {entry.name, entry.mobile, groupId, entry.variables.value(0), entry.variables.value(1),
-                            entry.variables.value(2)});
-    if (!stored)
+    // One statement text per shape of entry, so each is prepared once for the whole import.
+    QString fields = QStringLiteral("CUSTOMERNAME, mobile, groupID");
+    QVariantList values{entry.name, entry.mobile, groupId};
+    if (!entry.variables.isEmpty()) {
+        fields += QStringLiteral(", Variable1, Variable2, Variable3");
+        values << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
+    }
+    if (m_hasBirthDate && !entry.birthDate.isEmpty()) {
+        fields += QStringLiteral(", BirthDate");
+        values << entry.birthDate;
+    }
+    const QString marks = QStringLiteral("?, ").repeated(int(values.size()) - 1) + QStringLiteral("?");
+    if (!m_db.execute(QStringLiteral("INSERT INTO customers (%1) VALUES (%2)").arg(fields, marks), values))
         return fail();
     ++m_appended;
     return true;
@@ -43,7 +49,8 @@ bool CustomerImport::update(int customerId, const ImportEntry &entry)
         m_error = m_db.lastError();
         return false;
     }
-    if (entry.numberedName && entry.variables.isEmpty())
+    const bool birthDate = m_hasBirthDate && !entry.birthDate.isEmpty();
+    if (entry.numberedName && entry.variables.isEmpty() && !birthDate)
         return true;
     QStringList assignments;
     QVariantList values;
@@ -55,6 +62,10 @@ bool CustomerImport::update(int customerId, const ImportEntry &entry)
         assignments << QStringLiteral("Variable1 = ?") << QStringLiteral("Variable2 = ?")
                     << QStringLiteral("Variable3 = ?");
         values << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
+    }
+    if (birthDate) {
+        assignments << QStringLiteral("BirthDate = ?");
+        values << entry.birthDate;
     }
     values << customerId;
     if (!m_db.execute(QStringLiteral("UPDATE customers SET %1 WHERE CustomerID = ?").arg(assignments.join(u", ")),

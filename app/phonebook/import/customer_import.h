@@ -28,7 +28,7 @@ public:
     // False with error() set when the row could not be written; the import is then over.
     bool append(const ImportEntry &entry, int groupId);
     // Gives an existing customer the entry's name (unless it is only a running number) and, when
-    // the entry has them, its variables. False with error() set as for append().
+    // the entry has them, its variables and birthday. False with error() set as for append().
     bool update(int customerId, const ImportEntry &entry);
     bool commit();
     const AppError &error() const { return m_error; }
@@ -44,6 +44,7 @@ private:
     AppError m_error;
     int m_appended = 0;
     int m_updated = 0;
+    bool m_hasBirthDate = false; // a phone book in another file may predate the field
 };
 
 // Paces the screen updates of a long import: due() answers true at most every few tens of

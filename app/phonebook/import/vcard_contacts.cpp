@@ -2,6 +2,7 @@
 // write (libbelcard reads 4.0 only) or take a cut file without a word (libvformat).
 #include "app/phonebook/import/vcard_contacts.h"
 
+#include "app/phonebook/import/birth_date_column.h"
 #include "app/phonebook/import/csv_contacts.h"
 #include "common/net/codepage.h"
 
@@ -216,6 +217,7 @@ struct OpenCard
     QString organisation;
     QList<TypedNumber> numbers;
     QList<QByteArray> numberGroups;
+    QString birthday;
 
     VCardContact finish() const
     {
@@ -229,6 +231,7 @@ struct OpenCard
         if (contact.name.isEmpty())
             contact.name = organisation.trimmed();
         contact.numbers = numbers;
+        contact.birthday = birthday;
         return contact;
     }
 };
@@ -306,6 +309,8 @@ VCardReading readVCards(const QByteArray &bytes, const QString &fileName)
             addNumber(*card, *line);
         else if (line->name == "X-ABLABEL")
             labelGroup(*card, *line);
+        else if (line->name == "BDAY")
+            card->birthday = valueText(*line).trimmed();
     }
     if (depth > 0) {
         reading.contacts.clear();
@@ -326,6 +331,7 @@ QList<ImportEntry> vcardEntries(const QList<VCardContact> &contacts)
         const ChosenNumbers chosen = chooseMobile(contact.numbers);
         ImportEntry entry(contact.name, chosen.mobile);
         entry.otherNumbers = chosen.others;
+        takeBirthDate(entry, contact.birthday);
         entries << entry;
     }
     return entries;
