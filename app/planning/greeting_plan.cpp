@@ -63,32 +63,55 @@ std::optional<QList<PlanCustomer>> readPlanCustomers(Database &db, AppError *err
     return customers;
 }
 
-QList<PlannedWish> planDay(const QDate &day, const QList<PlanCustomer> &customers, const PlanInputs &inputs)
+namespace {
+
+// What every day of a plan reads of the customers, worked out once for all the days.
+struct PreparedCustomers
+{
+    QList<namedays::Customer> named;
+    QList<std::optional<BirthDate>> born;
+};
+
+PreparedCustomers prepare(const QList<PlanCustomer> &customers)
+{
+    PreparedCustomers prepared;
+    prepared.named.reserve(customers.size());
+    prepared.born.reserve(customers.size());
+    for (const PlanCustomer &customer : customers) {
+        prepared.named.append({customer.name, customer.mobile, {}});
+        prepared.born.append(customer.birthDate.isEmpty() ? std::nullopt : storedBirthDate(customer.birthDate));
+    }
+    return prepared;
+}
+
+QList<PlannedWish> planPreparedDay(const QDate &day, const QList<PlanCustomer> &customers,
+                                   const PreparedCustomers &prepared, const PlanInputs &inputs)
 {
     const GreetingSettings &settings = inputs.settings;
     QList<PlannedWish> wishes;
-    if (!settings.anyEnabled())
-        return wishes;
-    std::optional<namedays::CelebrantFinder> finder;
-    if (settings.nameDay.enabled && inputs.calendar && inputs.forms)
-        finder.emplace(inputs.calendar->namesOn(day), *inputs.forms);
-    const bool nameDays = finder && !finder->isEmpty();
-    if (!nameDays && !settings.birthday.enabled)
-        return wishes;
+    // Who has an occasion on the day, by position: the name days first, the birthdays beside them.
+    QHash<qsizetype, QList<Occasion>> occasionsAt;
+    if (settings.nameDay.enabled && inputs.calendar && inputs.forms) {
+        const namedays::CelebrantFinder finder(inputs.calendar->namesOn(day), *inputs.forms);
+        for (const qsizetype position : finder.positions(prepared.named)) {
+            if (settings.nameDay.covers(customers[position].groupId))
+                occasionsAt[position] << Occasion::NameDay;
+        }
+    }
+    if (settings.birthday.enabled) {
+        for (qsizetype position = 0; position < customers.size(); ++position) {
+            const std::optional<BirthDate> &born = prepared.born[position];
+            if (born && born->fallsOn(day) && settings.birthday.covers(customers[position].groupId))
+                occasionsAt[position] << Occasion::Birthday;
+        }
+    }
+    QList<qsizetype> positions = occasionsAt.keys();
+    std::sort(positions.begin(), positions.end());
 
     QHash<QString, qsizetype> wishOfNumber; // comparison key -> index into wishes
-    for (const PlanCustomer &customer : customers) {
-        QList<Occasion> occasions;
-        if (settings.birthday.enabled && settings.birthday.covers(customer.groupId) && !customer.birthDate.isEmpty()) {
-            const std::optional<BirthDate> born = storedBirthDate(customer.birthDate);
-            if (born && born->fallsOn(day))
-                occasions << Occasion::Birthday;
-        }
-        if (nameDays && settings.nameDay.covers(customer.groupId) &&
-            finder->match({customer.name, customer.mobile, {}}))
-            occasions.prepend(Occasion::NameDay);
-        if (occasions.isEmpty())
-            continue;
+    for (const qsizetype position : positions) {
+        const PlanCustomer &customer = customers[position];
+        const QList<Occasion> &occasions = occasionsAt[position];
         const std::optional<PhoneNumber> number = textableNumber(customer.mobile);
         if (!number || (inputs.optedOut && inputs.optedOut(number->number)))
             continue;
@@ -125,12 +148,22 @@ QList<PlannedWish> planDay(const QDate &day, const QList<PlanCustomer> &customer
     return wishes;
 }
 
+} // namespace
+
+QList<PlannedWish> planDay(const QDate &day, const QList<PlanCustomer> &customers, const PlanInputs &inputs)
+{
+    return planDays(day, 1, customers, inputs);
+}
+
 QList<PlannedWish> planDays(const QDate &first, int days, const QList<PlanCustomer> &customers,
                             const PlanInputs &inputs)
 {
     QList<PlannedWish> wishes;
+    if (!inputs.settings.anyEnabled())
+        return wishes;
+    const PreparedCustomers prepared = prepare(customers);
     for (int offset = 0; offset < days; ++offset)
-        wishes << planDay(first.addDays(offset), customers, inputs);
+        wishes << planPreparedDay(first.addDays(offset), customers, prepared, inputs);
     return wishes;
 }
 
