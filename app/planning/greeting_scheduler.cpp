@@ -1,0 +1,151 @@
+#include "app/planning/greeting_scheduler.h"
+
+#include "app/planning/greeting_record.h"
+#include "app/storage/opt_out_list.h"
+#include "app/storage/schema.h"
+#include "common/clock.h"
+#include "common/folders.h"
+
+namespace orv::planning {
+
+namespace {
+
+constexpr int kLongestHandOver = 14;
+
+QString declineKey(const PlannedWish &wish)
+{
+    return wish.day.toString(Qt::ISODate) + QLatin1Char('|') + wish.phone;
+}
+
+QList<PlannedWish> unrecorded(const QList<PlannedWish> &wishes, Database &log)
+{
+    QList<PlannedWish> open;
+    for (const PlannedWish &wish : wishes) {
+        if (!record::isRecorded(log, wish))
+            open << wish;
+    }
+    return open;
+}
+
+} // namespace
+
+QList<QDate> daysToHandOver(const QDate &today, const GreetingSettings &settings)
+{
+    QList<QDate> days;
+    if (!settings.handOverClosedDays)
+        return days;
+    for (QDate day = today.addDays(1); settings.isClosed(day) && days.size() < kLongestHandOver; day = day.addDays(1))
+        days << day;
+    return days;
+}
+
+std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &inputs, Database &phoneBook, Database &log,
+                                   AppError *error)
+{
+    DueWishes due;
+    if (!inputs.settings.anyEnabled())
+        return due;
+    if (!record::ensureSchema(log)) {
+        if (error)
+            *error = log.lastError();
+        return std::nullopt;
+    }
+    const std::optional<QList<PlanCustomer>> customers = readPlanCustomers(phoneBook, error);
+    if (!customers)
+        return std::nullopt;
+    for (const PlannedWish &wish : planDay(now.date(), *customers, inputs)) {
+        if (wish.sendAt <= now)
+            due.now << wish;
+    }
+    const QList<QDate> closed = daysToHandOver(now.date(), inputs.settings);
+    if (!closed.isEmpty())
+        due.ahead = planDays(closed.first(), int(closed.size()), *customers, inputs);
+    // The record decides at the claim as well: this only keeps what went before out of the preview.
+    due.now = unrecorded(due.now, log);
+    due.ahead = unrecorded(due.ahead, log);
+    return due;
+}
+
+costestimate::Estimate wishCost(const QList<PlannedWish> &wishes, const costestimate::Prices &prices)
+{
+    QHash<QString, QList<costestimate::Recipient>> byText;
+    for (const PlannedWish &wish : wishes)
+        byText[wish.templateText].append(
+            {0, wish.name, wish.phone, wish.variables[0], wish.variables[1], wish.variables[2]});
+    costestimate::Estimate total;
+    for (auto it = byText.cbegin(); it != byText.cend(); ++it) {
+        costestimate::Estimator estimator;
+        estimator.setRecipients(it.value());
+        const costestimate::Estimate part = estimator.estimate(it.key(), prices);
+        total.recipients += part.recipients;
+        total.sms += part.sms;
+        total.cost += part.cost;
+        total.unpriced += part.unpriced;
+    }
+    return total;
+}
+
+int plannedCount(const QDate &day, const PlanInputs &inputs, Database &phoneBook, Database &log)
+{
+    if (!inputs.settings.anyEnabled())
+        return 0;
+    const std::optional<QList<PlanCustomer>> customers = readPlanCustomers(phoneBook, nullptr);
+    if (!customers || !record::ensureSchema(log))
+        return 0;
+    const int planned = int(planDay(day, *customers, inputs).size());
+    // Wishes recorded for the day that today's rules would no longer plan still count.
+    const int recorded = int(record::entries(log, day, day).size());
+    return std::max(planned, recorded);
+}
+
+GreetingScheduler::GreetingScheduler(const namedays::Calendar &calendar, const namedays::NameForms &forms,
+                                     QObject *parent)
+    : QObject(parent), m_calendar(calendar), m_forms(forms)
+{
+    connect(&m_job, &WishSendJob::finished, this, &GreetingScheduler::finished);
+}
+
+PlanInputs GreetingScheduler::inputs() const
+{
+    PlanInputs inputs;
+    inputs.calendar = &m_calendar;
+    inputs.forms = &m_forms;
+    inputs.settings = GreetingSettings::current();
+    inputs.quiet = QuietHours::current();
+    const OptOutKeys listed = OptOutList::currentKeys().value_or(OptOutKeys());
+    inputs.optedOut = [listed](const QString &phone) { return listed.isListed(phone); };
+    return inputs;
+}
+
+bool GreetingScheduler::check()
+{
+    if (m_job.isRunning())
+        return false;
+    const PlanInputs planInputs = inputs();
+    if (!planInputs.settings.anyEnabled())
+        return false;
+    AppError error;
+    std::optional<DueWishes> due;
+    {
+        Database phoneBook(schema::phoneBookDatabase());
+        Database log(folders::defaultDatabase());
+        due = dueWishes(Clock::currentDateTime(), planInputs, phoneBook, log, &error);
+    }
+    if (!due) {
+        Q_EMIT failed(error);
+        return false;
+    }
+    const auto declined = [this](const PlannedWish &wish) { return m_declined.contains(declineKey(wish)); };
+    due->now.removeIf(declined);
+    due->ahead.removeIf(declined);
+    if (due->isEmpty())
+        return false;
+    if (!planInputs.settings.withoutAsking && m_confirm && !m_confirm(*due)) {
+        for (const PlannedWish &wish : due->all())
+            m_declined.insert(declineKey(wish));
+        return false;
+    }
+    return m_job.start(due->all(), WishSendJob::Account::current());
+}
+
+} // namespace orv::planning

@@ -1,0 +1,179 @@
+// The day's wishes sent by the program itself through the sandbox gateway: at their hour, once only
+// across restarts, never on a later day, and the closed days handed to the gateway ahead.
+#include "app/gateway/programstate.h"
+#include "app/namedays/calendar.h"
+#include "app/namedays/name_forms.h"
+#include "app/planning/greeting_record.h"
+#include "app/planning/greeting_scheduler.h"
+#include "app/storage/opt_out_list.h"
+#include "common/clock.h"
+#include "common/ui/scripteddialogs.h"
+#include "sending/quicksend_fixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace orv;
+using namespace orv::planning;
+
+namespace {
+
+void addCustomer(Database &db, const QString &name, const QString &mobile, const QString &birthDate)
+{
+    QVERIFY(db.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, BirthDate) VALUES (?, ?, 1, ?)",
+                       {name, mobile, birthDate}));
+}
+
+// "recipient|text|deliverAt" per message the gateway holds, as its own records keep them.
+QStringList gatewayRecords(const Sandbox &sandbox)
+{
+    QStringList lines;
+    for (const sim::HeldMessage &message : sandbox.gateway->messages())
+        lines << message.recipient + '|' + message.sender + '|' + message.text + '|' +
+                     (message.deliverAt > message.postedAt.addSecs(60) ? message.deliverAt.toString("dd/MM HH:mm")
+                                                                       : QStringLiteral("at once"));
+    return lines;
+}
+
+} // namespace
+
+class TestWishSending : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dayIsSentAtItsHourAcrossRestarts();
+    void weekendIsHandedToTheGatewayAhead();
+
+private:
+    // One start of the program: a planner of its own, looking at what is due at `at`.
+    bool startAndCheck(const QDateTime &at);
+
+    std::unique_ptr<Sandbox> m_sandbox;
+    namedays::Calendar m_calendar;
+    namedays::NameForms m_forms;
+};
+
+void TestWishSending::initTestCase()
+{
+    m_calendar = namedays::loadCalendar().calendar;
+    m_forms = namedays::loadNameForms();
+}
+
+void TestWishSending::init()
+{
+    ScriptedDialogs::install();
+    testing::freshDefaultDatabase();
+    QFile::remove(WishSendJob::queuePath());
+    m_sandbox = std::make_unique<Sandbox>();
+    testing::signInTo(*m_sandbox);
+    state::Balance = 50;
+    state::PriceCosmote = state::PriceWind = state::PriceVodafone = state::PriceQ = 0.05f;
+    GreetingSettings settings;
+    settings.birthday.enabled = true;
+    settings.birthday.sender = "Fournos";
+    settings.withoutAsking = true;
+    QVERIFY(settings.save());
+}
+
+void TestWishSending::cleanup()
+{
+    m_sandbox.reset();
+    Clock::install(nullptr);
+}
+
+bool TestWishSending::startAndCheck(const QDateTime &at)
+{
+    Clock::install(new FixedClock(at));
+    GreetingScheduler scheduler(m_calendar, m_forms);
+    QSignalSpy finished(&scheduler, &GreetingScheduler::finished);
+    if (!scheduler.check())
+        return false;
+    if (!finished.wait(20000))
+        return false;
+    const auto result = finished.first().first().value<WishSendJob::Result>();
+    return !result.error;
+}
+
+void TestWishSending::dayIsSentAtItsHourAcrossRestarts()
+{
+    {
+        Database db(folders::defaultDatabase());
+        addCustomer(db, "Άννα", "6971111111", "1985-12-21");
+        addCustomer(db, "Βασίλης", "+306972222222", "--12-21");
+        addCustomer(db, "Γιώργος", "6973333333", "1990-12-21");
+        addCustomer(db, "Αύριο", "6974444444", "--12-22");
+        QVERIFY(OptOutList(db).add({"6973333333"}));
+    }
+    const QDate monday(2026, 12, 21);
+    QVERIFY(!startAndCheck(QDateTime(monday, QTime(8, 0)))); // before the hour
+    QVERIFY(!startAndCheck(QDateTime(monday, QTime(9, 59)))); // a restart, still before it
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+
+    QVERIFY(startAndCheck(QDateTime(monday, QTime(10, 0))));
+    const QStringList sent{"306971111111|Fournos|Χρόνια πολλά Άννα!|at once",
+                           "306972222222|Fournos|Χρόνια πολλά Βασίλης!|at once"};
+    QCOMPARE(gatewayRecords(*m_sandbox), sent);
+
+    QVERIFY(!startAndCheck(QDateTime(monday, QTime(10, 30)))); // a restart after the hour
+    QVERIFY(!startAndCheck(QDateTime(monday, QTime(18, 0))));
+    QCOMPARE(gatewayRecords(*m_sandbox), sent);
+
+    // The next day: only that day's wish, nothing of the day before.
+    QVERIFY(startAndCheck(QDateTime(monday.addDays(1), QTime(11, 0))));
+    QCOMPARE(gatewayRecords(*m_sandbox), sent + QStringList{"306974444444|Fournos|Χρόνια πολλά Αύριο!|at once"});
+    QCOMPARE(m_sandbox->gateway->repeatedMessageCount(), 0);
+
+    Database log(folders::defaultDatabase());
+    const QList<record::Entry> entries = record::entries(log, monday, monday);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.first().state, record::State::Sent);
+    QVERIFY(!entries.first().msgid.isEmpty());
+    QVERIFY(!QFileInfo::exists(WishSendJob::queuePath()) ||
+            Database(WishSendJob::queuePath()).scalar("select count(*) from messages").toInt() == 0);
+}
+
+void TestWishSending::weekendIsHandedToTheGatewayAhead()
+{
+    GreetingSettings settings = GreetingSettings::current();
+    settings.handOverClosedDays = true;
+    settings.nameDay.enabled = true;
+    settings.nameDay.hour = QTime(9, 30);
+    settings.nameDay.sender = "Fournos";
+    QVERIFY(settings.save());
+    {
+        Database db(folders::defaultDatabase());
+        addCustomer(db, "Σήμερα", "6971111111", "--12-25");
+        addCustomer(db, "Σάββατο", "6972222222", "--12-26");
+        addCustomer(db, "Κυριακή", "6973333333", "1980-12-27");
+        addCustomer(db, "Στέφανος Ιωάννου", "6975555555", QString()); // name day on 27/12
+        addCustomer(db, "Δευτέρα", "6974444444", "--12-28");
+    }
+    const QDate friday(2026, 12, 25);
+    QVERIFY(startAndCheck(QDateTime(friday, QTime(10, 0))));
+    const QStringList held{"306971111111|Fournos|Χρόνια πολλά Σήμερα!|at once",
+                           "306972222222|Fournos|Χρόνια πολλά Σάββατο!|26/12 10:00",
+                           "306973333333|Fournos|Χρόνια πολλά Κυριακή!|27/12 10:00",
+                           "306975555555|Fournos|Χρόνια πολλά Στέφανος Ιωάννου!|27/12 09:30"};
+    QStringList records = gatewayRecords(*m_sandbox);
+    records.sort();
+    QCOMPARE(records, held);
+
+    // Restarts on Friday and on the weekend send nothing more; Monday's goes on Monday.
+    QVERIFY(!startAndCheck(QDateTime(friday, QTime(17, 0))));
+    QVERIFY(!startAndCheck(QDateTime(friday.addDays(1), QTime(10, 5))));
+    QVERIFY(!startAndCheck(QDateTime(friday.addDays(2), QTime(12, 0))));
+    QCOMPARE(m_sandbox->gateway->messageCount(), 4);
+    QVERIFY(startAndCheck(QDateTime(friday.addDays(3), QTime(10, 0))));
+    QCOMPARE(m_sandbox->gateway->messageCount(), 5);
+    QCOMPARE(m_sandbox->gateway->repeatedMessageCount(), 0);
+
+    Database log(folders::defaultDatabase());
+    QCOMPARE(record::handedOverDays(log, "+306973333333", friday), QList<QDate>{friday.addDays(2)});
+}
+
+QTEST_MAIN(TestWishSending)
+#include "tst_wish_sending.moc"
