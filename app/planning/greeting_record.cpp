@@ -1,5 +1,6 @@
 #include "app/planning/greeting_record.h"
 
+#include "app/storage/held_wishes.h"
 #include "app/storage/phone_number.h"
 
 #include <QSqlQuery>
@@ -24,7 +25,7 @@ QString stateKey(State state)
     switch (state) {
     case State::Claimed: return QStringLiteral("claimed");
     case State::Sent: return QStringLiteral("sent");
-    case State::HandedOver: return QStringLiteral("handedover");
+    case State::HandedOver: return heldwishes::HandedOverState;
     case State::Unknown: return QStringLiteral("unknown");
     }
     return {};
@@ -136,13 +137,7 @@ QList<Entry> entries(Database &db, const QDate &first, const QDate &last)
 
 QList<QDate> handedOverDays(Database &db, const QString &phone, const QDate &today)
 {
-    QList<QDate> days;
-    QSqlQuery query = db.forwardQuery(QStringLiteral("SELECT DISTINCT WishDay FROM GreetingLog WHERE Phone = ? AND "
-                                                     "State = ? AND WishDay > ? ORDER BY WishDay"),
-                                      {normalisedOrTyped(phone), stateKey(State::HandedOver), today});
-    while (query.next())
-        days << QDate::fromString(query.value(0).toString().left(10), Qt::ISODate);
-    return days;
+    return heldwishes::daysFor(db, normalisedOrTyped(phone), today);
 }
 
 } // namespace orv::planning::record

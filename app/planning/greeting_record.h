@@ -2,6 +2,7 @@
 
 #include "app/planning/greeting_plan.h"
 #include "app/storage/database.h"
+#include "app/storage/held_wishes.h"
 
 #include <QDate>
 #include <QList>
@@ -17,7 +18,7 @@ namespace orv::planning {
 // a wish is claimed by inserting its row, and a second claim of the same wish inserts nothing.
 namespace record {
 
-inline const QString Table = QStringLiteral("GreetingLog");
+inline const QString &Table = heldwishes::Table;
 
 // Where a wish stands.
 enum class State {

@@ -53,9 +53,12 @@ std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &input
     const std::optional<QList<PlanCustomer>> customers = readPlanCustomers(phoneBook, error);
     if (!customers)
         return std::nullopt;
-    for (const PlannedWish &wish : planDay(now.date(), *customers, inputs)) {
-        if (wish.sendAt <= now)
-            due.now << wish;
+    // A day caught up late goes only while it is still that day and outside the quiet hours.
+    if (!isInQuietHours(now, inputs.quiet)) {
+        for (const PlannedWish &wish : planDay(now.date(), *customers, inputs)) {
+            if (wish.sendAt <= now)
+                due.now << wish;
+        }
     }
     const QList<QDate> closed = daysToHandOver(now.date(), inputs.settings);
     if (!closed.isEmpty())

@@ -24,8 +24,8 @@ struct DueWishes
 QList<QDate> daysToHandOver(const QDate &today, const GreetingSettings &settings);
 
 // The wishes due at `now` that the record does not hold yet: today's whose moment has come (a
-// day missed is caught up on that same day only, never later), and, when the settings say so,
-// those of the closed days ahead. Opt-out numbers are never planned.
+// day missed is caught up on that same day only, never later, and not in the quiet hours), and,
+// when the settings say so, those of the closed days ahead. Opt-out numbers are never planned.
 std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &inputs, Database &phoneBook, Database &log,
                                    AppError *error);
 

@@ -5,6 +5,7 @@
 #include "app/namedays/name_forms.h"
 #include "app/planning/greeting_record.h"
 #include "app/planning/greeting_scheduler.h"
+#include "app/storage/opt_out_adding.h"
 #include "app/storage/opt_out_list.h"
 #include "common/clock.h"
 #include "common/ui/scripteddialogs.h"
@@ -109,6 +110,7 @@ void TestWishSending::dayIsSentAtItsHourAcrossRestarts()
         QVERIFY(OptOutList(db).add({"6973333333"}));
     }
     const QDate monday(2026, 12, 21);
+    QVERIFY(!startAndCheck(QDateTime(monday.addDays(-1), QTime(23, 0)))); // the night before
     QVERIFY(!startAndCheck(QDateTime(monday, QTime(8, 0)))); // before the hour
     QVERIFY(!startAndCheck(QDateTime(monday, QTime(9, 59)))); // a restart, still before it
     QCOMPARE(m_sandbox->gateway->messageCount(), 0);
@@ -122,7 +124,9 @@ void TestWishSending::dayIsSentAtItsHourAcrossRestarts()
     QVERIFY(!startAndCheck(QDateTime(monday, QTime(18, 0))));
     QCOMPARE(gatewayRecords(*m_sandbox), sent);
 
-    // The next day: only that day's wish, nothing of the day before.
+    // The next day: only that day's wish, nothing of the day before; a start in the quiet hours
+    // catches up nothing.
+    QVERIFY(!startAndCheck(QDateTime(monday.addDays(1), QTime(0, 30))));
     QVERIFY(startAndCheck(QDateTime(monday.addDays(1), QTime(11, 0))));
     QCOMPARE(gatewayRecords(*m_sandbox), sent + QStringList{"306974444444|Fournos|Χρόνια πολλά Αύριο!|at once"});
     QCOMPARE(m_sandbox->gateway->repeatedMessageCount(), 0);
@@ -173,6 +177,14 @@ void TestWishSending::weekendIsHandedToTheGatewayAhead()
 
     Database log(folders::defaultDatabase());
     QCOMPARE(record::handedOverDays(log, "+306973333333", friday), QList<QDate>{friday.addDays(2)});
+    // Put on the opt-out list on Saturday, the number is told to still have Sunday's wish at the gateway.
+    Clock::install(new FixedClock(QDateTime(friday.addDays(1), QTime(12, 0))));
+    const std::optional<optout::AddReport> added =
+        optout::addNumbers(log, log, {"6973333333"}, QString(), optout::PhoneBookEntries::Keep, nullptr);
+    QVERIFY(added);
+    QVERIFY(optout::addSummary(*added, 0).endsWith(
+        "\nΟ αριθμός +306973333333 έχει ήδη ευχές στην πύλη για 27/12/2026: η πύλη δεν μπορεί να τις πάρει πίσω και "
+        "θα σταλούν."));
 }
 
 QTEST_MAIN(TestWishSending)
