@@ -101,6 +101,11 @@ int plannedCount(const QDate &day, const PlanInputs &inputs, Database &phoneBook
     return std::max(planned, recorded);
 }
 
+QString plannedStripText(int today, int tomorrow)
+{
+    return QStringLiteral("Προγραμματισμένες ευχές: %1 σήμερα, %2 αύριο").arg(today).arg(tomorrow);
+}
+
 GreetingScheduler::GreetingScheduler(const namedays::Calendar &calendar, const namedays::NameForms &forms,
                                      QObject *parent)
     : QObject(parent), m_calendar(calendar), m_forms(forms)

@@ -34,6 +34,8 @@ costestimate::Estimate wishCost(const QList<PlannedWish> &wishes, const costesti
 
 // How many wishes are planned on a day: the record's for it and those still to go.
 int plannedCount(const QDate &day, const PlanInputs &inputs, Database &phoneBook, Database &log);
+// The main window's strip: "Προγραμματισμένες ευχές: 12 σήμερα, 5 αύριο".
+QString plannedStripText(int today, int tomorrow);
 
 // The program's planner while it runs: now and then (the caller's timer) it looks at what is due
 // and sends it through a WishSendJob, asking first through `confirm` unless "χωρίς ερώτηση".
