@@ -2,6 +2,7 @@
 
 #include "app/namedays/calendar.h"
 #include "app/namedays/celebrants.h"
+#include "app/planning/repeating_messages.h"
 #include "app/sending/message_text.h"
 #include "app/storage/birth_date.h"
 #include "app/storage/database.h"
@@ -149,6 +150,50 @@ QList<PlannedWish> planPreparedDay(const QDate &day, const QList<PlanCustomer> &
 }
 
 } // namespace
+
+QStringList PlannedWish::occasionKeys() const
+{
+    if (!repeat.isEmpty())
+        return {repeat};
+    QStringList keys;
+    for (const Occasion occasion : occasions)
+        keys << occasionKey(occasion);
+    return keys;
+}
+
+QList<PlannedWish> planRepeats(const QDate &day, const QList<PlanCustomer> &customers,
+                               const QList<RepeatRule> &rules, const PlanInputs &inputs)
+{
+    QList<PlannedWish> wishes;
+    for (const RepeatRule &rule : rules) {
+        if (rule.paused || !rule.occursOn(day))
+            continue;
+        QSet<QString> numbers;
+        for (const PlanCustomer &customer : customers) {
+            if (!rule.covers(customer.groupId))
+                continue;
+            const std::optional<PhoneNumber> number = textableNumber(customer.mobile);
+            if (!number || (inputs.optedOut && inputs.optedOut(number->number)) ||
+                numbers.contains(number->comparisonKey()))
+                continue;
+            numbers.insert(number->comparisonKey());
+            PlannedWish wish;
+            wish.repeat = rule.occasionKey();
+            wish.day = day;
+            wish.sendAt = sendMoment(day, rule.hour, inputs.quiet);
+            wish.customerId = customer.id;
+            wish.name = customer.name;
+            wish.phone = number->number;
+            wish.variables = customer.variables;
+            wish.templateText = rule.text;
+            wish.sender = rule.sender;
+            wish.text = messagetext::personalise(rule.text, wish.name, wish.variables[0], wish.variables[1],
+                                                 wish.variables[2]);
+            wishes << wish;
+        }
+    }
+    return wishes;
+}
 
 QList<PlannedWish> planDay(const QDate &day, const QList<PlanCustomer> &customers, const PlanInputs &inputs)
 {

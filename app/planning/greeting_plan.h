@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/planning/greeting_settings.h"
+#include "app/planning/repeating_messages.h"
 #include "app/storage/quiet_hours.h"
 #include "common/apperror.h"
 
@@ -41,6 +42,7 @@ std::optional<QList<PlanCustomer>> readPlanCustomers(Database &db, AppError *err
 struct PlannedWish
 {
     QList<Occasion> occasions; // two when the name day and the birthday fall on one day
+    QString repeat;            // a repeating message's occasion ("Repeat<id>") instead
     QDate day;
     QDateTime sendAt; // the rule's hour on the day, moved out of the quiet hours
     int customerId = 0;
@@ -50,6 +52,9 @@ struct PlannedWish
     QString templateText; // the rule's text, personalised per customer when it goes
     QString sender;
     QString text; // personalised, as the customer reads it
+
+    // The record's occasions of the wish.
+    QStringList occasionKeys() const;
 };
 
 // What the planner looks at besides the customers.
@@ -60,6 +65,12 @@ struct PlanInputs
     GreetingSettings settings;
     QuietHours quiet;
     std::function<bool(const QString &phone)> optedOut; // empty: no opt-out list
+    QList<RepeatRule> repeats;                          // the repeating messages, paused ones too
+
+    bool anyRepeat() const
+    {
+        return std::any_of(repeats.cbegin(), repeats.cend(), [](const RepeatRule &rule) { return !rule.paused; });
+    }
 };
 
 // The wishes of one day, customer order kept. A customer is wished when a switched-on rule covers
@@ -72,6 +83,11 @@ QList<PlannedWish> planDay(const QDate &day, const QList<PlanCustomer> &customer
 // planDay for `days` days from `first` on, day after day.
 QList<PlannedWish> planDays(const QDate &first, int days, const QList<PlanCustomer> &customers,
                             const PlanInputs &inputs);
+
+// The messages of the repeating rules that are not paused on `day`, one per number and rule,
+// to the customers of their groups whose number can take an SMS and is not on the opt-out list.
+QList<PlannedWish> planRepeats(const QDate &day, const QList<PlanCustomer> &customers,
+                               const QList<RepeatRule> &rules, const PlanInputs &inputs);
 
 // The wish text of the window's note on a shared day.
 inline const QString SharedDayNote =

@@ -57,11 +57,11 @@ bool ensureSchema(Database &db)
 bool claim(Database &db, const PlannedWish &wish, State state, std::optional<AppError> *error)
 {
     Transaction work(db);
-    for (const Occasion occasion : wish.occasions) {
+    for (const QString &occasion : wish.occasionKeys()) {
         // A row that is there already breaks the unique index and is dropped: nothing inserted.
         if (!db.execute(QStringLiteral("INSERT INTO GreetingLog (Occasion, WishDay, Phone, CustomerID, CustomerName, "
                                        "Message, SendAt, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {occasionKey(occasion), wish.day, wish.phone, wish.customerId, wish.name, wish.text,
+                        {occasion, wish.day, wish.phone, wish.customerId, wish.name, wish.text,
                          wish.sendAt, stateKey(state)})) {
             if (error)
                 *error = db.lastError();
@@ -78,35 +78,35 @@ bool claim(Database &db, const PlannedWish &wish, State state, std::optional<App
     return true;
 }
 
-bool release(Database &db, const PlannedWish &wish)
+bool release(Database &db, const WishKey &wish)
 {
     Transaction work(db);
-    for (const Occasion occasion : wish.occasions) {
+    for (const QString &occasion : wish.occasions) {
         if (!db.execute(QStringLiteral("DELETE FROM GreetingLog WHERE Occasion = ? AND WishDay = ? AND Phone = ?"),
-                        {occasionKey(occasion), wish.day, wish.phone}))
+                        {occasion, wish.day, wish.phone}))
             return false;
     }
     return work.commit();
 }
 
-bool settle(Database &db, const PlannedWish &wish, State state, const QString &msgid, const QString &status)
+bool settle(Database &db, const WishKey &wish, State state, const QString &msgid, const QString &status)
 {
     Transaction work(db);
-    for (const Occasion occasion : wish.occasions) {
+    for (const QString &occasion : wish.occasions) {
         if (!db.execute(QStringLiteral("UPDATE GreetingLog SET State = ?, Msgid = ?, Status = ? WHERE Occasion = ? "
                                        "AND WishDay = ? AND Phone = ?"),
-                        {stateKey(state), msgid, status, occasionKey(occasion), wish.day, wish.phone}))
+                        {stateKey(state), msgid, status, occasion, wish.day, wish.phone}))
             return false;
     }
     return work.commit();
 }
 
-bool isRecorded(Database &db, const PlannedWish &wish)
+bool isRecorded(Database &db, const WishKey &wish)
 {
-    for (const Occasion occasion : wish.occasions) {
+    for (const QString &occasion : wish.occasions) {
         if (db.scalar(QStringLiteral("SELECT count(*) FROM GreetingLog WHERE Occasion = ? AND WishDay = ? AND "
                                      "Phone = ?"),
-                      {occasionKey(occasion), wish.day, wish.phone})
+                      {occasion, wish.day, wish.phone})
                 .toInt() > 0)
             return true;
     }

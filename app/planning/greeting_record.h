@@ -31,6 +31,19 @@ QString stateKey(State state);
 // "Στάλθηκε", "Στην πύλη για 25/12", ...
 QString stateCaption(State state, const QDate &day);
 
+// What names a wish in the record: its occasions, its day and its number.
+struct WishKey
+{
+    WishKey(const PlannedWish &wish) : occasions(wish.occasionKeys()), day(wish.day), phone(wish.phone) {}
+    WishKey(QStringList occasions, const QDate &day, QString phone)
+        : occasions(std::move(occasions)), day(day), phone(std::move(phone))
+    {
+    }
+    QStringList occasions;
+    QDate day;
+    QString phone;
+};
+
 // Creates the table and its unique index where missing. False with the database's lastError().
 bool ensureSchema(Database &db);
 
@@ -39,12 +52,12 @@ bool ensureSchema(Database &db);
 // `error` is set): nothing is claimed then.
 bool claim(Database &db, const PlannedWish &wish, State state, std::optional<AppError> *error = nullptr);
 // Gives up a claim whose wish was never posted, so a later try of the same day may send it.
-bool release(Database &db, const PlannedWish &wish);
+bool release(Database &db, const WishKey &wish);
 // Stores what became of a claimed wish.
-bool settle(Database &db, const PlannedWish &wish, State state, const QString &msgid, const QString &status);
+bool settle(Database &db, const WishKey &wish, State state, const QString &msgid, const QString &status);
 
 // True when the wish was claimed (for any of its occasions).
-bool isRecorded(Database &db, const PlannedWish &wish);
+bool isRecorded(Database &db, const WishKey &wish);
 
 // One row of the record.
 struct Entry

@@ -43,7 +43,7 @@ std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &input
                                    AppError *error)
 {
     DueWishes due;
-    if (!inputs.settings.anyEnabled())
+    if (!inputs.settings.anyEnabled() && !inputs.anyRepeat())
         return due;
     if (!record::ensureSchema(log)) {
         if (error)
@@ -55,7 +55,8 @@ std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &input
         return std::nullopt;
     // A day caught up late goes only while it is still that day and outside the quiet hours.
     if (!isInQuietHours(now, inputs.quiet)) {
-        for (const PlannedWish &wish : planDay(now.date(), *customers, inputs)) {
+        for (const PlannedWish &wish :
+             planDay(now.date(), *customers, inputs) + planRepeats(now.date(), *customers, inputs.repeats, inputs)) {
             if (wish.sendAt <= now)
                 due.now << wish;
         }
@@ -63,6 +64,8 @@ std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &input
     const QList<QDate> closed = daysToHandOver(now.date(), inputs.settings);
     if (!closed.isEmpty())
         due.ahead = planDays(closed.first(), int(closed.size()), *customers, inputs);
+    for (const QDate &day : closed)
+        due.ahead << planRepeats(day, *customers, inputs.repeats, inputs);
     // The record decides at the claim as well: this only keeps what went before out of the preview.
     due.now = unrecorded(due.now, log);
     due.ahead = unrecorded(due.ahead, log);
@@ -122,6 +125,8 @@ PlanInputs GreetingScheduler::inputs() const
     inputs.quiet = QuietHours::current();
     const OptOutKeys listed = OptOutList::currentKeys().value_or(OptOutKeys());
     inputs.optedOut = [listed](const QString &phone) { return listed.isListed(phone); };
+    Database db(folders::defaultDatabase());
+    inputs.repeats = repeats::load(db).value_or(QList<RepeatRule>());
     return inputs;
 }
 
@@ -130,7 +135,7 @@ bool GreetingScheduler::check()
     if (m_job.isRunning())
         return false;
     const PlanInputs planInputs = inputs();
-    if (!planInputs.settings.anyEnabled())
+    if (!planInputs.settings.anyEnabled() && !planInputs.anyRepeat())
         return false;
     AppError error;
     std::optional<DueWishes> due;

@@ -35,22 +35,6 @@ bool openQueue(Database &db)
     return inflight::ensureColumn(db);
 }
 
-QString occasionsText(const QList<Occasion> &occasions)
-{
-    QStringList keys;
-    for (const Occasion occasion : occasions)
-        keys << occasionKey(occasion);
-    return keys.join(u',');
-}
-
-QList<Occasion> occasionsOf(const QString &text)
-{
-    QList<Occasion> occasions;
-    for (const QString &key : text.split(u',', Qt::SkipEmptyParts))
-        occasions << (key == occasionKey(Occasion::Birthday) ? Occasion::Birthday : Occasion::NameDay);
-    return occasions;
-}
-
 // Moves what became of the queued rows into the record and empties the queue; counts into `result`.
 bool settleQueue(Database &queue, Database &log, WishSendJob::Result *result)
 {
@@ -60,10 +44,9 @@ bool settleQueue(Database &queue, Database &log, WishSendJob::Result *result)
         return false;
     QList<int> done;
     while (rows.next()) {
-        PlannedWish wish;
-        wish.phone = rows.value(1).toString();
-        wish.day = QDate::fromString(rows.value(2).toString().left(10), Qt::ISODate);
-        wish.occasions = occasionsOf(rows.value(3).toString());
+        const record::WishKey wish(rows.value(3).toString().split(u',', Qt::SkipEmptyParts),
+                                   QDate::fromString(rows.value(2).toString().left(10), Qt::ISODate),
+                                   rows.value(1).toString());
         const bool sent = rows.value(4).toBool();
         const bool inFlight = rows.value(5).toBool();
         const bool handedOver = rows.value(8).toBool();
@@ -200,7 +183,7 @@ WishSendJob::Result WishSendJob::work(const QList<PlannedWish> &wishes, const Ac
                                           "FALSE)"),
                            {now.date(), wish.customerId, wish.name, wish.phone, QString(), wish.variables[0],
                             wish.variables[1], wish.variables[2], wish.sender, wish.day,
-                            occasionsText(wish.occasions), ahead})) {
+                            wish.occasionKeys().join(u','), ahead})) {
             result.error = queue.lastError();
             record::release(log, wish);
             break;

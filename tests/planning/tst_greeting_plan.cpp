@@ -3,6 +3,7 @@
 #include "app/namedays/name_forms.h"
 #include "app/planning/greeting_plan.h"
 #include "app/planning/greeting_record.h"
+#include "app/planning/repeating_messages.h"
 #include "app/storage/schema.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
@@ -57,6 +58,9 @@ private Q_SLOTS:
     void rulesLeaveOutWhomTheyDoNotCover();
     void quietHoursMoveTheHourWithinTheDay();
     void aWishIsClaimedOnceOnly();
+    void repeatDays_data();
+    void repeatDays();
+    void repeatsGoToTheirGroupsAndAreStored();
 
 private:
     PlanInputs inputs(bool nameDays, bool birthdays) const;
@@ -191,6 +195,85 @@ void TestGreetingPlan::aWishIsClaimedOnceOnly()
     QVERIFY(record::claim(db, birthday, record::State::Claimed));
     const PlannedWish nextYear = planDay(QDate(2028, 1, 1), customers, inputs(false, true)).first();
     QVERIFY(record::claim(db, nextYear, record::State::Claimed));
+}
+
+void TestGreetingPlan::repeatDays_data()
+{
+    QTest::addColumn<int>("every");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QStringList>("next");
+    const int week = int(RepeatRule::Every::Week);
+    const int month = int(RepeatRule::Every::Month);
+    const int year = int(RepeatRule::Every::Year);
+    const QDateTime monday(QDate(2026, 12, 21), QTime(9, 0));
+    QTest::newRow("weekly, Monday and Thursday")
+        << week << 0 << 0 << monday << QStringList{"21/12/2026 10:00", "24/12/2026 10:00", "28/12/2026 10:00"};
+    QTest::newRow("weekly, today's hour gone")
+        << week << 0 << 0 << monday.addSecs(3 * 3600) << QStringList{"24/12/2026 10:00", "28/12/2026 10:00",
+                                                                    "31/12/2026 10:00"};
+    QTest::newRow("monthly on the 31st: the last day of shorter months")
+        << month << 31 << 0 << monday << QStringList{"31/12/2026 10:00", "31/01/2027 10:00", "28/02/2027 10:00"};
+    QTest::newRow("monthly on the 30th over a leap February")
+        << month << 30 << 0 << QDateTime(QDate(2028, 1, 31), QTime(9, 0))
+        << QStringList{"29/02/2028 10:00", "30/03/2028 10:00", "30/04/2028 10:00"};
+    QTest::newRow("yearly on 29/2") << year << 29 << 2 << monday
+                                    << QStringList{"28/02/2027 10:00", "29/02/2028 10:00", "28/02/2029 10:00"};
+}
+
+void TestGreetingPlan::repeatDays()
+{
+    QFETCH(int, every);
+    QFETCH(int, day);
+    QFETCH(int, month);
+    QFETCH(QDateTime, from);
+    QFETCH(QStringList, next);
+    RepeatRule rule;
+    rule.every = RepeatRule::Every(every);
+    rule.weekdays = {1, 4};
+    rule.day = day;
+    rule.month = month;
+    QStringList got;
+    for (const QDateTime &moment : rule.nextOccurrences(from, 3))
+        got << moment.toString("dd/MM/yyyy HH:mm");
+    QCOMPARE(got, next);
+}
+
+void TestGreetingPlan::repeatsGoToTheirGroupsAndAreStored()
+{
+    ScriptedDialogs::install();
+    QVERIFY(!schema::ensureDefaultDatabase());
+    Database db(folders::defaultDatabase());
+    RepeatRule offers;
+    offers.title = "Προσφορές";
+    offers.text = "Προσφορές της εβδομάδας, |ΟΝΟΜΑ|";
+    offers.sender = "Fournos";
+    offers.weekdays = {1};
+    offers.groups = {2};
+    QVERIFY(repeats::save(db, offers));
+    QVERIFY(offers.id > 0);
+    RepeatRule paused = offers;
+    paused.id = 0;
+    paused.groups = {};
+    paused.paused = true;
+    QVERIFY(repeats::save(db, paused));
+    const QList<RepeatRule> stored = *repeats::load(db);
+    QCOMPARE(stored, (QList<RepeatRule>{offers, paused}));
+
+    const QList<PlanCustomer> customers{customer(1, "Άννα", "6971111111", {}, 2),
+                                        customer(2, "Άλλη ομάδα", "6972222222", {}, 1),
+                                        customer(3, "Ίδιο κινητό", "+306971111111", {}, 2)};
+    const QList<PlannedWish> monday = planRepeats(QDate(2026, 12, 21), customers, stored, inputs(false, false));
+    QCOMPARE(describe(monday), QStringList{"21/12/2026 Άννα|+306971111111||21/12 10:00"});
+    QCOMPARE(monday.first().text, QStringLiteral("Προσφορές της εβδομάδας, Άννα"));
+    QCOMPARE(monday.first().occasionKeys(), QStringList{offers.occasionKey()});
+    QVERIFY(planRepeats(QDate(2026, 12, 22), customers, stored, inputs(false, false)).isEmpty());
+    QVERIFY(record::ensureSchema(db));
+    QVERIFY(record::claim(db, monday.first(), record::State::Claimed));
+    QVERIFY(!record::claim(db, monday.first(), record::State::Claimed)); // once per occurrence
+    QVERIFY(repeats::remove(db, offers.id));
+    QCOMPARE(repeats::load(db)->size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGreetingPlan)
