@@ -3,6 +3,7 @@
 #include "app/planning/autostart.h"
 #include "app/planning/greeting_record.h"
 #include "app/planning/greeting_scheduler.h"
+#include "app/planning/repeats_window.h"
 #include "app/sending/cost_estimate.h"
 #include "app/storage/database.h"
 #include "app/storage/quiet_hours.h"
@@ -96,6 +97,9 @@ GreetingsWindow::GreetingsWindow(const PlanInputs &planInputs, QWidget *parent)
     layout->addWidget(coming, 1);
 
     auto *buttons = new QHBoxLayout;
+    cmdRepeats = new QPushButton(QStringLiteral("&Επαναλαμβανόμενα μηνύματα..."), this);
+    cmdRepeats->setObjectName(QStringLiteral("cmdRepeats"));
+    buttons->addWidget(cmdRepeats);
     buttons->addStretch(1);
     cmdSave = new QPushButton(QStringLiteral("&Αποθήκευση"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
@@ -104,6 +108,10 @@ GreetingsWindow::GreetingsWindow(const PlanInputs &planInputs, QWidget *parent)
     buttons->addWidget(cmdSave);
     buttons->addWidget(cmdClose);
     layout->addLayout(buttons);
+    connect(cmdRepeats, &QPushButton::clicked, this, [this] {
+        RepeatsWindow window(m_inputs, this);
+        window.exec();
+    });
     connect(cmdSave, &QPushButton::clicked, this, &GreetingsWindow::cmdSave_Click);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 

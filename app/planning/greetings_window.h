@@ -65,6 +65,7 @@ private:
     QCheckBox *chkAutostart;
     QTableWidget *grdComing;
     QLabel *lblCost;
+    QPushButton *cmdRepeats;
     QPushButton *cmdSave;
     QPushButton *cmdClose;
 };
