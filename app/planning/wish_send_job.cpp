@@ -1,11 +1,8 @@
 #include "app/planning/wish_send_job.h"
 
-#include "app/gateway/programstate.h"
-#include "app/gateway/web_fetch.h"
 #include "app/planning/greeting_record.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
-#include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
 
@@ -81,17 +78,7 @@ bool settleQueue(Database &queue, Database &log, WishSendJob::Result *result)
 
 WishSendJob::Account WishSendJob::Account::current()
 {
-    Account account;
-    account.username = GetSetting(keys::StartUp, keys::Username);
-    account.password = GetSetting(keys::StartUp, keys::Password);
-    account.gatewayHost = state::GatewayHost;
-    account.agent = programAgentName();
-    account.timGr = state::TimGr;
-    account.prices = {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ};
-    account.balance = state::Balance;
-    account.timeoutSeconds = httpTimeoutSeconds();
-    account.parallel = parallelRequestsSetting();
-    return account;
+    return {AccountSnapshot::current(), parallelRequestsSetting()};
 }
 
 WishSendJob::WishSendJob(QObject *parent) : QObject(parent)
@@ -143,7 +130,7 @@ void WishSendJob::stop()
 WishSendJob::Result WishSendJob::work(const QList<PlannedWish> &wishes, const Account &account)
 {
     Result result;
-    result.balance = account.balance;
+    result.balance = account.snapshot.balance;
     Database log(folders::defaultDatabase());
     Database queue;
     if (!log.isOpen() || !record::ensureSchema(log)) {
@@ -198,7 +185,7 @@ WishSendJob::Result WishSendJob::work(const QList<PlannedWish> &wishes, const Ac
         batches[*known].messageIds << int(queue.lastInsertId());
     }
 
-    float balance = account.balance;
+    float balance = account.snapshot.balance;
     float unitPrice = 0;
     for (const Batch &batch : batches) {
         if (m_stopping || result.error)
@@ -206,8 +193,8 @@ WishSendJob::Result WishSendJob::work(const QList<PlannedWish> &wishes, const Ac
         SendRunWorker::Setup setup;
         setup.databasePath = queue.path();
         setup.messageIds = batch.messageIds;
-        setup.common.username = account.username;
-        setup.common.password = account.password;
+        setup.account = account.snapshot;
+        setup.account.balance = balance;
         setup.common.scheduled = batch.scheduled.has_value();
         if (batch.scheduled) {
             setup.common.date = batch.scheduled->date();
@@ -216,13 +203,7 @@ WishSendJob::Result WishSendJob::work(const QList<PlannedWish> &wishes, const Ac
         }
         setup.common.validityHours = kValidityHours;
         setup.templateText = batch.templateText;
-        setup.timGr = account.timGr;
-        setup.prices = account.prices;
-        setup.balance = balance;
         setup.unitPrice = unitPrice;
-        setup.gatewayHost = account.gatewayHost;
-        setup.agent = account.agent;
-        setup.timeoutSeconds = account.timeoutSeconds;
         setup.parallel = account.parallel;
         SendRunWorker::Events events;
         events.progress = [](const SendRunWorker::Progress &) {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/gateway/account_snapshot.h"
 #include "app/planning/greeting_plan.h"
 #include "app/sending/send_run_worker.h"
 
@@ -29,17 +30,10 @@ public:
     // What the job needs of the account, taken when it starts.
     struct Account
     {
-        QString username;
-        QString password;
-        QString gatewayHost;
-        QString agent;
-        QString timGr;
-        std::array<float, 4> prices{};
-        float balance = 0;
-        int timeoutSeconds = 60;
+        AccountSnapshot snapshot;
         int parallel = 1;
 
-        // The account as the program holds it now (settings and the values read with the balance).
+        // The account as the program holds it now; on the window's thread only.
         static Account current();
     };
 
