@@ -5,6 +5,7 @@
 #include "app/namedays/name_forms.h"
 #include "app/planning/greeting_record.h"
 #include "app/planning/greeting_scheduler.h"
+#include "app/planning/wish_preview.h"
 #include "app/storage/opt_out_adding.h"
 #include "app/storage/opt_out_list.h"
 #include "common/clock.h"
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void cleanup();
     void dayIsSentAtItsHourAcrossRestarts();
     void weekendIsHandedToTheGatewayAhead();
+    void previewShowsTheWishesAndTheirCostFirst();
 
 private:
     // One start of the program: a planner of its own, looking at what is due at `at`.
@@ -66,6 +68,7 @@ void TestWishSending::initTestCase()
 
 void TestWishSending::init()
 {
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
     ScriptedDialogs::install();
     testing::freshDefaultDatabase();
     QFile::remove(WishSendJob::queuePath());
@@ -185,6 +188,42 @@ void TestWishSending::weekendIsHandedToTheGatewayAhead()
     QVERIFY(optout::addSummary(*added, 0).endsWith(
         "\nΟ αριθμός +306973333333 έχει ήδη ευχές στην πύλη για 27/12/2026: η πύλη δεν μπορεί να τις πάρει πίσω και "
         "θα σταλούν."));
+}
+
+void TestWishSending::previewShowsTheWishesAndTheirCostFirst()
+{
+    GreetingSettings settings = GreetingSettings::current();
+    settings.withoutAsking = false;
+    QVERIFY(settings.save());
+    {
+        Database db(folders::defaultDatabase());
+        addCustomer(db, "Άννα", "6971111111", "1985-12-21");
+    }
+    auto *dialogs = ScriptedDialogs::install();
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 21), QTime(10, 5))));
+    GreetingScheduler scheduler(m_calendar, m_forms);
+    scheduler.setConfirmation([](const DueWishes &due) {
+        return confirmWishes(due, costestimate::Prices::current(), nullptr);
+    });
+    dialogs->answerChoice(std::nullopt); // the user says no
+    QVERIFY(!scheduler.check());
+    QCOMPARE(dialogs->last().kind, ScriptedDialogs::Shown::Kind::Choice);
+    QCOMPARE(dialogs->last().message.text,
+             QStringLiteral("Ευχές που στέλνονται τώρα: 1\nΚόστος αποστολής : 0,05 € (1 SMS)"));
+    const int shown = int(dialogs->shown().size());
+    QVERIFY(!scheduler.check()); // not asked again the same day
+    QCOMPARE(int(dialogs->shown().size()), shown);
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+
+    GreetingScheduler restarted(m_calendar, m_forms);
+    restarted.setConfirmation([](const DueWishes &due) {
+        return confirmWishes(due, costestimate::Prices::current(), nullptr);
+    });
+    QSignalSpy finished(&restarted, &GreetingScheduler::finished);
+    dialogs->answerChoice(0);
+    QVERIFY(restarted.check());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
 }
 
 QTEST_MAIN(TestWishSending)
