@@ -24,8 +24,8 @@ std::optional<PhoneNumber> textableNumber(const QString &mobile)
     return std::nullopt;
 }
 
-// The rule's hour on the day, out of the quiet hours: moved to their end, or, when that end is on
-// the next day, to the last minute before they begin (a wish on the wrong day is worse than none).
+} // namespace
+
 QDateTime sendMoment(const QDate &day, const QTime &hour, const QuietHours &quiet)
 {
     const QDateTime moved = firstMomentOutside(QDateTime(day, hour), quiet);
@@ -33,8 +33,6 @@ QDateTime sendMoment(const QDate &day, const QTime &hour, const QuietHours &quie
         return moved;
     return QDateTime(day, quiet.start).addSecs(-60);
 }
-
-} // namespace
 
 std::optional<QList<PlanCustomer>> readPlanCustomers(Database &db, AppError *error)
 {

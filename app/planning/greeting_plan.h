@@ -34,6 +34,11 @@ struct PlanCustomer
     std::array<QString, 3> variables;
 };
 
+// The moment a rule's hour on `day` goes at, out of the quiet hours: moved to their end, or, when
+// that end is on the next day, to the last minute before they begin (a wish on the wrong day is
+// worse than none).
+QDateTime sendMoment(const QDate &day, const QTime &hour, const QuietHours &quiet);
+
 // Every customer of the phone book with what the planner needs; nothing, with the error, when the
 // table cannot be read.
 std::optional<QList<PlanCustomer>> readPlanCustomers(Database &db, AppError *error);

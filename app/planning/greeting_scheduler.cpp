@@ -11,6 +11,7 @@ namespace orv::planning {
 namespace {
 
 constexpr int kLongestHandOver = 14;
+constexpr int kFullLookSeconds = 15 * 60;
 
 QString declineKey(const PlannedWish &wish)
 {
@@ -72,6 +73,26 @@ std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &input
     return due;
 }
 
+bool anyMomentBetween(const QDateTime &since, const QDateTime &now, const PlanInputs &inputs)
+{
+    if (!since.isValid() || since.date() != now.date())
+        return true;
+    const QDate today = now.date();
+    QList<QTime> hours;
+    if (inputs.settings.nameDay.enabled)
+        hours << inputs.settings.nameDay.hour;
+    if (inputs.settings.birthday.enabled)
+        hours << inputs.settings.birthday.hour;
+    for (const RepeatRule &rule : inputs.repeats) {
+        if (!rule.paused && rule.occursOn(today))
+            hours << rule.hour;
+    }
+    return std::any_of(hours.cbegin(), hours.cend(), [&](const QTime &hour) {
+        const QDateTime moment = sendMoment(today, hour, inputs.quiet);
+        return moment > since && moment <= now;
+    });
+}
+
 costestimate::Estimate wishCost(const QList<PlannedWish> &wishes, const costestimate::Prices &prices)
 {
     QHash<QString, QList<costestimate::Recipient>> byText;
@@ -116,17 +137,32 @@ GreetingScheduler::GreetingScheduler(const namedays::Calendar &calendar, const n
     connect(&m_job, &WishSendJob::finished, this, &GreetingScheduler::finished);
 }
 
-PlanInputs GreetingScheduler::inputs() const
+PlanInputs GreetingScheduler::ruleInputs() const
 {
     PlanInputs inputs;
     inputs.calendar = &m_calendar;
     inputs.forms = &m_forms;
     inputs.settings = GreetingSettings::current();
     inputs.quiet = QuietHours::current();
-    const OptOutKeys listed = OptOutList::currentKeys().value_or(OptOutKeys());
-    inputs.optedOut = [listed](const QString &phone) { return listed.isListed(phone); };
     Database db(folders::defaultDatabase());
     inputs.repeats = repeats::load(db).value_or(QList<RepeatRule>());
+    return inputs;
+}
+
+bool GreetingScheduler::addOptOutList(PlanInputs &inputs, AppError *error)
+{
+    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(error);
+    if (!listed)
+        return false;
+    inputs.optedOut = [keys = *listed](const QString &phone) { return keys.isListed(phone); };
+    return true;
+}
+
+PlanInputs GreetingScheduler::inputs() const
+{
+    PlanInputs inputs = ruleInputs();
+    // A list that cannot be read lists nobody here: these inputs only show plans, they send nothing.
+    addOptOutList(inputs, nullptr);
     return inputs;
 }
 
@@ -134,15 +170,25 @@ bool GreetingScheduler::check()
 {
     if (m_job.isRunning())
         return false;
-    const PlanInputs planInputs = inputs();
+    const QDateTime now = Clock::currentDateTime();
+    PlanInputs planInputs = ruleInputs();
     if (!planInputs.settings.anyEnabled() && !planInputs.anyRepeat())
         return false;
+    if (m_lastLook.isValid() && m_lastLook.secsTo(now) < kFullLookSeconds &&
+        !anyMomentBetween(m_lastLook, now, planInputs))
+        return false;
     AppError error;
+    // Nothing goes while the opt-out list cannot be read: a wish to a number on it is never sent.
+    if (!addOptOutList(planInputs, &error)) {
+        Q_EMIT failed(error);
+        return false;
+    }
+    m_lastLook = now;
     std::optional<DueWishes> due;
     {
         Database phoneBook(schema::phoneBookDatabase());
         Database log(folders::defaultDatabase());
-        due = dueWishes(Clock::currentDateTime(), planInputs, phoneBook, log, &error);
+        due = dueWishes(now, planInputs, phoneBook, log, &error);
     }
     if (!due) {
         Q_EMIT failed(error);

@@ -29,6 +29,10 @@ QList<QDate> daysToHandOver(const QDate &today, const GreetingSettings &settings
 std::optional<DueWishes> dueWishes(const QDateTime &now, const PlanInputs &inputs, Database &phoneBook, Database &log,
                                    AppError *error);
 
+// True when a wish may have become due in (since, now]: the day changed, or a rule's moment of
+// today lies in it.
+bool anyMomentBetween(const QDateTime &since, const QDateTime &now, const PlanInputs &inputs);
+
 // The cost of wishes, each personalised, at the prices given.
 costestimate::Estimate wishCost(const QList<PlannedWish> &wishes, const costestimate::Prices &prices);
 
@@ -51,10 +55,14 @@ public:
     // Shows the due wishes with their cost; true to send them.
     void setConfirmation(std::function<bool(const DueWishes &due)> confirm) { m_confirm = std::move(confirm); }
 
-    // Looks at what is due now and starts sending it. False when nothing started.
+    // Looks at what is due now and starts sending it. False when nothing started. Between two
+    // moments a rule names the phone book is not read again (a full look every quarter of an hour).
     bool check();
+    // The next check() looks at everything again (the rules or the phone book changed).
+    void recheck() { m_lastLook = {}; }
     bool isSending() const { return m_job.isRunning(); }
     WishSendJob &job() { return m_job; }
+    // The rules, the quiet hours and the opt-out list as they are now.
     PlanInputs inputs() const;
 
 Q_SIGNALS:
@@ -62,10 +70,14 @@ Q_SIGNALS:
     void finished(const orv::planning::WishSendJob::Result &result);
 
 private:
+    PlanInputs ruleInputs() const;
+    static bool addOptOutList(PlanInputs &inputs, AppError *error);
+
     const namedays::Calendar &m_calendar;
     const namedays::NameForms &m_forms;
     std::function<bool(const DueWishes &)> m_confirm;
     QSet<QString> m_declined; // record keys of the wishes the user said no to
+    QDateTime m_lastLook;     // the last full look at what is due
     WishSendJob m_job;
 };
 

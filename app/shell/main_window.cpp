@@ -375,6 +375,7 @@ void frmTaskPanel::openGreetings()
         return;
     planning::GreetingsWindow window(m_greetings->inputs(), this);
     window.exec();
+    m_greetings->recheck();
     showPlannedWishes();
 }
 

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void dayIsSentAtItsHourAcrossRestarts();
+    void runningProgramSendsWhenTheHourComes();
     void weekendIsHandedToTheGatewayAhead();
     void previewShowsTheWishesAndTheirCostFirst();
 
@@ -141,6 +142,29 @@ void TestWishSending::dayIsSentAtItsHourAcrossRestarts()
     QVERIFY(!entries.first().msgid.isEmpty());
     QVERIFY(!QFileInfo::exists(WishSendJob::queuePath()) ||
             Database(WishSendJob::queuePath()).scalar("select count(*) from messages").toInt() == 0);
+}
+
+void TestWishSending::runningProgramSendsWhenTheHourComes()
+{
+    {
+        Database db(folders::defaultDatabase());
+        addCustomer(db, "Άννα", "6971111111", "1985-12-21");
+    }
+    auto *clock = new FixedClock(QDateTime(QDate(2026, 12, 21), QTime(9, 58)));
+    Clock::install(clock);
+    GreetingScheduler scheduler(m_calendar, m_forms);
+    QSignalSpy finished(&scheduler, &GreetingScheduler::finished);
+    QVERIFY(!scheduler.check());
+    clock->advance(60);
+    QVERIFY(!scheduler.check());
+    clock->advance(60); // 10:00, the minute tick after the hour
+    QVERIFY(scheduler.check());
+    QVERIFY(finished.wait(20000));
+    clock->advance(60);
+    QVERIFY(!scheduler.check());
+    clock->advance(20 * 60); // a full look again: the record holds it
+    QVERIFY(!scheduler.check());
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
 }
 
 void TestWishSending::weekendIsHandedToTheGatewayAhead()
