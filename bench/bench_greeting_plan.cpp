@@ -32,18 +32,18 @@ const QDate kFirst(2026, 4, 20); // St George's day in the week
 
 bool fill(Database &db)
 {
-    const QStringList firstNames{"Γεώργιος", "Γιώργος", "ΓΙΩΡΓΟΣ", "Giorgos", "Γεωργία", "Κώστας",   "Kostas",
-                                 "Ιωάννης",  "Γιάννης", "Yannis",  "Μαρία",   "Ελένη",   "Νίκος",    "Nikos",
-                                 "Δημήτρης", "Αικατερίνη", "Παναγιώτης", "Σοφία", "Βασίλης", "Αναστασία"};
+    const QStringList firstNames{"Γεώργιος", "Γιώργος",    "ΓΙΩΡΓΟΣ",    "Giorgos", "Γεωργία", "Κώστας",   "Kostas",
+                                 "Ιωάννης",  "Γιάννης",    "Yannis",     "Μαρία",   "Ελένη",   "Νίκος",    "Nikos",
+                                 "Δημήτρης", "Αικατερίνη", "Παναγιώτης", "Σοφία",   "Βασίλης", "Αναστασία"};
     const QStringList surnames{"Παπαδόπουλος", "Νικολάου", "Γεωργίου", "Papadopoulos", "Ιωάννου", "Οικονόμου"};
     Transaction work(db);
     for (int i = 0; i < kCustomers; ++i) {
         const QString first = firstNames[i % firstNames.size()];
         const QString last = surnames[(i / firstNames.size()) % surnames.size()];
         const QString name = i % 3 == 0 ? last + QLatin1Char(' ') + first : first + QLatin1Char(' ') + last;
-        const QVariant birthDate = i % 3 == 1 ? QVariant(QDate(1950 + i % 50, 1, 1).addDays(i % 365).toString(
-                                                    QStringLiteral("yyyy-MM-dd")))
-                                              : QVariant();
+        const QVariant birthDate =
+            i % 3 == 1 ? QVariant(QDate(1950 + i % 50, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd")))
+                       : QVariant();
         if (!db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, BirthDate) "
                                        "VALUES (?, ?, 1, ?)"),
                         {name, QStringLiteral("+3069%1").arg(70000000 + i, 8, 10, QLatin1Char('0')), birthDate}))
@@ -118,8 +118,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "planning found only %lld wishes\n", qint64(planned));
         return 1;
     }
-    std::printf("wishes planned: %lld in every written form, %lld by exact first word and birthday\n",
-                qint64(planned), qint64(exact));
+    std::printf("wishes planned: %lld in every written form, %lld by exact first word and birthday\n", qint64(planned),
+                qint64(exact));
     bench::timeFigure("automatic wishes, 7 days planned for 100k customers", program, baseline, 2.0);
     bench::memoryFigure("bench_greeting_plan");
     return 0;

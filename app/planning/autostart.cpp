@@ -48,10 +48,11 @@ bool setEnabled(bool enabled, const QString &program)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Orvanta\n"
-                                         "Comment=Αυτόματες ευχές στους πελάτες\nExec=%1 %2\nIcon=gr.vellamo_sms.Orvanta\n"
-                                         "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
-                              .arg(execArgument(program), TrayOption);
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Orvanta\n"
+                       "Comment=Αυτόματες ευχές στους πελάτες\nExec=%1 %2\nIcon=gr.vellamo_sms.Orvanta\n"
+                       "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
+            .arg(execArgument(program), TrayOption);
     file.write(entry.toUtf8());
     return file.commit();
 }

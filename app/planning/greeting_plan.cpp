@@ -136,13 +136,13 @@ QList<PlannedWish> planPreparedDay(const QDate &day, const QList<PlanCustomer> &
     }
     for (PlannedWish &wish : wishes) {
         // The birthday's message when both fall on the day.
-        const GreetingRule &rule = settings.rule(wish.occasions.contains(Occasion::Birthday) ? Occasion::Birthday
-                                                                                              : Occasion::NameDay);
+        const GreetingRule &rule =
+            settings.rule(wish.occasions.contains(Occasion::Birthday) ? Occasion::Birthday : Occasion::NameDay);
         wish.sendAt = sendMoment(day, rule.hour, inputs.quiet);
         wish.templateText = rule.text;
         wish.sender = rule.sender;
-        wish.text = messagetext::personalise(rule.text, wish.name, wish.variables[0], wish.variables[1],
-                                             wish.variables[2]);
+        wish.text =
+            messagetext::personalise(rule.text, wish.name, wish.variables[0], wish.variables[1], wish.variables[2]);
     }
     return wishes;
 }
@@ -159,8 +159,8 @@ QStringList PlannedWish::occasionKeys() const
     return keys;
 }
 
-QList<PlannedWish> planRepeats(const QDate &day, const QList<PlanCustomer> &customers,
-                               const QList<RepeatRule> &rules, const PlanInputs &inputs)
+QList<PlannedWish> planRepeats(const QDate &day, const QList<PlanCustomer> &customers, const QList<RepeatRule> &rules,
+                               const PlanInputs &inputs)
 {
     QList<PlannedWish> wishes;
     for (const RepeatRule &rule : rules) {
@@ -185,8 +185,8 @@ QList<PlannedWish> planRepeats(const QDate &day, const QList<PlanCustomer> &cust
             wish.variables = customer.variables;
             wish.templateText = rule.text;
             wish.sender = rule.sender;
-            wish.text = messagetext::personalise(rule.text, wish.name, wish.variables[0], wish.variables[1],
-                                                 wish.variables[2]);
+            wish.text =
+                messagetext::personalise(rule.text, wish.name, wish.variables[0], wish.variables[1], wish.variables[2]);
             wishes << wish;
         }
     }

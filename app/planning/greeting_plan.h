@@ -91,8 +91,8 @@ QList<PlannedWish> planDays(const QDate &first, int days, const QList<PlanCustom
 
 // The messages of the repeating rules that are not paused on `day`, one per number and rule,
 // to the customers of their groups whose number can take an SMS and is not on the opt-out list.
-QList<PlannedWish> planRepeats(const QDate &day, const QList<PlanCustomer> &customers,
-                               const QList<RepeatRule> &rules, const PlanInputs &inputs);
+QList<PlannedWish> planRepeats(const QDate &day, const QList<PlanCustomer> &customers, const QList<RepeatRule> &rules,
+                               const PlanInputs &inputs);
 
 // The wish text of the window's note on a shared day.
 inline const QString SharedDayNote =

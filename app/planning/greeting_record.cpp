@@ -36,8 +36,7 @@ QString stateCaption(State state, const QDate &day)
     switch (state) {
     case State::Claimed: return QStringLiteral("Προγραμματισμένη");
     case State::Sent: return QStringLiteral("Στάλθηκε");
-    case State::HandedOver:
-        return QStringLiteral("Στην πύλη για %1").arg(day.toString(QStringLiteral("dd/MM/yyyy")));
+    case State::HandedOver: return QStringLiteral("Στην πύλη για %1").arg(day.toString(QStringLiteral("dd/MM/yyyy")));
     case State::Unknown: return QStringLiteral("Άγνωστο αν στάλθηκε (διακοπή)");
     }
     return {};
@@ -61,8 +60,8 @@ bool claim(Database &db, const PlannedWish &wish, State state, std::optional<App
         // A row that is there already breaks the unique index and is dropped: nothing inserted.
         if (!db.execute(QStringLiteral("INSERT INTO GreetingLog (Occasion, WishDay, Phone, CustomerID, CustomerName, "
                                        "Message, SendAt, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {occasion, wish.day, wish.phone, wish.customerId, wish.name, wish.text,
-                         wish.sendAt, stateKey(state)})) {
+                        {occasion, wish.day, wish.phone, wish.customerId, wish.name, wish.text, wish.sendAt,
+                         stateKey(state)})) {
             if (error)
                 *error = db.lastError();
             return false;

@@ -64,8 +64,7 @@ std::optional<QList<QDate>> readClosedDates(const QString &text)
     return dates;
 }
 
-GreetingsWindow::GreetingsWindow(const PlanInputs &planInputs, QWidget *parent)
-    : QDialog(parent), m_inputs(planInputs)
+GreetingsWindow::GreetingsWindow(const PlanInputs &planInputs, QWidget *parent) : QDialog(parent), m_inputs(planInputs)
 {
     setObjectName(QStringLiteral("GreetingsWindow"));
     setWindowTitle(QStringLiteral("Αυτόματες ευχές"));
@@ -321,7 +320,7 @@ void GreetingsWindow::showComingWishes()
         const int row = grdComing->rowCount();
         grdComing->insertRow(row);
         const QStringList cells{dateText(wish.day), wish.sendAt.toString(QStringLiteral("HH:mm")), wish.name,
-                                wish.phone, occasions.join(QStringLiteral(" και ")), state};
+                                wish.phone,         occasions.join(QStringLiteral(" και ")),       state};
         for (int column = 0; column < cells.size(); ++column)
             grdComing->setItem(row, column, new QTableWidgetItem(cells[column]));
         grdComing->item(row, 2)->setToolTip(wish.text);

@@ -89,8 +89,9 @@ QString RepeatRule::description() const
         return QStringLiteral("Κάθε ") + names.join(QStringLiteral(", ")) + at;
     }
     case Every::Month:
-        return QStringLiteral("Κάθε μήνα στις %1%2").arg(day).arg(day > 28 ? QStringLiteral(" (ή την τελευταία του μήνα)")
-                                                                            : QString()) +
+        return QStringLiteral("Κάθε μήνα στις %1%2")
+                   .arg(day)
+                   .arg(day > 28 ? QStringLiteral(" (ή την τελευταία του μήνα)") : QString()) +
                at;
     case Every::Year:
         return QStringLiteral("Κάθε χρόνο στις %1 %2").arg(day).arg(greek.monthName(month, QLocale::LongFormat)) + at;
@@ -150,17 +151,18 @@ bool save(Database &db, RepeatRule &rule)
         return false;
     QList<int> days(rule.weekdays.begin(), rule.weekdays.end());
     std::sort(days.begin(), days.end());
-    const QVariantList values{rule.title,        rule.text, rule.sender,  everyKey(rule.every),
-                              joined(days),      rule.day,  rule.month,   rule.hour.toString(kTimeFormat),
+    const QVariantList values{rule.title,          rule.text,  rule.sender, everyKey(rule.every),
+                              joined(days),        rule.day,   rule.month,  rule.hour.toString(kTimeFormat),
                               joined(rule.groups), rule.paused};
     if (rule.id > 0)
         return db.execute(QStringLiteral("UPDATE RepeatingMessages SET Title = ?, Message = ?, SMSFrom = ?, Every = ?, "
                                          "Weekdays = ?, DayOfMonth = ?, MonthOfYear = ?, Hour = ?, Groups = ?, "
                                          "Paused = ? WHERE Id = ?"),
                           values + QVariantList{rule.id});
-    if (!db.execute(QStringLiteral("INSERT INTO RepeatingMessages (Title, Message, SMSFrom, Every, Weekdays, DayOfMonth, "
-                                   "MonthOfYear, Hour, Groups, Paused) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    values))
+    if (!db.execute(
+            QStringLiteral("INSERT INTO RepeatingMessages (Title, Message, SMSFrom, Every, Weekdays, DayOfMonth, "
+                           "MonthOfYear, Hour, Groups, Paused) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            values))
         return false;
     rule.id = int(db.lastInsertId());
     return true;

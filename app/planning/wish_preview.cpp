@@ -22,8 +22,8 @@ QString confirmationText(const DueWishes &due, const costestimate::Prices &price
 bool confirmWishes(const DueWishes &due, const costestimate::Prices &prices, QWidget *parent)
 {
     QStandardItemModel wishes(0, 4);
-    wishes.setHorizontalHeaderLabels({QStringLiteral("Πότε"), QStringLiteral("Όνομα"), QStringLiteral("Τηλέφωνο"),
-                                      QStringLiteral("Μήνυμα")});
+    wishes.setHorizontalHeaderLabels(
+        {QStringLiteral("Πότε"), QStringLiteral("Όνομα"), QStringLiteral("Τηλέφωνο"), QStringLiteral("Μήνυμα")});
     for (const PlannedWish &wish : due.all())
         wishes.appendRow({new QStandardItem(wish.sendAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"))),
                           new QStandardItem(wish.name), new QStandardItem(wish.phone), new QStandardItem(wish.text)});

@@ -169,8 +169,8 @@ WishSendJob::Result WishSendJob::work(const QList<PlannedWish> &wishes, const Ac
                                           "HandedOver, InFlight) VALUES (?, ?, ?, ?, ?, FALSE, ?, ?, ?, ?, ?, ?, ?, "
                                           "FALSE)"),
                            {now.date(), wish.customerId, wish.name, wish.phone, QString(), wish.variables[0],
-                            wish.variables[1], wish.variables[2], wish.sender, wish.day,
-                            wish.occasionKeys().join(u','), ahead})) {
+                            wish.variables[1], wish.variables[2], wish.sender, wish.day, wish.occasionKeys().join(u','),
+                            ahead})) {
             result.error = queue.lastError();
             record::release(log, wish);
             break;

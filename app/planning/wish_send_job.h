@@ -39,12 +39,12 @@ public:
 
     struct Result
     {
-        int sent = 0;        // went out at once
-        int handedOver = 0;  // the gateway holds them for their day
-        int passedOver = 0;  // planned before
-        int notPosted = 0;   // claim given up: the gateway was gone, the credits ran out, stopped
-        int unknown = 0;     // cut off before the gateway answered
-        float balance = 0;   // the local balance after the posts
+        int sent = 0;       // went out at once
+        int handedOver = 0; // the gateway holds them for their day
+        int passedOver = 0; // planned before
+        int notPosted = 0;  // claim given up: the gateway was gone, the credits ran out, stopped
+        int unknown = 0;    // cut off before the gateway answered
+        float balance = 0;  // the local balance after the posts
         std::optional<AppError> error;
     };
 

@@ -47,15 +47,18 @@ QString BirthDate::stored() const
 {
     if (!isValid())
         return {};
-    const QString dayMonth = QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
-    return year > 0 ? QStringLiteral("%1-").arg(year, 4, 10, QLatin1Char('0')) + dayMonth : QStringLiteral("--") + dayMonth;
+    const QString dayMonth =
+        QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+    return year > 0 ? QStringLiteral("%1-").arg(year, 4, 10, QLatin1Char('0')) + dayMonth
+                    : QStringLiteral("--") + dayMonth;
 }
 
 QString BirthDate::shown() const
 {
     if (!isValid())
         return {};
-    const QString dayMonth = QStringLiteral("%1/%2").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+    const QString dayMonth =
+        QStringLiteral("%1/%2").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
     return year > 0 ? dayMonth + QStringLiteral("/%1").arg(year) : dayMonth;
 }
 
@@ -78,7 +81,8 @@ BirthDateReading readBirthDate(QStringView text, const QDate &today)
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ].*)?$"));
     static const QRegularExpression basic(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
     static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
-    static const QRegularExpression greek(QStringLiteral("^(\\d{1,2})\\s*([./-])\\s*(\\d{1,2})(?:\\s*\\2\\s*(\\d{4}|\\d{2}))?$"));
+    static const QRegularExpression greek(
+        QStringLiteral("^(\\d{1,2})\\s*([./-])\\s*(\\d{1,2})(?:\\s*\\2\\s*(\\d{4}|\\d{2}))?$"));
 
     QRegularExpressionMatch match;
     if ((match = iso.match(trimmed)).hasMatch() || (match = basic.match(trimmed)).hasMatch())

@@ -79,8 +79,8 @@ void TestBirthDateImport::csvAndWorkbookRowsReadDayFirst()
     // A workbook gives its date cells as ISO text.
     SheetTable sheet;
     for (const QStringList &cells : QList<QStringList>{{"Όνομα", "Κινητό", "Ημ. γέννησης"},
-                                                        {"Άννα", "6971111111", "1985-03-15 00:00:00"},
-                                                        {"Βασίλης", "6972222222", "31/4/1990"}}) {
+                                                       {"Άννα", "6971111111", "1985-03-15 00:00:00"},
+                                                       {"Βασίλης", "6972222222", "31/4/1990"}}) {
         sheet.beginRow();
         for (int column = 0; column < cells.size(); ++column)
             sheet.addCell(column, cells[column]);

@@ -99,8 +99,8 @@ void TestGreetingPlan::birthdaysInLeapAndCommonYears_data()
         << "--02-29" << QDate(2028, 2, 26) << QStringList{"29/02/2028 Λήδα|+306971111111|Birthday|29/02 10:00"};
     QTest::newRow("28/2 stays on 28/2 in a leap year")
         << "1990-02-28" << QDate(2028, 2, 26) << QStringList{"28/02/2028 Λήδα|+306971111111|Birthday|28/02 10:00"};
-    QTest::newRow("across the year end")
-        << "--01-02" << QDate(2026, 12, 29) << QStringList{"02/01/2027 Λήδα|+306971111111|Birthday|02/01 10:00"};
+    QTest::newRow("across the year end") << "--01-02" << QDate(2026, 12, 29)
+                                         << QStringList{"02/01/2027 Λήδα|+306971111111|Birthday|02/01 10:00"};
     QTest::newRow("a damaged date is no birthday") << "1990-02-30" << QDate(2027, 2, 26) << QStringList();
 }
 
@@ -164,8 +164,7 @@ void TestGreetingPlan::quietHoursMoveTheHourWithinTheDay()
     QCOMPARE(planDay(QDate(2027, 3, 28), customers, in).first().sendAt, QDateTime(QDate(2027, 3, 28), QTime(9, 0)));
     // The end of the quiet hours is the next day: the wish goes before they begin, on its day.
     in.settings.birthday.hour = QTime(22, 0);
-    QCOMPARE(planDay(QDate(2027, 3, 28), customers, in).first().sendAt,
-             QDateTime(QDate(2027, 3, 28), QTime(20, 59)));
+    QCOMPARE(planDay(QDate(2027, 3, 28), customers, in).first().sendAt, QDateTime(QDate(2027, 3, 28), QTime(20, 59)));
     // 28/3/2027 is the night the clocks go forward: 03:30 does not exist, so 04:00.
     in.quiet = {QTime(2, 0), QTime(3, 30)};
     in.settings.birthday.hour = QTime(2, 15);
@@ -211,8 +210,8 @@ void TestGreetingPlan::repeatDays_data()
     QTest::newRow("weekly, Monday and Thursday")
         << week << 0 << 0 << monday << QStringList{"21/12/2026 10:00", "24/12/2026 10:00", "28/12/2026 10:00"};
     QTest::newRow("weekly, today's hour gone")
-        << week << 0 << 0 << monday.addSecs(3 * 3600) << QStringList{"24/12/2026 10:00", "28/12/2026 10:00",
-                                                                    "31/12/2026 10:00"};
+        << week << 0 << 0 << monday.addSecs(3 * 3600)
+        << QStringList{"24/12/2026 10:00", "28/12/2026 10:00", "31/12/2026 10:00"};
     QTest::newRow("monthly on the 31st: the last day of shorter months")
         << month << 31 << 0 << monday << QStringList{"31/12/2026 10:00", "31/01/2027 10:00", "28/02/2027 10:00"};
     QTest::newRow("monthly on the 30th over a leap February")

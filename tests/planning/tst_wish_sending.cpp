@@ -115,8 +115,8 @@ void TestWishSending::dayIsSentAtItsHourAcrossRestarts()
     }
     const QDate monday(2026, 12, 21);
     QVERIFY(!startAndCheck(QDateTime(monday.addDays(-1), QTime(23, 0)))); // the night before
-    QVERIFY(!startAndCheck(QDateTime(monday, QTime(8, 0)))); // before the hour
-    QVERIFY(!startAndCheck(QDateTime(monday, QTime(9, 59)))); // a restart, still before it
+    QVERIFY(!startAndCheck(QDateTime(monday, QTime(8, 0))));              // before the hour
+    QVERIFY(!startAndCheck(QDateTime(monday, QTime(9, 59))));             // a restart, still before it
     QCOMPARE(m_sandbox->gateway->messageCount(), 0);
 
     QVERIFY(startAndCheck(QDateTime(monday, QTime(10, 0))));
@@ -226,9 +226,8 @@ void TestWishSending::previewShowsTheWishesAndTheirCostFirst()
     auto *dialogs = ScriptedDialogs::install();
     Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 21), QTime(10, 5))));
     GreetingScheduler scheduler(m_calendar, m_forms);
-    scheduler.setConfirmation([](const DueWishes &due) {
-        return confirmWishes(due, costestimate::Prices::current(), nullptr);
-    });
+    scheduler.setConfirmation(
+        [](const DueWishes &due) { return confirmWishes(due, costestimate::Prices::current(), nullptr); });
     dialogs->answerChoice(std::nullopt); // the user says no
     QVERIFY(!scheduler.check());
     QCOMPARE(dialogs->last().kind, ScriptedDialogs::Shown::Kind::Choice);
@@ -240,9 +239,8 @@ void TestWishSending::previewShowsTheWishesAndTheirCostFirst()
     QCOMPARE(m_sandbox->gateway->messageCount(), 0);
 
     GreetingScheduler restarted(m_calendar, m_forms);
-    restarted.setConfirmation([](const DueWishes &due) {
-        return confirmWishes(due, costestimate::Prices::current(), nullptr);
-    });
+    restarted.setConfirmation(
+        [](const DueWishes &due) { return confirmWishes(due, costestimate::Prices::current(), nullptr); });
     QSignalSpy finished(&restarted, &GreetingScheduler::finished);
     dialogs->answerChoice(0);
     QVERIFY(restarted.check());

@@ -34,20 +34,22 @@ void TestQuietHours::firstMomentOutside_data()
     const QTime nine(9, 0);
     const QTime evening(21, 0);
     const auto at = [](int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); };
-    QTest::newRow("evening, to the next morning") << evening << nine << at(2026, 12, 20, 22, 30) << at(2026, 12, 21, 9, 0);
+    QTest::newRow("evening, to the next morning")
+        << evening << nine << at(2026, 12, 20, 22, 30) << at(2026, 12, 21, 9, 0);
     QTest::newRow("the start itself is quiet") << evening << nine << at(2026, 12, 20, 21, 0) << at(2026, 12, 21, 9, 0);
-    QTest::newRow("after midnight, to this morning") << evening << nine << at(2026, 12, 21, 0, 10) << at(2026, 12, 21, 9, 0);
+    QTest::newRow("after midnight, to this morning")
+        << evening << nine << at(2026, 12, 21, 0, 10) << at(2026, 12, 21, 9, 0);
     QTest::newRow("the end itself is not quiet") << evening << nine << at(2026, 12, 21, 9, 0) << at(2026, 12, 21, 9, 0);
     QTest::newRow("day time") << evening << nine << at(2026, 12, 21, 20, 59) << at(2026, 12, 21, 20, 59);
     QTest::newRow("over the year end") << evening << nine << at(2026, 12, 31, 23, 0) << at(2027, 1, 1, 9, 0);
     QTest::newRow("window within a day") << QTime(13, 0) << QTime(15, 0) << at(2026, 12, 21, 14, 0)
                                          << at(2026, 12, 21, 15, 0);
-    QTest::newRow("before a window within a day") << QTime(13, 0) << QTime(15, 0) << at(2026, 12, 21, 12, 59)
-                                                  << at(2026, 12, 21, 12, 59);
-    QTest::newRow("0-length window, at its hour") << QTime(10, 0) << QTime(10, 0) << at(2026, 12, 21, 10, 0)
-                                                  << at(2026, 12, 21, 10, 0);
-    QTest::newRow("0-length window, at night") << QTime(10, 0) << QTime(10, 0) << at(2026, 12, 21, 3, 0)
-                                               << at(2026, 12, 21, 3, 0);
+    QTest::newRow("before a window within a day")
+        << QTime(13, 0) << QTime(15, 0) << at(2026, 12, 21, 12, 59) << at(2026, 12, 21, 12, 59);
+    QTest::newRow("0-length window, at its hour")
+        << QTime(10, 0) << QTime(10, 0) << at(2026, 12, 21, 10, 0) << at(2026, 12, 21, 10, 0);
+    QTest::newRow("0-length window, at night")
+        << QTime(10, 0) << QTime(10, 0) << at(2026, 12, 21, 3, 0) << at(2026, 12, 21, 3, 0);
     // 28/3/2027: 03:00 becomes 04:00; 31/10/2027: 04:00 becomes 03:00.
     QTest::newRow("night of the spring change") << evening << nine << at(2027, 3, 27, 23, 0) << at(2027, 3, 28, 9, 0);
     QTest::newRow("end skipped by the spring change")

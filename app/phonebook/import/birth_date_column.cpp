@@ -10,8 +10,8 @@ namespace orv {
 bool isBirthDateHeading(QStringView heading)
 {
     static const QSet<QString> names = {
-        QStringLiteral("γενεθλια"),  QStringLiteral("ημ γεννησησ"),   QStringLiteral("ημερομηνια γεννησησ"),
-        QStringLiteral("birthday"),  QStringLiteral("birth date"),    QStringLiteral("birthdate"),
+        QStringLiteral("γενεθλια"),      QStringLiteral("ημ γεννησησ"), QStringLiteral("ημερομηνια γεννησησ"),
+        QStringLiteral("birthday"),      QStringLiteral("birth date"),  QStringLiteral("birthdate"),
         QStringLiteral("date of birth"),
     };
     return names.contains(foldedName(heading));
