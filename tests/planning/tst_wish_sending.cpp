@@ -51,6 +51,7 @@ private Q_SLOTS:
     void runningProgramSendsWhenTheHourComes();
     void weekendIsHandedToTheGatewayAhead();
     void previewShowsTheWishesAndTheirCostFirst();
+    void runEndedMidwayIsSettledAtTheNextStart();
 
 private:
     // One start of the program: a planner of its own, looking at what is due at `at`.
@@ -246,6 +247,48 @@ void TestWishSending::previewShowsTheWishesAndTheirCostFirst()
     QVERIFY(restarted.check());
     QVERIFY(finished.wait(20000));
     QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+}
+
+void TestWishSending::runEndedMidwayIsSettledAtTheNextStart()
+{
+    {
+        Database db(folders::defaultDatabase());
+        addCustomer(db, "Άννα", "6971111111", "1985-12-21");
+        addCustomer(db, "Βασίλης", "6972222222", "1985-12-21");
+    }
+    // A program ended while it sent: both wishes claimed, Anna's post started, Vasilis' not yet.
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 21), QTime(10, 0))));
+    GreetingScheduler scheduler(m_calendar, m_forms);
+    PlanInputs inputs = scheduler.inputs();
+    Database log(folders::defaultDatabase());
+    QVERIFY(record::ensureSchema(log));
+    const QList<PlannedWish> wishes = planDay(QDate(2026, 12, 21), *readPlanCustomers(log, nullptr), inputs);
+    QCOMPARE(wishes.size(), 2);
+    {
+        Database queue;
+        QVERIFY(queue.create(WishSendJob::queuePath()));
+        QVERIFY(queue.execute("CREATE TABLE MESSAGES ([MESSAGEID] COUNTER, [MDATE] Date/Time, [CUSTOMERID] Long, "
+                              "[CUSTOMERNAME] Text, [PHONE] Text, [MESSAGE] Memo, [SENTED] Yes/No, [Msgid] Text, "
+                              "[Status] Text, [Variable1] Text, [Variable2] Text, [Variable3] Text, [SMSFrom] Text, "
+                              "[WishDay] Date/Time, [Occasions] Text, [HandedOver] Yes/No, [InFlight] Yes/No)"));
+        for (const PlannedWish &wish : wishes) {
+            QVERIFY(record::claim(log, wish, record::State::Claimed));
+            QVERIFY(queue.execute("INSERT INTO MESSAGES (PHONE, SENTED, WishDay, Occasions, HandedOver, InFlight) "
+                                  "VALUES (?, FALSE, ?, 'Birthday', FALSE, ?)",
+                                  {wish.phone, wish.day, wish.name == "Άννα"}));
+        }
+    }
+    QVERIFY(!recoverInterruptedWishes());
+    const QList<record::Entry> entries = record::entries(log, QDate(2026, 12, 21), QDate(2026, 12, 21));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().state, record::State::Unknown); // may have gone: never posted again
+    QCOMPARE(entries.first().phone, QStringLiteral("+306971111111"));
+
+    // Vasilis' wish, never posted, goes at the next look; Anna's does not go twice.
+    QSignalSpy finished(&scheduler, &GreetingScheduler::finished);
+    QVERIFY(scheduler.check());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(gatewayRecords(*m_sandbox), QStringList{"306972222222|Fournos|Χρόνια πολλά Βασίλης!|at once"});
 }
 
 QTEST_MAIN(TestWishSending)
