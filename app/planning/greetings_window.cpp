@@ -17,6 +17,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -301,30 +302,34 @@ void GreetingsWindow::showComingWishes()
     Database log(folders::defaultDatabase());
     const QList<PlanCustomer> customers = readPlanCustomers(phoneBook, nullptr).value_or(QList<PlanCustomer>());
     const QList<PlannedWish> planned = planDays(today, ListedDays, customers, m_inputs);
+    // The record of the days once, by occasion, day and number: a big day has thousands of wishes.
+    QHash<QString, QString> recorded;
+    for (const record::Entry &entry : record::entries(log, today, today.addDays(ListedDays - 1)))
+        recorded.insert(entry.occasion + u'|' + entry.day.toString(Qt::ISODate) + u'|' + entry.phone,
+                        record::stateCaption(entry.state, entry.day));
     grdComing->setRowCount(0);
+    grdComing->setRowCount(int(planned.size()));
     QList<PlannedWish> toCome;
+    int row = 0;
     for (const PlannedWish &wish : planned) {
         QStringList occasions;
         for (const Occasion occasion : wish.occasions)
             occasions << occasionCaption(occasion);
-        QString state = QStringLiteral("Θα σταλεί");
-        if (record::isRecorded(log, wish)) {
-            state = QStringLiteral("Καταγράφηκε");
-            for (const record::Entry &entry : record::entries(log, wish.day, wish.day)) {
-                if (entry.phone == wish.phone)
-                    state = record::stateCaption(entry.state, entry.day);
-            }
-        } else {
+        QString state;
+        for (const QString &key : wish.occasionKeys())
+            state = recorded.value(key + u'|' + wish.day.toString(Qt::ISODate) + u'|' + wish.phone, state);
+        if (state.isEmpty()) {
+            state = QStringLiteral("Θα σταλεί");
             toCome << wish;
         }
-        const int row = grdComing->rowCount();
-        grdComing->insertRow(row);
         const QStringList cells{dateText(wish.day), wish.sendAt.toString(QStringLiteral("HH:mm")), wish.name,
                                 wish.phone,         occasions.join(QStringLiteral(" και ")),       state};
         for (int column = 0; column < cells.size(); ++column)
             grdComing->setItem(row, column, new QTableWidgetItem(cells[column]));
         grdComing->item(row, 2)->setToolTip(wish.text);
+        ++row;
     }
+    grdComing->horizontalHeader()->setResizeContentsPrecision(100);
     grdComing->resizeColumnsToContents();
     lblCost->setText(costestimate::caption(wishCost(toCome, costestimate::Prices::current())));
 }
