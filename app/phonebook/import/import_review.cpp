@@ -132,7 +132,7 @@ std::optional<ExistingNumbers> reviewImport(const ImportPlan &plan, QWidget *par
     box.text = importReviewText(plan, *optedOut);
     // In the order of ExistingNumbers.
     box.options = {QStringLiteral("Να παραλειφθούν (δεν αλλάζει τίποτα στον κατάλογο)"),
-                   QStringLiteral("Να ενημερωθούν το όνομα και οι μεταβλητές τους"),
+                   QStringLiteral("Να ενημερωθούν το όνομα, οι μεταβλητές και η ημερομηνία γέννησής τους"),
                    QStringLiteral("Να προστεθούν ξανά ως νέες εγγραφές")};
     box.defaultOption = int(ExistingNumbers::Skip);
     box.acceptText = QStringLiteral("Εισαγωγή");
