@@ -287,6 +287,8 @@ struct GatewaySim::Impl
                                                   delay.isValid() ? delay : QDateTime::currentDateTime());
         if (!sent.error.isEmpty())
             return reply(res, QStringLiteral("ERR: ") + sent.error);
+        if (options.messageStored)
+            options.messageStored(to);
         const qint64 id = sent.id;
         const QString credits = QString::number(sent.balance, 'f', 3);
         switch (snapshot().replyForm) {
@@ -558,6 +560,11 @@ QList<HeldMessage> GatewaySim::messages() const
     for (const Store::Message &message : d->store.allMessages())
         held.append({message.recipient, message.sender, message.text, message.sentAt, message.deliverAt});
     return held;
+}
+
+QStringList GatewaySim::messageRecipients() const
+{
+    return d->store.messageRecipients();
 }
 
 QString GatewaySim::publicKeyHex() const

@@ -48,6 +48,9 @@ struct Options
     QStringList unknownNumbers;               // numbers (digits) the lookup reports as "Unknown Subscriber"
     QStringList portedNumbers;                // numbers the lookup reports as ported
     std::function<void(const QString &)> log; // one line per request and console messages; null: stderr
+    // Called on the server's thread with the recipient of each message stored, before its answer
+    // goes out (fault tests cut the power there, while the program waits for the answer).
+    std::function<void(const QString &recipient)> messageStored;
 };
 
 // A message as the gateway's own records keep it: a scheduled one is held until `deliverAt`.
@@ -104,6 +107,8 @@ public:
     int repeatedMessageCount() const;
     // Every message taken, oldest first, with the moment it is delivered at.
     QList<HeldMessage> messages() const;
+    // The recipient (digits) of every message stored, in order.
+    QStringList messageRecipients() const;
     // The hex public key that signs the installer.
     QString publicKeyHex() const;
 

@@ -9,6 +9,8 @@ namespace orv {
 
 namespace {
 constexpr qint64 kUpdateIntervalMs = 40;
+// Rows per INSERT: the statement is prepared once and run once per this many rows.
+constexpr int kRowsPerInsert = 100;
 } // namespace
 
 CustomerImport::CustomerImport(Database &db, RecordSet *customers)
@@ -25,22 +27,46 @@ bool CustomerImport::append(const ImportEntry &entry, int groupId)
         m_error = m_db.lastError();
         return false;
     }
-    // One statement text per shape of entry, so each is prepared once for the whole import.
-    QString fields = QStringLiteral("CUSTOMERNAME, mobile, groupID");
-    QVariantList values{entry.name, entry.mobile, groupId};
-    if (!entry.variables.isEmpty()) {
-        fields += QStringLiteral(", Variable1, Variable2, Variable3");
-        values << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
-    }
-    if (m_hasBirthDate && !entry.birthDate.isEmpty()) {
-        fields += QStringLiteral(", BirthDate");
-        values << entry.birthDate;
-    }
-    const QString marks = QStringLiteral("?, ").repeated(int(values.size()) - 1) + QStringLiteral("?");
-    if (!m_db.execute(QStringLiteral("INSERT INTO customers (%1) VALUES (%2)").arg(fields, marks), values))
-        return fail();
+    const bool variables = !entry.variables.isEmpty();
+    if (m_pendingRows > 0 && variables != m_pendingVariables && !writePending())
+        return false;
+    m_pendingVariables = variables;
+    m_pending << entry.name << entry.mobile << groupId;
+    if (variables)
+        m_pending << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
+    if (m_hasBirthDate)
+        m_pending << (entry.birthDate.isEmpty() ? QVariant() : QVariant(entry.birthDate));
+    ++m_pendingRows;
     ++m_appended;
-    return true;
+    return m_pendingRows < kRowsPerInsert || writePending();
+}
+
+bool CustomerImport::writePending()
+{
+    if (m_pendingRows == 0)
+        return true;
+    QString fields = QStringLiteral("CUSTOMERNAME, mobile, groupID");
+    int columns = 3;
+    if (m_pendingVariables) {
+        fields += QStringLiteral(", Variable1, Variable2, Variable3");
+        columns += 3;
+    }
+    if (m_hasBirthDate) {
+        fields += QStringLiteral(", BirthDate");
+        columns += 1;
+    }
+    const QString row = QStringLiteral("(") + QStringLiteral("?, ").repeated(columns - 1) + QStringLiteral("?)");
+    QString statement = QStringLiteral("INSERT INTO customers (%1) VALUES ").arg(fields);
+    statement.reserve(statement.size() + m_pendingRows * (row.size() + 2));
+    for (int i = 0; i < m_pendingRows; ++i) {
+        if (i > 0)
+            statement += QStringLiteral(", ");
+        statement += row;
+    }
+    const bool stored = m_db.execute(statement, m_pending);
+    m_pending.clear();
+    m_pendingRows = 0;
+    return stored || fail();
 }
 
 bool CustomerImport::update(int customerId, const ImportEntry &entry)
@@ -52,6 +78,8 @@ bool CustomerImport::update(int customerId, const ImportEntry &entry)
     const bool birthDate = m_hasBirthDate && !entry.birthDate.isEmpty();
     if (entry.numberedName && entry.variables.isEmpty() && !birthDate)
         return true;
+    if (!writePending())
+        return false;
     QStringList assignments;
     QVariantList values;
     if (!entry.numberedName) {
@@ -84,7 +112,10 @@ bool CustomerImport::fail()
 
 bool CustomerImport::commit()
 {
-    if (!m_transaction || !m_transaction->isActive() || !m_transaction->commit()) {
+    if (m_transaction && m_transaction->isActive() && !writePending())
+        return false;
+    // One synced commit per import: once the user is told the rows are in, a power cut keeps them.
+    if (!m_transaction || !m_transaction->isActive() || !m_transaction->commitDurably()) {
         m_error = m_db.lastError();
         m_transaction.reset();
         return false;
