@@ -374,11 +374,11 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
         showError(optoutqueue::refusedNumberMessage(input.number.trimmed()));
         return false;
     }
-    QStringList numbers;
-    for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(input.list)))
-        numbers << quicksend::normaliseListNumber(line).value_or(QString());
-    if (const int leftOut = optoutqueue::listedCount(numbers, m_optedOut); leftOut > 0)
-        showMessage(optoutqueue::leftOutNotice(leftOut), Dialogs::Icon::Warning, QString(), this);
+    const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(input.list));
+    const auto leftOut = std::count_if(lines.begin(), lines.end(),
+                                       [this](const QString &line) { return quicksend::isListedLine(line, m_optedOut); });
+    if (leftOut > 0)
+        showMessage(optoutqueue::leftOutNotice(int(leftOut)), Dialogs::Icon::Warning, QString(), this);
     return true;
 }
 
@@ -394,9 +394,13 @@ void frmSMS::sendSingle()
                               : QString();
     const bool answered = post(number, delayUntil);
     const WaitCursor::Pause normal;
-    // The engine has told the user when the server could not be reached at all; a time-out or a
-    // broken transfer is told here.
-    if (!answered && frmRequest().lastFailure() != net::Failure::Unreachable)
+    // The reply as the gateway gave it; a server that could not be reached, a time-out or a
+    // broken transfer is told instead.
+    if (answered)
+        showMessage(*frmRequest().lastReply(), Dialogs::Icon::Information, QString(), this);
+    else if (frmRequest().cannotConnect())
+        showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle, this);
+    else
         showError(quicksend::noReplyMessage(number));
     showAmount();
     refuseWithoutCredits();

@@ -11,6 +11,7 @@
 #include "common/ui/linklabel.h"
 #include "common/ui/scripteddialogs.h"
 #include "net/testserver.h"
+#include "number_forms.h"
 #include "quicksend_fixture.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void listSendNormalisesNumbersAndCountsAnswered();
     void listSendPostsTheFormOfAQuickSend();
     void optedOutNumbersGetNoQuickMessage();
+    void listedNumberInAnyWrittenFormGetsNoQuickMessage_data();
+    void listedNumberInAnyWrittenFormGetsNoQuickMessage();
     void postWithoutReplyRecordsNothing_data();
     void postWithoutReplyRecordsNothing();
     void availableAmountGuardsTheSend_data();
@@ -297,6 +300,32 @@ void TestQuickSend::optedOutNumbersGetNoQuickMessage()
                           "Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα"}));
     QCOMPARE(m_sandbox->gateway->messageCount(), 1);
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306972222222"});
+}
+
+void TestQuickSend::listedNumberInAnyWrittenFormGetsNoQuickMessage_data()
+{
+    orv::testing::addNumberForms();
+}
+
+void TestQuickSend::listedNumberInAnyWrittenFormGetsNoQuickMessage()
+{
+    QFETCH(QString, typed);
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(OptOutList(db).add({"+306971000018"}));
+    }
+    const auto window = openWindow();
+    compose(*window, typed);
+    m_dialogs->clear();
+    clickSend(*window);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{optoutqueue::refusedNumberMessage(typed.trimmed())});
+
+    compose(*window, QString(), typed);
+    m_dialogs->clear();
+    clickSend(*window);
+    QCOMPARE(m_dialogs->messageTexts().first(), QStringLiteral("1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα"));
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+    QCOMPARE(sentRows(), QStringList());
 }
 
 void TestQuickSend::postWithoutReplyRecordsNothing_data()
