@@ -11,15 +11,16 @@
 namespace orv::costestimate {
 
 namespace {
-constexpr int TokenCount = 4;
+const int TokenCount = int(messagetext::Tokens.size());
 
+// The field a token's value comes from; the greeting is made from the name.
 const QString &fieldOf(const Recipient &recipient, int token)
 {
     switch (token) {
-    case 0: return recipient.name;
     case 1: return recipient.variable1;
     case 2: return recipient.variable2;
-    default: return recipient.variable3;
+    case 3: return recipient.variable3;
+    default: return recipient.name;
     }
 }
 

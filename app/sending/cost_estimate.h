@@ -82,7 +82,7 @@ private:
 
     QList<Recipient> m_recipients;
     QList<MobileOperator> m_operators;
-    std::array<int, 4> m_bringsIn{}; // per placeholder: the placeholders its values hold
+    std::array<int, 5> m_bringsIn{}; // per placeholder: the placeholders its values hold
     mutable QHash<int, QList<Group>> m_groups; // by the set of placeholders used
 };
 

@@ -142,7 +142,7 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     QCOMPARE(window.Combo4->currentText(), QStringLiteral("12"));
     QCOMPARE(window.Combo1->itemText(0), QStringLiteral("01"));
     QCOMPARE(window.Combo1->itemText(23), QStringLiteral("00"));
-    QCOMPARE(window.Combo5->count(), 4);
+    QCOMPARE(window.Combo5->count(), 5); // the four placeholders and the greeting
     QCOMPARE(window.DTPicker2->date(), QDate(2026, 3, 5));
     QCOMPARE(window.Command2->toolTip(), QStringLiteral("Ελαχιστοποίηση στην Γραμμή Εργασιών"));
 
