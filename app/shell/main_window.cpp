@@ -476,6 +476,7 @@ void frmTaskPanel::openDatabaseChoice()
     if (!window.databasePath().isEmpty())
         m_databasePath = window.databasePath();
     setPanelText(6, m_databasePath);
+    showNameDays(m_stripDay); // the phone book may have changed there
 }
 
 void frmTaskPanel::openRecipientChooser()
@@ -542,6 +543,7 @@ void frmTaskPanel::changeLook()
 void frmTaskPanel::openPhoneBook()
 {
     phonebook::openPhoneBook(this);
+    showNameDays(m_stripDay); // customers added or renamed may celebrate
 }
 
 void frmTaskPanel::openOptOutList()

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void resizingWidensOnlyTheBrowser();
     void timerDoesNothingWithoutAUser();
     void nameDayStripLinksCelebrantsAndTurnsAtMidnight();
+    void stripCountsCustomersAddedInThePhoneBook();
     void tabLeavesEveryListBox_data();
     void tabLeavesEveryListBox();
     void portabilityLookupWithoutGatewayReportsTheFailure();
@@ -229,6 +230,35 @@ void TestShellWindows::nameDayStripLinksCelebrantsAndTurnsAtMidnight()
     QVERIFY(window.findChild<QLabel *>("Label12")->text().contains("Γεώργιος"));
     QCOMPARE(link->text(), QStringLiteral("Γιορτάζει 1 πελάτης σας"));
     QVERIFY(window.midnightTimer()->interval() > 23 * 3600 * 1000);
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
+}
+
+// Customers added while the phone book or the database choice is open are counted as it closes.
+void TestShellWindows::stripCountsCustomersAddedInThePhoneBook()
+{
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 21), QTime(9, 0))));
+    QVERIFY(!schema::ensureDefaultDatabase());
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    auto *link = window.findChild<QLabel *>("celebrantsLink");
+    QVERIFY(link->isHidden());
+    const auto addAndClose = [](const char *name) {
+        QTimer::singleShot(0, [name] {
+            QWidget *open = QApplication::activeModalWidget();
+            QVERIFY(open);
+            Database db(folders::defaultDatabase());
+            QVERIFY(db.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, '+306970000001', 1)",
+                               {QString::fromUtf8(name)}));
+            open->close();
+        });
+    };
+    addAndClose("Θέμης Παπαδόπουλος");
+    window.openPhoneBook();
+    QVERIFY(!link->isHidden());
+    QCOMPARE(link->text(), QStringLiteral("Γιορτάζει 1 πελάτης σας"));
+    addAndClose("Θεμιστοκλής Νίκου");
+    window.openDatabaseChoice();
+    QCOMPARE(link->text(), QStringLiteral("Γιορτάζουν 2 πελάτες σας"));
     Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
 }
 
