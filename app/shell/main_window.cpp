@@ -8,6 +8,7 @@
 #include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/phonebook_windows.h"
 #include "app/reports/reports_window.h"
+#include "app/sending/message_text_edit.h"
 #include "app/sending/quick_send_window.h"
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
@@ -520,11 +522,16 @@ void frmTaskPanel::openReports()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     frmAnafores window(this);
     connect(&window, &frmAnafores::programEnding, this, &frmTaskPanel::programEnded);
-    bool sendAgain = false;
-    connect(&window, &frmAnafores::sendWindowRequested, this, [&sendAgain] { sendAgain = true; });
+    std::optional<std::pair<QString, QString>> sendAgain; // the send's sender and text
+    connect(&window, &frmAnafores::sendWindowRequested, this,
+            [&sendAgain](const QString &sender, const QString &text) { sendAgain.emplace(sender, text); });
     window.exec();
-    if (sendAgain)
-        openSendWindow();
+    if (sendAgain) {
+        showSendWindow([&sendAgain](Form2 &send) {
+            send.Text1->setText(sendAgain->first);
+            send.Text2->setText(sendAgain->second);
+        });
+    }
 }
 
 void frmTaskPanel::openOrderPage()
