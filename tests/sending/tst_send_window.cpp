@@ -145,9 +145,10 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     const QFontMetrics metrics = window.MSFlexGrid1->fontMetrics();
     QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::PhoneColumn) > metrics.horizontalAdvance("+306971111111"));
     QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::NameColumn) > metrics.horizontalAdvance("Γιώργος Παπαδόπουλος"));
-    // The Vodafone price is not known: that number is counted at the Cosmote price.
-    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,06 € (2 SMS) – 1 παραλήπτης χωρίς γνωστή "
-                                                   "τιμή, με την υψηλότερη τιμή"));
+    // The costs are read beside the window. The Vodafone price is not known: that number is
+    // counted at the Cosmote price.
+    QTRY_COMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,06 € (2 SMS) – 1 παραλήπτης χωρίς γνωστή "
+                                                       "τιμή, με την υψηλότερη τιμή"));
     // The estimate follows the text: 161 letters are two SMS per recipient.
     window.Text2->setText(QString(161, u'α'));
     QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,12 € (4 SMS) – 1 παραλήπτης χωρίς γνωστή "
