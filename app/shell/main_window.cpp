@@ -27,6 +27,7 @@
 #include "app/shell/webpages.h"
 #include "app/shell/wishes.h"
 #include "app/storage/database.h"
+#include "app/storage/database_choice_presets.h"
 #include "app/storage/database_choice_window.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
@@ -285,6 +286,7 @@ bool frmTaskPanel::Form_Load()
     SaveSetting(keys::StartUp, keys::FirstTime, QStringLiteral("OK"));
     applyLook();
     CreateTaskPanel();
+    dbchoice::chooseDefaultOnFirstUse();
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
     if (!decimalSeparatorIsComma() || schema::prepareDefaultDatabase() != 0) {
         m_loadExitCode = 1;

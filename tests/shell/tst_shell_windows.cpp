@@ -105,6 +105,9 @@ void TestShellWindows::loadDoesTheStartWork()
     QCOMPARE(window.panelText(3), QStringLiteral("ver. " ORVANTA_VERSION));
     QCOMPARE(window.panelText(4), QStringLiteral("Δεν υπάρχει σύνδεση"));
     QCOMPARE(window.panelText(6), folders::defaultDatabase());
+    // A fresh profile starts with the default database chosen, which the recipients button opens.
+    QCOMPARE(GetSetting(keys::StartUp, keys::SelItem), QStringLiteral("7"));
+    QCOMPARE(GetSetting(keys::StartUp, keys::Database), folders::defaultDatabase());
 
     TaskPanel *panel = window.taskPanel();
     QCOMPARE(panel->groupCount(), 5);
