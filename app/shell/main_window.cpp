@@ -13,6 +13,7 @@
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/browser_engine.h"
+#include "app/shell/guide_window.h"
 #include "common/ui/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
@@ -350,7 +351,8 @@ void frmTaskPanel::CreateTaskPanel()
           {"Επιλογή Βάσης δεδομένων", 3},
           {"Επιλογή παραληπτών", 12}}},
         {"Αποστολή", {{"Στείλτε SMS", 18}, {"Express SMS", 19}, {"Γιορτές πελατών", 12}}},
-        {"Προβολές", {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}}},
+        {"Προβολές",
+         {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}, {"Οδηγός χρήσης", 23}}},
         {"Διαχείριση",
          {{"Επεξεργασία Βάσης δεδομένων", 9}, {"Λίστα διαγραφής", 9}, {"Δημιουργία νέου λογαριασμού", 22}}},
     };
@@ -453,6 +455,7 @@ void frmTaskPanel::wndTaskPanel_ItemClick(int group, int item, const QString &ca
         {QStringLiteral("Ιστορικό Αποστολών"), &frmTaskPanel::openReports},
         {QStringLiteral("Παραγγείλτε SMS"), &frmTaskPanel::openOrderPage},
         {QStringLiteral("Αλλαγή Skin"), &frmTaskPanel::changeLook},
+        {QStringLiteral("Οδηγός χρήσης"), &frmTaskPanel::openGuide},
         {QStringLiteral("Επεξεργασία Βάσης δεδομένων"), &frmTaskPanel::openPhoneBook},
         {QStringLiteral("Λίστα διαγραφής"), &frmTaskPanel::openOptOutList},
         {QStringLiteral("Δημιουργία νέου λογαριασμού"), &frmTaskPanel::createNewAccount},
@@ -547,6 +550,21 @@ void frmTaskPanel::changeLook()
     looks::apply(look);
     SaveSetting(keys::StartUp, keys::Skin, QString::number(look.number));
     setPanelText(4, look.displayName);
+}
+
+// The guide stays open beside the other windows; asked for again, it comes to the front.
+void frmTaskPanel::openGuide()
+{
+    if (!m_guide) {
+        auto guide = std::make_unique<GuideWindow>(this);
+        if (!guide->load())
+            return;
+        guide->setAttribute(Qt::WA_DeleteOnClose);
+        m_guide = guide.release();
+    }
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
 }
 
 void frmTaskPanel::openPhoneBook()

@@ -5,6 +5,7 @@
 #include "common/apperror.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -21,6 +22,7 @@ namespace balance {
 struct AccountReading;
 }
 class Form2;
+class GuideWindow;
 class LinkLabel;
 class TaskPanel;
 
@@ -64,6 +66,7 @@ public:
     void openOrderPage();
     void changeLook();
     void openPhoneBook();
+    void openGuide();
     void openOptOutList();
     void createNewAccount();
     // The customers who celebrate on `day` and the wishes to them (the strip's link, "Γιορτές πελατών").
@@ -119,6 +122,7 @@ private:
     LinkLabel *Label8;
     QLabel *Label12;
     LinkLabel *m_celebrantsLink;
+    QPointer<GuideWindow> m_guide;
     QWebEngineProfile *m_browserProfile;
     QWebEngineView *wb1;
     std::array<QLabel *, 6> m_panels{};

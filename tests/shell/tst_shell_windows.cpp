@@ -4,6 +4,7 @@
 #include "app/phonebook/phonebook_window.h"
 #include "app/sending/insert_numbers_window.h"
 #include "app/sending/quick_send_window.h"
+#include "app/shell/guide_window.h"
 #include "app/shell/looks.h"
 #include "app/shell/main_window.h"
 #include "app/shell/signin_window.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void timerDoesNothingWithoutAUser();
     void nameDayStripLinksCelebrantsAndTurnsAtMidnight();
     void stripCountsCustomersAddedInThePhoneBook();
+    void guideOpensWithItsPictures();
     void tabLeavesEveryListBox_data();
     void tabLeavesEveryListBox();
     void portabilityLookupWithoutGatewayReportsTheFailure();
@@ -112,12 +115,13 @@ void TestShellWindows::loadDoesTheStartWork()
     TaskPanel *panel = window.taskPanel();
     QCOMPARE(panel->groupCount(), 5);
     const QStringList groups{"Εργασίες", "Αποστολή", "Προβολές", "Διαχείριση", "Λεπτομέρειες"};
-    const QList<int> sizes{5, 3, 3, 3, 4};
+    const QList<int> sizes{5, 3, 4, 3, 4};
     for (int g = 1; g <= 5; ++g) {
         QCOMPARE(panel->groupCaption(g), groups[g - 1]);
         QCOMPARE(panel->itemCount(g), sizes[g - 1]);
     }
     QCOMPARE(panel->itemCaption(3, 3), QStringLiteral("Αλλαγή Skin"));
+    QCOMPARE(panel->itemCaption(3, 4), QStringLiteral("Οδηγός χρήσης"));
     QCOMPARE(panel->itemCaption(2, 3), QStringLiteral("Γιορτές πελατών"));
     QCOMPARE(panel->itemCaption(4, 2), QStringLiteral("Λίστα διαγραφής"));
     QCOMPARE(panel->itemCaption(5, 1), QStringLiteral("Υπόλοιπο : 0 €"));
@@ -263,6 +267,24 @@ void TestShellWindows::stripCountsCustomersAddedInThePhoneBook()
     window.openDatabaseChoice();
     QCOMPARE(link->text(), QStringLiteral("Γιορτάζουν 2 πελάτες σας"));
     Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
+}
+
+// "Οδηγός χρήσης" opens the guide as the package installs it, pictures included, once.
+void TestShellWindows::guideOpensWithItsPictures()
+{
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    window.openGuide();
+    auto *guide = window.findChild<GuideWindow *>();
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    QVERIFY(guide->txtGuide->toPlainText().startsWith(QStringLiteral("Orvanta — οδηγός χρήσης")));
+    const QVariant picture =
+        guide->txtGuide->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("images/main.png")));
+    QVERIFY(!picture.value<QImage>().isNull() || !picture.toByteArray().isEmpty());
+    window.openGuide();
+    QCOMPARE(window.findChildren<GuideWindow *>().size(), 1);
+    guide->close();
 }
 
 void TestShellWindows::tabLeavesEveryListBox_data()
