@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/gateway/account_snapshot.h"
+#include "common/net/http.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,11 +18,13 @@ class FormRequestEngine;
 // The name/value pairs of one send request, in the order they are posted.
 using SendPairs = QList<QPair<QString, QString>>;
 
-enum class MobileOperator { None, Cosmote, Wind, Vodafone, Q };
+// Landline: a Greek fixed line (2x), which receives no SMS and has no price.
+enum class MobileOperator { None, Cosmote, Wind, Vodafone, Q, Landline };
 
 // The digits of a phone number alone (plus sign, blanks and anything else dropped).
 QString phoneDigits(const QString &phone);
-// The operator of a number by its first five digits: 30697 Cosmote, 30693 Wind, 30694 Vodafone, 30699 Q.
+// The operator of a number by the first five digits of its normal form: 30697 Cosmote, 30693 Wind,
+// 30694 Vodafone, 30699 Q; a Greek fixed line is Landline, a number without a normal form None.
 MobileOperator operatorOf(const QString &phone);
 // "7" for a Cosmote number, "11" for every other.
 QString routeOf(const QString &phone);
@@ -32,7 +35,7 @@ struct SendWindowRequest
     QString username;       // setting Username
     QString password;       // setting Password
     QString from;           // sender, already escaped
-    QString phone;          // the row's PHONE
+    QString phone;          // the row's PHONE; "To" is its normal form (an invalid one is never posted)
     QString message;        // personalised and escaped text
     bool scheduled = false; // "Αποστολή την" chosen
     QDate date;             // chosen date
@@ -63,6 +66,12 @@ SendPairs quickSendPairs(const QuickSendRequest &request);
 // "dd/mm/yyyy%20" + hour + ":" + minute, then ":0" for a single send (`withSeconds`).
 QString quickDelayUntil(const QDate &date, const QString &hour, const QString &minute, bool withSeconds);
 
+// The send script of every send request.
+inline const QString SendScript = QStringLiteral("/sms/halberd.asp");
+// Posts one send request's form body (formQuery of its pairs) to the send script, as the engine
+// posts it, on a connection of the caller's thread.
+net::Reply postSendRequest(net::HttpConnection &connection, const QString &body);
+
 // Empties the engine's pairs and writes `pairs` into fields 0, 1, 2...
 void fillEngine(FormRequestEngine &engine, const SendPairs &pairs);
 
@@ -82,8 +91,9 @@ std::optional<SendRowUpdate> sendWindowReplyUpdate(const QString &reply, const Q
 // The part of a reply before its first "Credits" (all of it when there is none), trimmed.
 QString replyIdOf(const QString &reply);
 
-// The reply handling of frmRequest, by the program-wide SendOrigin: QuickSingle shows the reply
-// and sets QuickReplyId, QuickList sets ListReplyId, SendWindowRun returns the row update.
+// The reply handling of frmRequest, by the program-wide SendOrigin: QuickSingle sets QuickReplyId
+// (the quick send shows the reply), QuickList sets ListReplyId, SendWindowRun returns the row
+// update.
 std::optional<SendRowUpdate> handleSendReply(const QString &reply);
 
 } // namespace orv

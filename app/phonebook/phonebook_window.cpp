@@ -521,7 +521,9 @@ void frmcust::normaliseMobileBox()
 
 void frmcust::showMobileWarning()
 {
-    lblMobileWarning->setVisible(needsNumberWarning(Text1->text()));
+    const QString warning = mobileWarningText(Text1->text());
+    lblMobileWarning->setText(warning);
+    lblMobileWarning->setVisible(!warning.isEmpty());
 }
 
 void frmcust::setState(State state)

@@ -54,6 +54,8 @@ struct Estimate
     double cost = 0;
     // Recipients whose operator has no known price, counted at the highest known price.
     int unpriced = 0;
+    // Greek fixed lines: they receive no SMS and are neither counted in SMS nor priced.
+    int landlines = 0;
 };
 
 // "Κόστος αποστολής : 1,23 € (45 SMS)", with a note on the recipients counted at the highest

@@ -1,7 +1,6 @@
 #include "app/sending/quick_send_window.h"
 
 #include "app/gateway/form_request.h"
-#include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
 #include "app/sending/cost_estimate.h"
@@ -26,7 +25,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
@@ -77,9 +75,12 @@ QString logFile()
 
 } // namespace
 
-frmSMS::frmSMS(QWidget *parent) : QDialog(parent)
+frmSMS::frmSMS(QWidget *parent) : QDialog(parent), m_listSend(new QuickListSend(this))
 {
     setObjectName(QStringLiteral("frmSMS"));
+    connect(m_listSend, &QuickListSend::progressed, this, [this](const QString &text) { Label12->setText(text); });
+    connect(m_listSend, &QuickListSend::problem, this, &frmSMS::showError);
+    connect(m_listSend, &QuickListSend::finished, this, &frmSMS::listSendFinished);
     setWindowTitle(quicksend::CaptionText);
     buildControls();
     load();
@@ -331,12 +332,13 @@ void frmSMS::send()
     if (!settlePlaceholders() || !refuseOptedOut(input))
         return;
     state::SendOrigin = SendOrigin::QuickSingle;
-    m_sending = true;
-    if (input.list.trimmed().isEmpty())
+    if (input.list.trimmed().isEmpty()) {
+        m_sending = true;
         sendSingle();
-    else
+        m_sending = false;
+    } else {
         sendList();
-    m_sending = false;
+    }
 }
 
 // A quick send has no names or variables to put in: placeholders are removed when the user
@@ -372,11 +374,11 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
         showError(optoutqueue::refusedNumberMessage(input.number.trimmed()));
         return false;
     }
-    QStringList numbers;
-    for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(input.list)))
-        numbers << quicksend::normaliseListNumber(line).value_or(QString());
-    if (const int leftOut = optoutqueue::listedCount(numbers, m_optedOut); leftOut > 0)
-        showMessage(optoutqueue::leftOutNotice(leftOut), Dialogs::Icon::Warning, QString(), this);
+    const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(input.list));
+    const auto leftOut = std::count_if(lines.begin(), lines.end(),
+                                       [this](const QString &line) { return quicksend::isListedLine(line, m_optedOut); });
+    if (leftOut > 0)
+        showMessage(optoutqueue::leftOutNotice(int(leftOut)), Dialogs::Icon::Warning, QString(), this);
     return true;
 }
 
@@ -392,9 +394,13 @@ void frmSMS::sendSingle()
                               : QString();
     const bool answered = post(number, delayUntil);
     const WaitCursor::Pause normal;
-    // The engine has told the user when the server could not be reached at all; a time-out or a
-    // broken transfer is told here.
-    if (!answered && frmRequest().lastFailure() != net::Failure::Unreachable)
+    // The reply as the gateway gave it; a server that could not be reached, a time-out or a
+    // broken transfer is told instead.
+    if (answered)
+        showMessage(*frmRequest().lastReply(), Dialogs::Icon::Information, QString(), this);
+    else if (frmRequest().cannotConnect())
+        showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle, this);
+    else
         showError(quicksend::noReplyMessage(number));
     showAmount();
     refuseWithoutCredits();
@@ -405,63 +411,49 @@ void frmSMS::sendSingle()
     writeRow(number, quicksend::singleMsgid(state::QuickReplyId));
 }
 
+// The list goes out as a job; the window waits for it with a busy pointer and stays open until
+// it has ended.
 void frmSMS::sendList()
 {
-    const WaitCursor wait;
-    state::SendOrigin = SendOrigin::QuickList;
-    const QString delayUntil =
+    QuickListSend::Setup setup;
+    setup.lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
+    setup.optedOut = m_optedOut;
+    setup.account = AccountSnapshot::current();
+    setup.request.username = setup.account.username;
+    setup.request.password = setup.account.password;
+    setup.request.from = Text1->text();
+    setup.request.message = messagetext::escapeMessage(Text2->text());
+    setup.request.delayUntil =
         Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), false)
                               : QString();
-    const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
+    setup.sender = Text1->text();
+    setup.text = Text2->text();
+    setup.databasePath = sendqueue::databasePath();
     // The list is one send; without its id (a database error) the messages still go.
-    std::optional<qint64> sendId;
     {
-        Database db(sendqueue::databasePath());
-        sendId = sendlog::startSend(db, Clock::currentDateTime(), Text1->text(), Text2->text());
-        if (!sendId)
+        Database db(setup.databasePath);
+        setup.sendId = sendlog::startSend(db, Clock::currentDateTime(), Text1->text(), Text2->text());
+        if (!setup.sendId)
             showError(db.lastError().text());
     }
-    int sent = 0;
-    int unanswered = 0;
-    GatewayOutage outage;
+    if (!m_listSend->start(std::move(setup)))
+        return;
+    m_sending = true;
+    setCursor(Qt::BusyCursor);
+}
+
+void frmSMS::listSendFinished(const QuickListSend::Result &result)
+{
+    m_sending = false;
+    unsetCursor();
     // One box for a gateway that has gone away, not one per number.
-    frmRequest().setReportsUnreachable(false);
-    for (int i = 0; i < lines.size(); ++i) {
-        const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
-        if (!number) {
-            const WaitCursor::Pause normal;
-            showError(quicksend::wrongLengthMessage(lines.at(i)));
-            continue;
-        }
-        if (m_optedOut.isListed(*number))
-            continue;
-        Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
-        QCoreApplication::processEvents();
-        const bool answered = post(*number, delayUntil);
-        if (answered) {
-            writeRow(*number, quicksend::listMsgid(state::ListReplyId), sendId);
-            ++sent;
-        } else {
-            ++unanswered;
-        }
-        const net::Failure failure = answered ? net::Failure::None : frmRequest().lastFailure();
-        if (outage.record(failure)) {
-            // The numbers not posted stay in the box for the next send, with the refused one; a
-            // number whose post got no answer may have gone out and is left out.
-            const QStringList left = lines.mid(failure == net::Failure::Unreachable ||
-                                                       failure == net::Failure::InvalidAddress
-                                                   ? i
-                                                   : i + 1);
-            Text8->setPlainText(left.join(u'\n'));
-            frmRequest().setReportsUnreachable(true);
-            const WaitCursor::Pause normal;
-            showError(quicksend::listStoppedMessage(sent, int(left.size())));
-            return;
-        }
+    if (result.stopped) {
+        Text8->setPlainText(result.left.join(u'\n'));
+        showError(quicksend::listStoppedMessage(result.sent, int(result.left.size())));
+        return;
     }
-    frmRequest().setReportsUnreachable(true);
-    const WaitCursor::Pause normal;
-    showMessage(quicksend::listDoneMessage(sent, unanswered), Dialogs::Icon::Information, QString(), this);
+    showMessage(quicksend::listDoneMessage(result.sent, result.unanswered), Dialogs::Icon::Information, QString(),
+                this);
 }
 
 bool frmSMS::post(const QString &to, const QString &delayUntil)
@@ -533,7 +525,7 @@ void frmSMS::showDeliveryReportHint()
 
 void frmSMS::closeEvent(QCloseEvent *event)
 {
-    // The list send lets window events run between messages; the window stays until it ends.
+    // The window stays until a list send has ended.
     if (m_sending) {
         event->ignore();
         return;

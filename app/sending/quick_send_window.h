@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sending/quick_list_send.h"
 #include "app/storage/opt_out_list.h"
 
 #include <QDialog>
@@ -67,6 +68,8 @@ public:
     QLabel *listCost;  // estimated cost of a send to the list
 
     void done(int result) override;
+    // The send to the list box that is going on, if any.
+    QuickListSend *listSend() const { return m_listSend; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,6 +89,7 @@ private:
     bool refuseOptedOut(const quicksend::SendInput &input);
     void sendSingle();
     void sendList();
+    void listSendFinished(const QuickListSend::Result &result);
     void pickSavedMessage();
     void saveWithTitle();
     void showDeliveryReportHint();
@@ -104,6 +108,7 @@ private:
     bool m_sending = false;
     OptOutKeys m_optedOut; // the opt-out list as the send began
     bool m_unloaded = false;
+    QuickListSend *m_listSend;
     bool m_testMessage = false; // opened for a run's test message
 };
 

@@ -6,6 +6,7 @@
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/settings.h"
 #include "common/net/codepage.h"
 #include "common/net/http.h"
@@ -21,8 +22,6 @@ namespace orv {
 
 namespace {
 
-const QString SendScript = QStringLiteral("/sms/halberd.asp");
-const QString FormContentType = QStringLiteral("application/x-www-form-urlencoded");
 
 // One row on its way: what is posted and what is stored with the reply.
 struct Job
@@ -48,7 +47,8 @@ float unitPriceOf(MobileOperator op, const std::array<float, 4> &prices, float p
     case MobileOperator::Wind: return prices[1];
     case MobileOperator::Vodafone: return prices[2];
     case MobileOperator::Q: return prices[3];
-    case MobileOperator::None: break;
+    case MobileOperator::None:
+    case MobileOperator::Landline: break;
     }
     return previous;
 }
@@ -99,14 +99,12 @@ struct SendRunWorker::Lanes
 
     static net::Reply post(net::HttpConnection *connection, const Job &job)
     {
-        net::Reply reply;
-        const auto request = connection ? net::HttpRequest::open(*connection, "POST", SendScript) : nullptr;
-        if (!request) {
+        if (!connection) {
+            net::Reply reply;
             reply.failure = net::Failure::InvalidAddress;
             return reply;
         }
-        request->send(FormContentType, job.body);
-        return request->reply();
+        return postSendRequest(*connection, job.body);
     }
     // A posting thread: the next job, its reply, until the lanes close.
     void serve(net::HttpConnection *connection)
@@ -200,7 +198,10 @@ SendRunWorker::Outcome SendRunWorker::run()
     outcome.balance = m_setup.account.balance;
     outcome.unitPrice = m_setup.unitPrice;
     Database db(m_setup.databasePath);
-    if (!db.isOpen()) {
+    // Every commit of the run carries a row's in-flight mark or a reply: each must be on the disk
+    // before the post that follows it, or a power cut can undo the record of a message that went
+    // out, and the next run posts it again without asking.
+    if (!db.isOpen() || !db.syncEveryCommit()) {
         outcome.error = db.lastError();
         outcome.end = End::StoreFailed;
         return outcome;
@@ -274,6 +275,9 @@ SendRunWorker::Outcome SendRunWorker::run()
                 m_events.error(*readError);
             if (!row)
                 continue; // unreadable, deleted or already sent since the run started
+            const PhoneNumber number = normalisePhoneNumber(row->phone);
+            if (!number.isValid())
+                continue; // the run's first step leaves such rows out; never posted
 
             Job job;
             job.messageId = messageId;
@@ -284,7 +288,7 @@ SendRunWorker::Outcome SendRunWorker::run()
             request.username = account.username;
             request.password = account.password;
             request.from = messagetext::escapeSender(m_events.boxSender());
-            request.phone = row->phone;
+            request.phone = number.number;
             request.message = messagetext::escapeMessage(job.sentText);
             job.body = formQuery(sendWindowPairs(request, account));
             // Committed before the post, together with the replies stored since the last post: a
@@ -304,7 +308,7 @@ SendRunWorker::Outcome SendRunWorker::run()
             if (throttle.due(progress.n == 1))
                 m_events.progress(progress);
             job.n = progress.n;
-            unitPrice = unitPriceOf(operatorOf(row->phone), account.prices, unitPrice);
+            unitPrice = unitPriceOf(operatorOf(number.number), account.prices, unitPrice);
             job.price = unitPrice;
             committed -= job.price;
             ++posted;
@@ -349,8 +353,6 @@ SendRunWorker::Outcome SendRunWorker::run()
 
         progress.value = job.n + 1;
         progress.balance -= job.price;
-        if (throttle.due(false))
-            m_events.progress(progress);
     }
     commitStored();
     {

@@ -339,7 +339,6 @@ void Form2::buildControls()
     resize(640, 700);
 
     const SendWindowHooks &hooks = SendWindowHooks::instance();
-    Command5->setEnabled(bool(hooks.chooseRecipients));
     Command7->setEnabled(bool(hooks.pickSavedMessage));
     Command9->setEnabled(bool(hooks.saveMessage));
 

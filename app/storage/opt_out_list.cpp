@@ -46,7 +46,25 @@ NumberLines parseNumberLines(const QString &text)
 {
     NumberLines result;
     QSet<QString> seen;
-    for (const QStringView line : QStringView(text).split(u'\n')) {
+    const auto refuse = [&result](const QString &why) {
+        result = NumberLines();
+        result.refused = why;
+        return result;
+    };
+    int count = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        end = end < 0 ? text.size() : end;
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        start = end + 1;
+        if (line.isEmpty() && end == text.size())
+            break; // after the last line break
+        if (++count > NumberLines::MaxLines)
+            return refuse(QStringLiteral("Η λίστα έχει περισσότερες από 1.048.576 γραμμές: δεν είναι λίστα αριθμών."));
+        if (line.size() > NumberLines::MaxLineChars)
+            return refuse(QStringLiteral("Η γραμμή %1 της λίστας έχει περισσότερους από 32.767 χαρακτήρες: δεν "
+                                         "είναι λίστα αριθμών.")
+                              .arg(count));
         const QString trimmed = line.trimmed().toString();
         if (trimmed.isEmpty())
             continue;
@@ -87,16 +105,25 @@ void OptOutList::upgrade(const QString &databasePath)
         showMessage(db.lastError().text());
 }
 
+AppError OptOutList::unreadableError(const AppError &cause)
+{
+    return {cause.number, QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η εργασία σταμάτησε, ώστε να μη λάβει "
+                                         "μήνυμα κανένας αριθμός της.\n") +
+                              cause.description};
+}
+
+AppError OptOutList::missingTableError()
+{
+    return {ErrorNumber::ItemNotFound, QStringLiteral("Ο πίνακας «%1» δεν υπάρχει.").arg(Table)};
+}
+
 std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
 {
     // A list that cannot be read is never taken for an empty one: that would let every listed
     // number through.
     const auto unreadable = [error](const AppError &cause) -> std::optional<OptOutKeys> {
         if (error)
-            *error = {cause.number,
-                      QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η εργασία σταμάτησε, ώστε να μη λάβει "
-                                     "μήνυμα κανένας αριθμός της.\n") +
-                          cause.description};
+            *error = unreadableError(cause);
         return std::nullopt;
     };
     const QString path = folders::defaultDatabase();
@@ -106,7 +133,7 @@ std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
     if (!db.open(path))
         return unreadable(db.lastError());
     if (!db.hasTable(Table))
-        return unreadable({ErrorNumber::ItemNotFound, QStringLiteral("Ο πίνακας «%1» δεν υπάρχει.").arg(Table)});
+        return unreadable(missingTableError());
     std::optional<OptOutKeys> keys = OptOutList(db).keys();
     if (!keys)
         return unreadable(db.lastError());
@@ -133,7 +160,8 @@ std::optional<OptOutList::AddOutcome> OptOutList::add(const QStringList &numbers
         else
             ++outcome.alreadyListed;
     }
-    if (!work.commit())
+    // An opt-out that a power cut undoes would let messages reach someone who asked for none.
+    if (!work.commitDurably())
         return std::nullopt;
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include "app/reports/reports_window.h"
 #include "app/reports/send_report.h"
 #include "app/reports/sends_window.h"
+#include "app/reports/status_run.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "app/storage/send_log.h"
@@ -230,7 +231,10 @@ void TestSends::statusCheckOfASendUpdatesItsCountsAndChart()
     QCOMPARE(window.sends().first().counts.of(Delivery::Pending), 3);
     QCOMPARE(window.sendChart->bars().at(1).counts.of(Delivery::Pending), 3);
 
+    auto *check = window.findChild<reports::StatusCheckRun *>();
+    QSignalSpy finished(check, &reports::StatusCheckRun::finished);
     window.checkButton->click();
+    QVERIFY(finished.wait(30000));
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     const DeliveryCounts &counts = window.sends().first().counts;
     QCOMPARE(counts.of(Delivery::Delivered), 1);

@@ -3,6 +3,8 @@
 #include "app/phonebook/import/contact_phones.h"
 #include "app/phonebook/import/import_rules.h"
 
+#include <QIODevice>
+
 #include <optional>
 
 namespace orv {
@@ -24,7 +26,9 @@ struct VCardReading
 // QUOTED-PRINTABLE encoding with its soft line breaks and the CHARSET parameter (as Android writes
 // Greek), backslash escapes, grouped properties with their labels (as an iPhone writes them) and
 // "tel:" values. The file may be UTF-8 or UTF-16; values without a CHARSET are UTF-8 when valid,
-// else Windows-1253.
+// else Windows-1253. The file is read line by line as it comes; pictures and other binary
+// properties are passed over unread, and a file past the contact-file limits is refused.
+VCardReading readVCards(QIODevice &device, const QString &fileName);
 VCardReading readVCards(const QByteArray &bytes, const QString &fileName);
 
 // One entry per contact: its name, the number chosen as its mobile and the others beside it.
