@@ -283,7 +283,8 @@ Store::SendResult Store::send(const QString &user, const QString &password, cons
     account.bind(user);
     account.step();
     const double amount = account.value(0).toDouble();
-    const double price = account.value(1).toDouble();
+    const int sms = smsCount(text);
+    const double price = account.value(1).toDouble() * sms;
     if (amount + 1e-9 < price) {
         result.error = QStringLiteral("Not enough credits");
         return result;
@@ -304,7 +305,16 @@ Store::SendResult Store::send(const QString &user, const QString &password, cons
     exec("COMMIT");
     result.id = id;
     result.balance = amount - price;
+    result.sms = sms;
     return result;
+}
+
+int Store::smsCount(const QString &text)
+{
+    int weighted = 0;
+    for (const QChar ch : text)
+        weighted += QStringView(u"\r€~&[]\\{}").contains(ch) ? 2 : 1;
+    return 1 + weighted / 160;
 }
 
 std::optional<double> Store::checkedBalance(const QString &user, const QString &password)

@@ -52,8 +52,13 @@ public:
     {
         qint64 id = 0;
         double balance = 0;
+        int sms = 0;    // the SMS the message was charged as
         QString error; // empty when sent
     };
+
+    // The SMS a message is charged as: 1 + its weighted length / 160, the count the program's
+    // counter shows. CR, "€", "&" (which arrives as "~"), "[", "]", "\", "{" and "}" weigh 2.
+    static int smsCount(const QString &text);
 
     Store() = default;
     ~Store();
@@ -69,6 +74,7 @@ public:
     Rows contactRows(const QString &phone, const QString &email);
     Rows activityRows(const QString &user);
 
+    // Charges the operator's price once per SMS of the text.
     SendResult send(const QString &user, const QString &password, const QString &from, const QString &to,
                     const QString &text, const QDateTime &deliverAt);
     std::optional<double> checkedBalance(const QString &user, const QString &password);

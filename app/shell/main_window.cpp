@@ -12,10 +12,12 @@
 #include "app/planning/wish_preview.h"
 #include "app/phonebook/phonebook_windows.h"
 #include "app/reports/reports_window.h"
+#include "app/sending/message_text_edit.h"
 #include "app/sending/quick_send_window.h"
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/browser_engine.h"
+#include "app/shell/guide_window.h"
 #include "common/ui/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
@@ -30,6 +32,7 @@
 #include "app/shell/webpages.h"
 #include "app/shell/wishes.h"
 #include "app/storage/database.h"
+#include "app/storage/database_choice_presets.h"
 #include "app/storage/database_choice_window.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
@@ -44,6 +47,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
@@ -299,6 +303,7 @@ bool frmTaskPanel::Form_Load()
     SaveSetting(keys::StartUp, keys::FirstTime, QStringLiteral("OK"));
     applyLook();
     CreateTaskPanel();
+    dbchoice::chooseDefaultOnFirstUse();
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
     if (!decimalSeparatorIsComma() || schema::prepareDefaultDatabase() != 0) {
         m_loadExitCode = 1;
@@ -428,7 +433,8 @@ void frmTaskPanel::CreateTaskPanel()
           {"Επιλογή Βάσης δεδομένων", 3},
           {"Επιλογή παραληπτών", 12}}},
         {"Αποστολή", {{"Στείλτε SMS", 18}, {"Express SMS", 19}, {"Γιορτές πελατών", 12}, {"Αυτόματες ευχές", 12}}},
-        {"Προβολές", {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}}},
+        {"Προβολές",
+         {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}, {"Οδηγός χρήσης", 23}}},
         {"Διαχείριση",
          {{"Επεξεργασία Βάσης δεδομένων", 9}, {"Λίστα διαγραφής", 9}, {"Δημιουργία νέου λογαριασμού", 22}}},
     };
@@ -533,6 +539,7 @@ void frmTaskPanel::wndTaskPanel_ItemClick(int group, int item, const QString &ca
         {QStringLiteral("Ιστορικό Αποστολών"), &frmTaskPanel::openReports},
         {QStringLiteral("Παραγγείλτε SMS"), &frmTaskPanel::openOrderPage},
         {QStringLiteral("Αλλαγή Skin"), &frmTaskPanel::changeLook},
+        {QStringLiteral("Οδηγός χρήσης"), &frmTaskPanel::openGuide},
         {QStringLiteral("Επεξεργασία Βάσης δεδομένων"), &frmTaskPanel::openPhoneBook},
         {QStringLiteral("Λίστα διαγραφής"), &frmTaskPanel::openOptOutList},
         {QStringLiteral("Δημιουργία νέου λογαριασμού"), &frmTaskPanel::createNewAccount},
@@ -560,6 +567,7 @@ void frmTaskPanel::openDatabaseChoice()
     if (!window.databasePath().isEmpty())
         m_databasePath = window.databasePath();
     setPanelText(6, m_databasePath);
+    showNameDays(m_stripDay); // the phone book may have changed there
 }
 
 void frmTaskPanel::openRecipientChooser()
@@ -603,11 +611,16 @@ void frmTaskPanel::openReports()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     frmAnafores window(this);
     connect(&window, &frmAnafores::programEnding, this, &frmTaskPanel::programEnded);
-    bool sendAgain = false;
-    connect(&window, &frmAnafores::sendWindowRequested, this, [&sendAgain] { sendAgain = true; });
+    std::optional<std::pair<QString, QString>> sendAgain; // the send's sender and text
+    connect(&window, &frmAnafores::sendWindowRequested, this,
+            [&sendAgain](const QString &sender, const QString &text) { sendAgain.emplace(sender, text); });
     window.exec();
-    if (sendAgain)
-        openSendWindow();
+    if (sendAgain) {
+        showSendWindow([&sendAgain](Form2 &send) {
+            send.Text1->setText(sendAgain->first);
+            send.Text2->setText(sendAgain->second);
+        });
+    }
 }
 
 void frmTaskPanel::openOrderPage()
@@ -623,9 +636,25 @@ void frmTaskPanel::changeLook()
     setPanelText(4, look.displayName);
 }
 
+// The guide stays open beside the other windows; asked for again, it comes to the front.
+void frmTaskPanel::openGuide()
+{
+    if (!m_guide) {
+        auto guide = std::make_unique<GuideWindow>(this);
+        if (!guide->load())
+            return;
+        guide->setAttribute(Qt::WA_DeleteOnClose);
+        m_guide = guide.release();
+    }
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+}
+
 void frmTaskPanel::openPhoneBook()
 {
     phonebook::openPhoneBook(this);
+    showNameDays(m_stripDay); // customers added or renamed may celebrate
 }
 
 void frmTaskPanel::openOptOutList()

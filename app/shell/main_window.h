@@ -5,6 +5,7 @@
 #include "common/apperror.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -22,6 +23,7 @@ namespace balance {
 struct AccountReading;
 }
 class Form2;
+class GuideWindow;
 class LinkLabel;
 namespace planning {
 class GreetingScheduler;
@@ -68,6 +70,7 @@ public:
     void openOrderPage();
     void changeLook();
     void openPhoneBook();
+    void openGuide();
     void openOptOutList();
     void createNewAccount();
     // The customers who celebrate on `day` and the wishes to them (the strip's link, "Γιορτές πελατών").
@@ -131,6 +134,7 @@ private:
     LinkLabel *Label8;
     QLabel *Label12;
     LinkLabel *m_celebrantsLink;
+    QPointer<GuideWindow> m_guide;
     QWebEngineProfile *m_browserProfile;
     QWebEngineView *wb1;
     std::array<QLabel *, 6> m_panels{};
