@@ -5,7 +5,10 @@
 //  - four such sockets side by side against the run with 4 requests in flight (target 0.85),
 //  - the line limit 1/latency at 20 ms (target 0.96; the plain socket's own share of it is printed
 //    beside) and 50 ms (target 0.95), and 4/latency with 4 requests in flight at 50 ms (target 0.9),
-// each over at least 1,000 rows. Two more lines compare the HTTP clients the program could use
+// each over at least 1,000 rows. The run syncs each commit (a row's mark with the reply before it)
+// before the post: a figure at 0, 20 and 50 ms sets it against the same run whose syncs never
+// reach the disk (a SQLite VFS that leaves them out), the cost of surviving a power cut.
+// Two more lines compare the HTTP clients the program could use
 // (its own, cpp-httplib; Qt Network) with the plain socket, the measurement the client was chosen by.
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
@@ -22,6 +25,7 @@
 #include "common/net/http.h"
 #include "common/ui/scripteddialogs.h"
 #include "gateway-sim/gateway_sim.h"
+#include "power_cut_vfs.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -318,6 +322,35 @@ bool measureLineLimit(Database &db, sim::GatewaySim &gateway, int latencyMs, int
     return true;
 }
 
+// The run with its syncs against the same run without them, taking turns.
+bool measureSyncCost(Database &db, sim::GatewaySim &gateway, int latencyMs, int rows, int rounds)
+{
+    gateway.setLatencyMs(latencyMs);
+    double synced = 0;
+    double unsynced = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double with = runSeconds(db, rows);
+        powercut::install(powercut::Mode::SkipSyncsOnly); // the worker's connection opens through it
+        const double without = runSeconds(db, rows);
+        powercut::uninstall();
+        if (with < 0 || without < 0) {
+            std::fprintf(stderr, "bench_send_run: rows left unsent\n");
+            return false;
+        }
+        synced += with;
+        unsynced += without;
+    }
+    const int sent = rows * rounds;
+    const QByteArray title =
+        QStringLiteral("send run, %1 x %2 rows, latency %3 ms, synced commits vs the same run without syncs")
+            .arg(rounds)
+            .arg(rows)
+            .arg(latencyMs)
+            .toUtf8();
+    bench::rateFigure(title.constData(), sent / synced, sent / unsynced, "rows/s");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -351,6 +384,9 @@ int main(int argc, char *argv[])
     ok = measureLineLimit(db, gateway, 20, 1, 1000, 0.96) && ok;
     ok = measureLineLimit(db, gateway, 50, 1, 1000, 0.95) && ok;
     ok = measureLineLimit(db, gateway, 50, 4, 1000, 0.9) && ok;
+    ok = measureSyncCost(db, gateway, 0, 1000, 2) && ok;
+    ok = measureSyncCost(db, gateway, 20, 500, 1) && ok;
+    ok = measureSyncCost(db, gateway, 50, 500, 1) && ok;
 
     net::closeIdleConnections();
     gateway.stop();

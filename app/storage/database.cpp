@@ -216,6 +216,7 @@ void Database::close()
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_transactionDepth = 0;
+    m_syncAtOuterCommit = false;
 }
 
 bool Database::isReadOnly() const
@@ -417,6 +418,32 @@ bool Database::appendField(const QString &table, const QString &field, FieldType
         QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(field), fieldTypeName(type)));
 }
 
+bool Database::syncEveryCommit()
+{
+    return isOpen() && run(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+bool Database::syncCommitted()
+{
+    sqlite3 *handle = isOpen() ? handleOf(connection()) : nullptr;
+    if (!handle) {
+        m_error = {ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή.")};
+        return false;
+    }
+    // In WAL mode a commit is on the disk once the log is: sync the log itself. Without an open
+    // log (the rollback journal of a shared drive) every commit was synced already.
+    sqlite3_file *log = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+        !log->pMethods)
+        return true;
+    const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) {
+        m_error = databaseError(rc & 0xff, QString::fromUtf8(sqlite3_errstr(rc)), m_path);
+        return false;
+    }
+    return true;
+}
+
 Transaction::Transaction(Database &db) : m_db(db)
 {
     m_savepoint = QStringLiteral("orv_work_%1").arg(m_db.m_transactionDepth + 1);
@@ -432,7 +459,8 @@ Transaction::~Transaction()
     // Rolling back to the savepoint and releasing it undoes exactly this transaction's work.
     m_db.run(QStringLiteral("ROLLBACK TO ") + m_savepoint);
     m_db.run(QStringLiteral("RELEASE ") + m_savepoint);
-    --m_db.m_transactionDepth;
+    if (--m_db.m_transactionDepth == 0)
+        m_db.m_syncAtOuterCommit = false;
 }
 
 bool Transaction::commit()
@@ -442,8 +470,18 @@ bool Transaction::commit()
     if (!m_db.run(QStringLiteral("RELEASE ") + m_savepoint))
         return false; // still active: the destructor rolls it back
     m_active = false;
-    --m_db.m_transactionDepth;
+    if (--m_db.m_transactionDepth == 0 && m_db.m_syncAtOuterCommit) {
+        m_db.m_syncAtOuterCommit = false;
+        return m_db.syncCommitted();
+    }
     return true;
+}
+
+bool Transaction::commitDurably()
+{
+    if (m_active)
+        m_db.m_syncAtOuterCommit = true;
+    return commit();
 }
 
 } // namespace orv

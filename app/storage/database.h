@@ -114,6 +114,15 @@ public:
     // Appends a field of the given type at the end of a table.
     bool appendField(const QString &table, const QString &field, FieldType type);
 
+    // Makes every later commit of this connection reach the disk before it returns (synchronous=
+    // FULL), for a connection whose every commit must survive a power cut (the send run's). Call
+    // it outside a transaction.
+    bool syncEveryCommit();
+    // Puts what every connection has committed to this file so far on the disk: a power cut
+    // after it returns undoes none of it. For the few commits of a connection that must survive
+    // one (an opt-out, an import); the others stay as cheap as the class comment says.
+    bool syncCommitted();
+
     // The Qt Sql connection, for QSqlQueryModel / QSqlTableModel bound to views.
     QSqlDatabase connection() const;
 
@@ -141,6 +150,7 @@ private:
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
     int m_transactionDepth = 0;
+    bool m_syncAtOuterCommit = false; // a nested transaction was committed durably
     // Prepared statements by their text as written, action statements and SELECTs apart
     // (the dialect translates them differently).
     QHash<QString, std::shared_ptr<KeptStatement>> m_statements;
@@ -183,6 +193,9 @@ public:
 
     // False (with the database's lastError()) when the work could not be stored.
     bool commit();
+    // Like commit(), and the work is on the disk when the outermost transaction's commit returns
+    // (a power cut after it undoes none of it): for work that must not be lost, such as an opt-out.
+    bool commitDurably();
     bool isActive() const { return m_active; }
 
 private:

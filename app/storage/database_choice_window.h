@@ -43,6 +43,7 @@ private:
     void Command1_Click();
     void Command2_Click();
     void cmdNav_Click();
+    void cmdRestore_Click();
     int selectedOption() const;
 
     Hooks m_hooks;
@@ -55,6 +56,7 @@ private:
     QLabel *Label2;
     QLineEdit *Text1;
     QPushButton *cmdNav;
+    QPushButton *cmdRestore;
 };
 
 } // namespace orv

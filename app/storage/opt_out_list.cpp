@@ -142,7 +142,8 @@ std::optional<OptOutList::AddOutcome> OptOutList::add(const QStringList &numbers
         else
             ++outcome.alreadyListed;
     }
-    if (!work.commit())
+    // An opt-out that a power cut undoes would let messages reach someone who asked for none.
+    if (!work.commitDurably())
         return std::nullopt;
     return outcome;
 }

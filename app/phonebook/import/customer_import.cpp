@@ -97,7 +97,8 @@ bool CustomerImport::commit()
 {
     if (m_transaction && m_transaction->isActive() && !writePending())
         return false;
-    if (!m_transaction || !m_transaction->isActive() || !m_transaction->commit()) {
+    // One synced commit per import: once the user is told the rows are in, a power cut keeps them.
+    if (!m_transaction || !m_transaction->isActive() || !m_transaction->commitDurably()) {
         m_error = m_db.lastError();
         m_transaction.reset();
         return false;
