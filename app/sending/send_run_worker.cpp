@@ -203,8 +203,6 @@ SendRunWorker::Outcome SendRunWorker::run()
     if (m_stopping)
         m_lanes->cancel();
 
-    const QString markInFlight =
-        QStringLiteral("UPDATE MESSAGES SET %1=TRUE WHERE MESSAGEID=?").arg(inflight::Column);
     const QString clearInFlight =
         QStringLiteral("UPDATE MESSAGES SET %1=FALSE WHERE MESSAGEID=?").arg(inflight::Column);
     const QString storeReply = QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, "
@@ -271,10 +269,15 @@ SendRunWorker::Outcome SendRunWorker::run()
             // Committed before the post, together with the replies stored since the last post: a
             // run killed while waiting for the reply leaves the row marked, and the next run asks
             // before posting it again.
-            if (!db.execute(markInFlight, {messageId})) {
+            const std::optional<bool> claimed = inflight::claim(db, messageId);
+            if (!claimed) {
                 m_events.error(db.lastError());
                 fail(End::StoreFailed);
                 break;
+            }
+            if (!*claimed) { // another desk took it since it was read
+                progress.n -= 1;
+                continue;
             }
             if (!commitStored())
                 break;

@@ -30,7 +30,7 @@ QFrame *rule(QWidget *parent)
 
 QString defaultDatabasePath()
 {
-    return folders::defaultDatabase();
+    return folders::localDatabase();
 }
 
 } // namespace

@@ -13,4 +13,14 @@ bool ensureColumn(Database &db)
     return db.appendField(QStringLiteral("MESSAGES"), Column, FieldType::YesNo);
 }
 
+std::optional<bool> claim(Database &db, int messageId)
+{
+    if (!db.execute(QStringLiteral("UPDATE MESSAGES SET %1=TRUE WHERE MESSAGEID=? AND SENTED=FALSE AND "
+                                   "(%1 IS NULL OR %1=FALSE)")
+                        .arg(Column),
+                    {messageId}))
+        return std::nullopt;
+    return db.rowsAffected() == 1;
+}
+
 } // namespace orv::inflight

@@ -3,6 +3,7 @@
 #include "app/storage/greektext.h"
 #include "app/storage/phone_number.h"
 #include "app/storage/schema.h"
+#include "app/storage/server_location.h"
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
@@ -91,7 +92,7 @@ std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
 {
     // No database, or one from before the list, holds no listed number.
     const QString path = folders::defaultDatabase();
-    if (!QFileInfo::exists(path))
+    if (!serverlocation::isServer(path) && !QFileInfo::exists(path))
         return OptOutKeys();
     Database db;
     std::optional<OptOutKeys> keys;

@@ -4,6 +4,8 @@
 #include "app/storage/send_log.h"
 #include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_list.h"
+#include "app/storage/server_location.h"
+#include "app/storage/server_schema.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
@@ -125,7 +127,18 @@ std::optional<AppError> checkExisting(const QString &path)
         return AppError{ErrorNumber::ReadOnlyDatabase,
                         QStringLiteral("Η βάση δεδομένων «%1» δεν επιτρέπει εγγραφή.").arg(nativePath(path))};
     // A database without any table (an empty file, say) holds nothing to lose.
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt() == 0 && !createBaseTables(db))
+    if (db.tableCount() == 0 && !createBaseTables(db))
+        return db.lastError();
+    return std::nullopt;
+}
+
+std::optional<AppError> ensureServerDatabase(const QString &location)
+{
+    const serverschema::SchemaLock lock(location);
+    Database db;
+    if (!db.open(location) || !serverschema::install(db))
+        return db.lastError();
+    if (db.tableCount() == 0 && !createBaseTables(db))
         return db.lastError();
     return std::nullopt;
 }
@@ -179,6 +192,8 @@ namespace schema {
 
 std::optional<AppError> ensureDefaultDatabase()
 {
+    if (serverlocation::isServer(folders::defaultDatabase()))
+        return ensureServerDatabase(folders::defaultDatabase());
     const QString dir = folders::dataDir();
     const QFileInfo dirInfo(dir);
     if (!dirInfo.isDir() || !dirInfo.isWritable())
@@ -214,6 +229,13 @@ std::optional<AppError> ensureDefaultDatabase()
     return std::nullopt;
 }
 
+void applyDatabaseChoice()
+{
+    const bool server = settingNumber(GetSetting(keys::StartUp, keys::SelItem)) == dbchoice::kServerDatabase;
+    const QString chosen = GetSetting(keys::StartUp, keys::Database);
+    folders::setDefaultDatabase(server && serverlocation::isServer(chosen) ? chosen : QString());
+}
+
 QString phoneBookDatabase()
 {
     if (settingNumber(GetSetting(keys::StartUp, keys::SelItem)) == dbchoice::kOtherDatabase)
@@ -236,6 +258,8 @@ void runUpgradeSteps(int first, int last)
 
 void runStartUpUpgrade()
 {
+    // On a server the steps run once at a time: a second desk starting now waits for the first.
+    const serverschema::SchemaLock lock(folders::defaultDatabase());
     runUpgradeSteps(1, int(upgradeSteps().size()));
     OptOutList::upgrade(folders::defaultDatabase());
 
@@ -262,11 +286,7 @@ void runStartUpUpgrade()
         } else if (!db.execute(QStringLiteral("CREATE UNIQUE INDEX MobileID ON tmpmessages (phone) "))) {
             // From the second start on the index exists: expected, and not shown.
             const AppError error = db.lastError();
-            const bool exists =
-                db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                          {QStringLiteral("MobileID")})
-                    .toInt() > 0;
-            if (!exists)
+            if (!db.hasIndex(QStringLiteral("MobileID")))
                 showStepFailure(error);
         }
     }
@@ -279,6 +299,7 @@ void runStartUpUpgrade()
 
 int prepareDefaultDatabase()
 {
+    applyDatabaseChoice();
     if (const auto problem = ensureDefaultDatabase()) {
         showMessage(problem->description + QStringLiteral("\n\nΤο πρόγραμμα θα τερματιστεί."), Dialogs::Icon::Critical);
         return 1;
