@@ -1,0 +1,256 @@
+// The program's database on a PostgreSQL server: connecting and what the user is told when it
+// fails, the schema made once when desks start together, a lost connection, and two desks at
+// one row. Runs against the throwaway server of the test fixture.
+#include "app/storage/database.h"
+#include "app/storage/database_choice_presets.h"
+#include "app/storage/in_flight_column.h"
+#include "app/storage/recordset.h"
+#include "app/storage/schema.h"
+#include "app/storage/server_location.h"
+#include "app/storage/settings.h"
+#include "common/folders.h"
+#include "common/ui/scripteddialogs.h"
+#include "server_fixture.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <thread>
+
+using namespace orv;
+using testing::ScratchServerDatabase;
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void locationTextRoundTripsWithoutPassword();
+    void passwordIsStoredProtected();
+    void failedConnectionSaysWhatFailed_data();
+    void failedConnectionSaysWhatFailed();
+    void twoDesksStartingTogetherMakeTheSchemaOnce();
+    void lostConnectionIsToldOnceAndTheNextCallReconnects();
+    void onlyOneDeskClaimsARow();
+    void secondSaveOfOneCustomerIsToldTheRecordChanged();
+
+private:
+    std::unique_ptr<ScratchServerDatabase> m_server;
+    ScriptedDialogs *m_dialogs = nullptr;
+};
+
+void TestServer::init()
+{
+    m_dialogs = ScriptedDialogs::install();
+    m_server = std::make_unique<ScratchServerDatabase>();
+    QVERIFY(m_server->isValid());
+    // The program's own choice: this server as its database.
+    QVERIFY(serverlocation::store(m_server->location()));
+    SaveSetting(keys::StartUp, keys::SelItem, QString::number(dbchoice::kServerDatabase));
+    SaveSetting(keys::StartUp, keys::Database, m_server->location().text());
+    schema::applyDatabaseChoice();
+    QCOMPARE(folders::defaultDatabase(), m_server->location().text());
+}
+
+void TestServer::cleanup()
+{
+    folders::setDefaultDatabase(QString());
+    m_server.reset();
+}
+
+void TestServer::locationTextRoundTripsWithoutPassword()
+{
+    const ServerLocation server = m_server->location();
+    const QString text = server.text();
+    QVERIFY(serverlocation::isServer(text));
+    QVERIFY(!text.contains(server.password));
+    const std::optional<ServerLocation> parsed = serverlocation::parse(text);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->host, server.host);
+    QCOMPARE(parsed->port, server.port);
+    QCOMPARE(parsed->database, server.database);
+    QCOMPARE(parsed->user, server.user);
+    QCOMPARE(parsed->sslMode, server.sslMode);
+    QVERIFY(parsed->password.isEmpty());
+    // The stored server gets its password back, so the program's path opens.
+    QCOMPARE(serverlocation::withPassword(text)->password, server.password);
+    Database db(text);
+    QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+    QVERIFY(!serverlocation::isServer(QStringLiteral("/home/u/sms.mdb")));
+}
+
+void TestServer::passwordIsStoredProtected()
+{
+    QFile conf(settings::filePath());
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    const QByteArray text = conf.readAll();
+    QVERIFY(text.contains(m_server->location().database.toUtf8()));
+    QVERIFY(!text.contains(m_server->location().password.toUtf8()));
+    QCOMPARE(serverlocation::stored().password, m_server->location().password);
+}
+
+void TestServer::failedConnectionSaysWhatFailed_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("wrong password") << "password" << ServerError::BadLogin << "ή τον κωδικό πρόσβασης";
+    QTest::newRow("no such user") << "user" << ServerError::BadLogin << "ή τον κωδικό πρόσβασης";
+    QTest::newRow("database missing") << "database" << ServerError::DatabaseMissing << "δεν υπάρχει στον διακομιστή";
+    QTest::newRow("no permission") << "permission" << ServerError::NoPermission << "δεν έχει δικαίωμα σύνδεσης";
+    QTest::newRow("nobody at the port") << "host" << ServerError::ConnectionFailed << "στη θύρα";
+}
+
+void TestServer::failedConnectionSaysWhatFailed()
+{
+    QFETCH(QString, what);
+    QFETCH(int, number);
+    QFETCH(QString, told);
+    ServerLocation server = m_server->location();
+    if (what == "password") {
+        server.password = QStringLiteral("wrong");
+    } else if (what == "user") {
+        server.user = QStringLiteral("nobody");
+    } else if (what == "database") {
+        server.database = QStringLiteral("no_such_database");
+    } else if (what == "permission") {
+        // A login of its own that the database does not let in.
+        QVERIFY(testing::adminExec(QStringLiteral("DROP ROLE IF EXISTS orv_clerk")));
+        QVERIFY(testing::adminExec(QStringLiteral("CREATE ROLE orv_clerk LOGIN PASSWORD 'clerk'")));
+        QVERIFY(testing::adminExec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(server.database)));
+        server.user = QStringLiteral("orv_clerk");
+        server.password = QStringLiteral("clerk");
+    } else {
+        QTcpServer closed; // a port that was free a moment ago and is closed now
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        server.port = closed.serverPort();
+    }
+    Database db;
+    QVERIFY(!db.open(server));
+    QCOMPARE(db.lastError().number, number);
+    QVERIFY2(db.lastError().description.contains(told), qPrintable(db.lastError().description));
+    if (what == "permission") {
+        QVERIFY(testing::adminExec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(server.database)));
+        QVERIFY(testing::adminExec(QStringLiteral("DROP ROLE orv_clerk")));
+    }
+}
+
+void TestServer::twoDesksStartingTogetherMakeTheSchemaOnce()
+{
+    // Both make the base tables and the server functions at the same moment; the lock lets one
+    // do it and the other find it done.
+    std::optional<AppError> first;
+    std::optional<AppError> second;
+    std::thread a([&] { first = schema::ensureDefaultDatabase(); });
+    std::thread b([&] { second = schema::ensureDefaultDatabase(); });
+    a.join();
+    b.join();
+    QVERIFY2(!first, qPrintable(first ? first->text() : QString()));
+    QVERIFY2(!second, qPrintable(second ? second->text() : QString()));
+
+    // The whole start-up upgrade, twice: the second start changes nothing and says nothing.
+    schema::runStartUpUpgrade();
+    schema::runStartUpUpgrade();
+    QVERIFY2(m_dialogs->shown().isEmpty(),
+             qPrintable(m_dialogs->shown().isEmpty() ? QString() : m_dialogs->last().message.text));
+
+    Database db(folders::defaultDatabase());
+    for (const char *table : {"customers", "groups", "MESSAGES", "tmpMESSAGES", "history", "HLR", "OptOut", "sends"})
+        QVERIFY2(db.hasTable(QString::fromLatin1(table)), table);
+    QVERIFY(db.hasIndex(QStringLiteral("MobileID")));
+    QCOMPARE(db.fieldNames(QStringLiteral("customers")).size(), 7);
+    // The queue works as on a file: Greek order, Access patterns, TRUE/FALSE.
+    QVERIFY(db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, 1)"),
+                       {QStringLiteral("Ωραιόπουλος"), QStringLiteral("+306971111111")}));
+    QVERIFY(db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, 1)"),
+                       {QStringLiteral("άλφα"), QStringLiteral("+306992222222")}));
+    QVERIFY(db.lastInsertId() > 0);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT CUSTOMERNAME FROM customers ORDER BY CUSTOMERNAME")).toString(),
+             QStringLiteral("άλφα"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM customers WHERE CUSTOMERNAME LIKE ?"), {"ΩΡΑΙΟ*"}).toInt(),
+             1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM customers WHERE mobile LIKE '+3069[79]#*'")).toInt(), 2);
+}
+
+void TestServer::lostConnectionIsToldOnceAndTheNextCallReconnects()
+{
+    QVERIFY(!schema::ensureDefaultDatabase());
+    Database db(folders::defaultDatabase());
+    QVERIFY(db.execute(QStringLiteral("INSERT INTO groups (GroupName) VALUES ('Πελάτες')")));
+    // The server ends this desk's session, as a restart of the server does.
+    const QString pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+    QVERIFY(testing::adminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+
+    QVERIFY(!db.execute(QStringLiteral("INSERT INTO groups (GroupName) VALUES ('Άλλοι')")));
+    QCOMPARE(db.lastError().number, ServerError::ConnectionFailed);
+    QVERIFY2(db.lastError().description.contains(QStringLiteral("χάθηκε")), qPrintable(db.lastError().description));
+    // The next action connects again; the row of the failed one was not written, the first is kept.
+    QVERIFY2(db.execute(QStringLiteral("INSERT INTO groups (GroupName) VALUES ('Άλλοι')")),
+             qPrintable(db.lastError().text()));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM groups")).toInt(), 2);
+}
+
+void TestServer::onlyOneDeskClaimsARow()
+{
+    QVERIFY(!schema::ensureDefaultDatabase());
+    schema::runStartUpUpgrade();
+    Database deskA(folders::defaultDatabase());
+    QVERIFY(deskA.execute(QStringLiteral("INSERT INTO MESSAGES (PHONE, SENTED) VALUES ('+306971111111', FALSE)")));
+    const int id = int(deskA.lastInsertId());
+    {
+        // Desk A's claim is still uncommitted when desk B asks: B waits for it, then finds it taken.
+        Transaction work(deskA);
+        QCOMPARE(inflight::claim(deskA, id), std::optional<bool>(true));
+        std::optional<bool> claimedByB;
+        std::thread b([&] {
+            Database deskB(folders::defaultDatabase()); // a connection belongs to its thread
+            claimedByB = inflight::claim(deskB, id);
+        });
+        QTest::qWait(200);
+        QVERIFY(work.commit());
+        b.join();
+        QCOMPARE(claimedByB, std::optional<bool>(false));
+    }
+    // A sent row is no one's to claim.
+    QVERIFY(deskA.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=TRUE, InFlight=FALSE WHERE MESSAGEID=?"), {id}));
+    Database deskB(folders::defaultDatabase());
+    QCOMPARE(inflight::claim(deskB, id), std::optional<bool>(false));
+}
+
+void TestServer::secondSaveOfOneCustomerIsToldTheRecordChanged()
+{
+    QVERIFY(!schema::ensureDefaultDatabase());
+    schema::runStartUpUpgrade();
+    Database deskA(folders::defaultDatabase());
+    Database deskB(folders::defaultDatabase());
+    QVERIFY(deskA.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, 1)"),
+                          {QStringLiteral("Νίκος"), QStringLiteral("+306971111111")}));
+    RecordSet a(deskA, QStringLiteral("customers"), {}, RecordSet::Rows::OnDemand);
+    RecordSet b(deskB, QStringLiteral("customers"), {}, RecordSet::Rows::OnDemand);
+    QCOMPARE(a.value("mobile").toString(), QStringLiteral("+306971111111"));
+    QCOMPARE(b.value("mobile").toString(), QStringLiteral("+306971111111"));
+
+    QVERIFY(a.edit());
+    QVERIFY(a.setValue("mobile", "+306972222222"));
+    QVERIFY2(a.save(), qPrintable(a.lastError().text()));
+
+    QVERIFY(b.edit());
+    QVERIFY(b.setValue("CUSTOMERNAME", "Νικόλαος"));
+    QVERIFY(!b.save());
+    QCOMPARE(b.lastError().number, ServerError::RecordChanged);
+    // Nothing was overwritten, and desk B now shows the row as desk A saved it.
+    QCOMPARE(b.value("mobile").toString(), QStringLiteral("+306972222222"));
+    QCOMPARE(deskA.scalar(QStringLiteral("SELECT CUSTOMERNAME FROM customers")).toString(), QStringLiteral("Νίκος"));
+    // Saved again from what it now shows, the change goes in.
+    QVERIFY(b.edit());
+    QVERIFY(b.setValue("CUSTOMERNAME", "Νικόλαος"));
+    QVERIFY2(b.save(), qPrintable(b.lastError().text()));
+    QCOMPARE(deskA.scalar(QStringLiteral("SELECT CUSTOMERNAME FROM customers")).toString(),
+             QStringLiteral("Νικόλαος"));
+}
+
+QTEST_MAIN(TestServer)
+#include "tst_server.moc"
