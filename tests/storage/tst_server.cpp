@@ -7,6 +7,7 @@
 #include "app/storage/recordset.h"
 #include "app/storage/schema.h"
 #include "app/storage/server_location.h"
+#include "app/storage/server_move.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void lostConnectionIsToldOnceAndTheNextCallReconnects();
     void onlyOneDeskClaimsARow();
     void secondSaveOfOneCustomerIsToldTheRecordChanged();
+    void movingThePhoneBookTwiceCopiesItOnce();
 
 private:
     std::unique_ptr<ScratchServerDatabase> m_server;
@@ -250,6 +252,68 @@ void TestServer::secondSaveOfOneCustomerIsToldTheRecordChanged()
     QVERIFY2(b.save(), qPrintable(b.lastError().text()));
     QCOMPARE(deskA.scalar(QStringLiteral("SELECT CUSTOMERNAME FROM customers")).toString(),
              QStringLiteral("Νικόλαος"));
+}
+
+void TestServer::movingThePhoneBookTwiceCopiesItOnce()
+{
+    // The desk's own file, made and filled as the program does.
+    folders::setDefaultDatabase(QString());
+    QVERIFY(!schema::ensureDefaultDatabase());
+    schema::runStartUpUpgrade();
+    Database file(folders::localDatabase());
+    const QStringList fill = {
+        "INSERT INTO groups (GroupName) VALUES ('Πελάτες')",
+        "INSERT INTO groups (GroupName) VALUES ('Προμηθευτές')",
+        "INSERT INTO customers (CUSTOMERNAME, mobile, groupID, Variable1) VALUES ('Νίκος', '+306971111111', 1, '10%')",
+        "INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('Σοφία', '+306992222222', 2)",
+        "INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('Ελένη', '+306943333333', 2)",
+        "INSERT INTO sends (SendTime, SMSFrom, MESSAGE) VALUES ('2026-12-01T10:00:00', 'Shop', 'Γεια')",
+        "INSERT INTO MESSAGES (MDATE, CUSTOMERID, PHONE, MESSAGE, SENTED, Msgid, SendID) VALUES "
+        "('2026-12-01T10:00:00', 1, '+306971111111', 'Γεια', TRUE, 'id-1', 1)",
+        "INSERT INTO MESSAGES (MDATE, CUSTOMERID, PHONE, SENTED) VALUES ('2026-12-20T09:00:00', 2, '+306992222222', "
+        "FALSE)",
+        "INSERT INTO OptOut (Phone, Added) VALUES ('+306943333333', '2026-12-02T08:00:00')",
+    };
+    for (const QString &statement : fill)
+        QVERIFY2(file.execute(statement), qPrintable(statement + ": " + file.lastError().text()));
+
+    // The server knows one of the groups and one of the customers already (another desk's number).
+    folders::setDefaultDatabase(m_server->location().text());
+    QVERIFY(!schema::ensureDefaultDatabase());
+    schema::runStartUpUpgrade();
+    Database server(folders::defaultDatabase());
+    QVERIFY(server.execute("INSERT INTO groups (GroupName) VALUES ('ΠΕΛΆΤΕΣ')"));
+    QVERIFY(server.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('Ν. Π.', '6992222222', 1)"));
+
+    AppError error;
+    const std::optional<servermove::Counts> first = servermove::copyPhoneBook(file, server, &error);
+    QVERIFY2(first, qPrintable(error.text()));
+    QCOMPARE(first->groups, 1);
+    QCOMPARE(first->customers, 2);
+    QCOMPARE(first->variables, 1);
+    QCOMPARE(first->sent, 1);
+    QCOMPARE(first->queued, 1);
+    QCOMPARE(first->optOut, 1);
+    QVERIFY(servermove::summary(*first).contains(QStringLiteral("Πελάτες: 2 (με μεταβλητές: 1)")));
+    // Copied customers land in the server's group of the same name, and sent rows keep their send.
+    QCOMPARE(server.scalar("SELECT count(*) FROM customers c, groups g WHERE c.groupID = g.GroupID AND "
+                           "g.GroupName = 'Προμηθευτές'")
+                 .toInt(),
+             1);
+    QCOMPARE(server.scalar("SELECT s.SMSFrom FROM MESSAGES m, sends s WHERE m.SendID = s.SendID").toString(),
+             QStringLiteral("Shop"));
+
+    const std::optional<servermove::Counts> again = servermove::copyPhoneBook(file, server, &error);
+    QVERIFY2(again, qPrintable(error.text()));
+    QCOMPARE(again->customers + again->groups + again->sent + again->queued + again->optOut, 0);
+    QCOMPARE(server.scalar("SELECT count(*) FROM customers").toInt(), 3);
+    QCOMPARE(server.scalar("SELECT count(*) FROM MESSAGES").toInt(), 2);
+
+    // A failure part-way leaves the server as it was.
+    QVERIFY(file.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('Νέος', '+306945555555', 1)"));
+    QVERIFY(server.execute("ALTER TABLE OptOut RENAME TO OptOutGone"));
+    QVERIFY(!servermove::copyPhoneBook(file, server, &error));
+    QCOMPARE(server.scalar("SELECT count(*) FROM customers").toInt(), 3);
 }
 
 QTEST_MAIN(TestServer)
