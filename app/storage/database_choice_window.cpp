@@ -3,9 +3,11 @@
 #include "app/storage/database_choice_presets.h"
 #include "app/storage/schema.h"
 #include "app/storage/server_choice_box.h"
+#include "app/storage/server_move.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -102,6 +104,7 @@ Form1::Form1(Hooks hooks, QWidget *parent)
     m_serverBox = new ServerChoiceBox(this);
     m_serverBox->setVisible(false);
     layout->addWidget(m_serverBox);
+    connect(m_serverBox, &ServerChoiceBox::moveRequested, this, &Form1::moveToServer);
     // The server's fields are shown while it is chosen; the window grows to hold them.
     connect(option10, &QRadioButton::toggled, this, [this](bool on) {
         m_serverBox->setVisible(on);
@@ -239,6 +242,34 @@ bool Form1::chooseServer()
     }
     schema::runStartUpUpgrade();
     return true;
+}
+
+void Form1::moveToServer()
+{
+    if (!askYesNo(QStringLiteral("Να αντιγραφούν στον διακομιστή οι πελάτες, οι ομάδες, τα μηνύματα προς αποστολή, τα "
+                                 "σταλμένα μηνύματα και οι αριθμοί που δεν δέχονται μηνύματα αυτού του υπολογιστή; "
+                                 "Όσοι αριθμοί υπάρχουν ήδη στον διακομιστή δεν αντιγράφονται ξανά."),
+                  QString(), this) ||
+        !chooseServer())
+        return;
+    std::optional<servermove::Counts> counts;
+    AppError error;
+    {
+        const WaitCursor busy;
+        Database file(folders::localDatabase());
+        Database server(folders::defaultDatabase());
+        if (!file.isOpen())
+            error = file.lastError();
+        else if (!server.isOpen())
+            error = server.lastError();
+        else
+            counts = servermove::copyPhoneBook(file, server, &error);
+    }
+    if (counts)
+        showMessage(servermove::summary(*counts), Dialogs::Icon::Information, QString(), this);
+    else
+        showMessage(error.text() + QStringLiteral("\n\nΔεν μεταφέρθηκε τίποτα."), Dialogs::Icon::Critical, QString(),
+                    this);
 }
 
 } // namespace orv

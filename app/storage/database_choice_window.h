@@ -48,6 +48,8 @@ private:
     void cmdNav_Click();
     // OK with the server chosen: connects, stores it and makes its tables; false (told) when it fails.
     bool chooseServer();
+    // "Μεταφορά του καταλόγου": chooses the server, then copies the desk's phone book to it.
+    void moveToServer();
     int selectedOption() const;
 
     Hooks m_hooks;

@@ -41,8 +41,12 @@ ServerChoiceBox::ServerChoiceBox(QWidget *parent) : QGroupBox(QStringLiteral("Σ
     form->addRow(QStringLiteral("Όνομα χρήστη"), txtUser);
     form->addRow(QStringLiteral("Κωδικός"), txtPassword);
     form->addRow(QStringLiteral("SSL"), cboSslMode);
+    cmdMoveToServer = new QPushButton(QStringLiteral("Μεταφορά του καταλόγου"), this);
+    cmdMoveToServer->setObjectName(QStringLiteral("cmdMoveToServer"));
     form->addRow(QString(), cmdTestConnection);
+    form->addRow(QString(), cmdMoveToServer);
     connect(cmdTestConnection, &QPushButton::clicked, this, &ServerChoiceBox::cmdTestConnection_Click);
+    connect(cmdMoveToServer, &QPushButton::clicked, this, &ServerChoiceBox::moveRequested);
 }
 
 ServerLocation ServerChoiceBox::location() const

@@ -29,6 +29,10 @@ public:
     // An empty host, database or user name, told in Greek; nothing when all are there.
     std::optional<QString> missingField() const;
 
+Q_SIGNALS:
+    // "Μεταφορά του καταλόγου": the window moves the desk's phone book to this server.
+    void moveRequested();
+
 private:
     void cmdTestConnection_Click();
 
@@ -39,6 +43,7 @@ private:
     QLineEdit *txtPassword;
     QComboBox *cboSslMode;
     QPushButton *cmdTestConnection;
+    QPushButton *cmdMoveToServer;
 };
 
 } // namespace orv

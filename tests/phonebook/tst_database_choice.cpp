@@ -1,5 +1,6 @@
 #include "app/storage/database.h"
 #include "app/storage/database_choice_window.h"
+#include "app/storage/schema.h"
 #include "app/storage/server_location.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void copiedOldPhoneBookSelectsDefaultDatabase();
     void editOpensPhoneBook();
     void serverChoiceTestsConnectsAndStores();
+    void moveCopiesThePhoneBookToTheServer();
 
 private:
     static void store(const QString &selItem, const QString &database);
@@ -205,6 +207,36 @@ void TestDatabaseChoice::serverChoiceTestsConnectsAndStores()
     again.findChild<QRadioButton *>("Option7")->setChecked(true);
     pressOk(again);
     QCOMPARE(folders::defaultDatabase(), folders::localDatabase());
+}
+
+void TestDatabaseChoice::moveCopiesThePhoneBookToTheServer()
+{
+    folders::setDefaultDatabase(QString());
+    QVERIFY(!schema::ensureDefaultDatabase());
+    {
+        Database file(folders::localDatabase());
+        QVERIFY(file.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('Νίκος', '+306971111111', 1)"));
+    }
+    testing::ScratchServerDatabase server;
+    QVERIFY(server.isValid());
+    Form1 window;
+    window.findChild<QRadioButton *>("Option10")->setChecked(true);
+    const auto type = [&](const char *name, const QString &text) { window.findChild<QLineEdit *>(name)->setText(text); };
+    type("txtHost", server.location().host);
+    window.findChild<QSpinBox *>("txtPort")->setValue(server.location().port);
+    type("txtDatabase", server.location().database);
+    type("txtUser", server.location().user);
+    type("txtPassword", server.location().password);
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    window.findChild<QPushButton *>("cmdMoveToServer")->click();
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Information);
+    QVERIFY2(m_dialogs->last().message.text.contains(QStringLiteral("Πελάτες: 1")),
+             qPrintable(m_dialogs->last().message.text));
+    QCOMPARE(GetSetting(keys::StartUp, keys::SelItem), QStringLiteral("10"));
+    Database db(folders::defaultDatabase());
+    QCOMPARE(db.scalar("SELECT CUSTOMERNAME FROM customers").toString(), QStringLiteral("Νίκος"));
+    folders::setDefaultDatabase(QString());
 }
 
 QTEST_MAIN(TestDatabaseChoice)
