@@ -85,7 +85,12 @@ double runSeconds(Database &db, int rows)
     if (!requeue(db, rows))
         return -1;
     SendRun run(db);
-    const double elapsed = bench::seconds([&] { run.run(runInputs()); });
+    const double elapsed = bench::seconds([&] {
+        QEventLoop loop;
+        QObject::connect(&run, &SendRun::finished, &loop, &QEventLoop::quit);
+        if (run.start(runInputs(), AccountSnapshot::current()))
+            loop.exec();
+    });
     if (db.scalar(QStringLiteral("SELECT count(*) FROM MESSAGES WHERE SENTED=TRUE")).toInt() != rows)
         return -1;
     return elapsed;

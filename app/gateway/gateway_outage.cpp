@@ -36,11 +36,29 @@ QString queuedMessagesPhrase(int queued)
         .arg(queued);
 }
 
-QString gatewayGoneText(int sent, int queued)
+QString maybeSentPhrase(int maybeSent)
+{
+    if (maybeSent == 1)
+        return QStringLiteral("1 μήνυμα ίσως στάλθηκε: έφτασε στον server αλλά η απάντησή του δεν ήρθε, και η "
+                              "επόμενη αποστολή θα ρωτήσει πριν το ξαναστείλει");
+    return QStringLiteral("%1 μηνύματα ίσως στάλθηκαν: έφτασαν στον server αλλά η απάντησή του δεν ήρθε, και η "
+                          "επόμενη αποστολή θα ρωτήσει πριν τα ξαναστείλει")
+        .arg(maybeSent);
+}
+
+QString runCountsText(int sent, int maybeSent, int queued)
+{
+    QString text = sentMessagesPhrase(sent) + QStringLiteral("· ");
+    if (maybeSent > 0)
+        text += maybeSentPhrase(maybeSent) + QStringLiteral("· ");
+    return text + queuedMessagesPhrase(queued);
+}
+
+QString gatewayGoneText(int sent, int queued, int maybeSent)
 {
     return QStringLiteral("Η σύνδεση με τον server αποστολής χάθηκε (δεν απαντά ή δεν δέχεται σύνδεση) και η "
                           "αποστολή σταμάτησε. ") +
-           sentMessagesPhrase(sent) + QStringLiteral("· ") + queuedMessagesPhrase(queued);
+           runCountsText(sent, maybeSent, queued);
 }
 
 } // namespace orv

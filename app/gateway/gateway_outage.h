@@ -28,8 +28,12 @@ private:
 QString sentMessagesPhrase(int sent);
 // "το 1 μήνυμα που απομένει παραμένει στη λίστα αποστολής…" / "τα N μηνύματα που απομένουν…".
 QString queuedMessagesPhrase(int queued);
-// The one message of work stopped because the gateway went away: how many messages went out and
-// that the other `queued` ones wait in the queue for the next run.
-QString gatewayGoneText(int sent, int queued);
+// "1 μήνυμα ίσως στάλθηκε…" / "N μηνύματα ίσως στάλθηκαν…": posts the gateway never answered.
+QString maybeSentPhrase(int maybeSent);
+// How many went out, how many may have (posts without an answer, none: left out) and how many
+// wait in the queue for the next run: "Στάλθηκαν 4 μηνύματα· … · τα 5 μηνύματα που απομένουν …".
+QString runCountsText(int sent, int maybeSent, int queued);
+// The one message of work stopped because the gateway went away, with the counts of runCountsText.
+QString gatewayGoneText(int sent, int queued, int maybeSent = 0);
 
 } // namespace orv

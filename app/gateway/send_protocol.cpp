@@ -70,6 +70,16 @@ static bool scheduledInFuture(const SendWindowRequest &request)
 // as typed; the engine posts values as given.
 SendPairs sendWindowPairs(const SendWindowRequest &request)
 {
+    AccountSnapshot flags;
+    flags.cosmoteGr = state::CosmoteGr;
+    flags.vodafoneGr = state::VodafoneGr;
+    flags.qGr = state::QGr;
+    flags.provider = state::AccountProvider;
+    return sendWindowPairs(request, flags);
+}
+
+SendPairs sendWindowPairs(const SendWindowRequest &request, const AccountSnapshot &account)
+{
     const QDateTime now = Clock::currentDateTime();
     const QString username = net::encodeFormText(request.username);
     return {
@@ -82,11 +92,11 @@ SendPairs sendWindowPairs(const SendWindowRequest &request)
         {QStringLiteral("rid"), username},
         {QStringLiteral("DelayUntil"),
          scheduledInFuture(request) ? sendWindowDelayUntil(request.date, request.hour, request.minute) : QString()},
-        {QStringLiteral("cosmote_gr"), state::CosmoteGr},
-        {QStringLiteral("vodafone_gr"), state::VodafoneGr},
-        {QStringLiteral("q_gr"), state::QGr},
+        {QStringLiteral("cosmote_gr"), account.cosmoteGr},
+        {QStringLiteral("vodafone_gr"), account.vodafoneGr},
+        {QStringLiteral("q_gr"), account.qGr},
         {QStringLiteral("validity"), QString::number(request.validityHours * 60)},
-        {QStringLiteral("mGUI"), state::AccountProvider},
+        {QStringLiteral("mGUI"), account.provider},
         {QStringLiteral("SMSDriverDelivery"), now.toString(QStringLiteral("yyyyMMdd")) +
                                                   now.toString(QStringLiteral("HHmmss")) +
                                                   net::encodeFormText(request.username.trimmed())},

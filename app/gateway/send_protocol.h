@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/gateway/account_snapshot.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -39,8 +41,10 @@ struct SendWindowRequest
     int validityHours = 12;
 };
 
-// The 14 pairs of a send-window request. Account flags and provider come from the program-wide
-// values; "DelayUntil" only when the chosen moment lies after now (orv::Clock).
+// The 14 pairs of a send-window request, with the account flags and provider of `account`;
+// "DelayUntil" only when the chosen moment lies after now (orv::Clock).
+SendPairs sendWindowPairs(const SendWindowRequest &request, const AccountSnapshot &account);
+// The same with the program's flags as they are now (window's thread only).
 SendPairs sendWindowPairs(const SendWindowRequest &request);
 // "d/m/yyyy%20hh:mm:00" (hour and minute trimmed, no leading zeros in the date).
 QString sendWindowDelayUntil(const QDate &date, const QString &hour, const QString &minute);

@@ -236,9 +236,13 @@ void frmOptOut::reload()
 {
     m_model->setEntries(m_list->entries(txtSearch->text()));
     const int total = m_list->count();
-    lblCount->setText(txtSearch->text().trimmed().isEmpty()
-                          ? QStringLiteral("Αριθμοί στη λίστα : %1").arg(total)
-                          : QStringLiteral("Βρέθηκαν %1 από %2").arg(m_model->rowCount()).arg(total));
+    const int found = m_model->rowCount();
+    if (txtSearch->text().trimmed().isEmpty())
+        lblCount->setText(QStringLiteral("Αριθμοί στη λίστα : %1").arg(total));
+    else
+        lblCount->setText((found == 1 ? QStringLiteral("Βρέθηκε %1 από %2") : QStringLiteral("Βρέθηκαν %1 από %2"))
+                              .arg(found)
+                              .arg(total));
 }
 
 QStringList frmOptOut::selectedNumbers() const

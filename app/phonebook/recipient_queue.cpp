@@ -38,13 +38,16 @@ bool queueRecipients(Database &db, const QList<QueueRow> &rows, bool deleteUnsen
     const QString personal = QStringLiteral(
         "INSERT INTO MESSAGES (MDATE, CUSTOMERID, CUSTOMERNAME, PHONE, SENTED, Variable1, Variable2, Variable3) "
         "VALUES (?, ?, ?, ?, FALSE, ?, ?, ?)");
-    // The choosers grey listed customers out; a listed number never enters the queue from here.
-    const OptOutKeys optedOut = OptOutList::currentKeys().value_or(OptOutKeys());
+    // The choosers grey listed customers out; a listed number never enters the queue from here,
+    // and nothing does while the list cannot be read.
+    const std::optional<OptOutKeys> optedOut = OptOutList::currentKeys(error);
+    if (!optedOut)
+        return false;
     Transaction work(db);
     if (deleteUnsent && !db.execute(QStringLiteral("delete * from MESSAGES where sented=false")))
         return fail();
     for (const QueueRow &row : rows) {
-        if (optedOut.isListed(row.phone))
+        if (optedOut->isListed(row.phone))
             continue;
         QVariantList values = {today, row.customerId, row.name, row.phone};
         const bool personalised = withVariables && row.variables;

@@ -32,7 +32,9 @@ struct QueueRow
 int unsentCount(Database &db);
 
 // Deletes the unsent rows when asked to, then appends `rows` in their order, all in one
-// transaction; rows whose number is on the opt-out list are left out. A database whose MESSAGES lacks the variable fields gets the rows without them.
+// transaction; rows whose number is on the opt-out list are left out, and nothing is queued when
+// the list cannot be read. A database whose MESSAGES lacks the variable fields gets the rows
+// without them.
 bool queueRecipients(Database &db, const QList<QueueRow> &rows, bool deleteUnsent, AppError *error);
 
 } // namespace recipientqueue

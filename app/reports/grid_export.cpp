@@ -56,7 +56,7 @@ QString ModelGridSource::text(int row, int column) const
 
 QueryGridSource::QueryGridSource(Database &db, const QString &statement, const QVariantList &params, int rows,
                                  const QAbstractItemModel *shown, Display display)
-    : m_db(db), m_statement(statement), m_params(params), m_rows(std::max(rows, 0)), m_display(display)
+    : m_db(db), m_statement(statement), m_params(params), m_rows(std::max(rows, 0)), m_display(std::move(display))
 {
     for (int column = 0; column < shown->columnCount(); ++column)
         m_headers.append(shown->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
@@ -68,7 +68,7 @@ QString QueryGridSource::text(int row, int column) const
         return {};
     if (row == 0)
         return m_headers.at(column - 1);
-    return seek(row - 1) ? m_display(m_query.value(column - 1)) : QString();
+    return seek(row - 1) ? m_display(column - 1, m_query.value(column - 1)) : QString();
 }
 
 bool QueryGridSource::seek(int record) const

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class QAbstractItemModel;
@@ -47,12 +48,12 @@ private:
 // A grid over a query, read from the database row by row as an export walks it, so that a
 // list of any length costs one row of memory: the headers of `shown` (the model the list is
 // shown with) as row 0, an empty selector column 0, and below them `rows` rows of the query,
-// each value as `display` writes it. Reading the rows in order is fast; going back reads the
+// each value as `display` writes it for its field (counted from 0). Reading the rows in order is fast; going back reads the
 // query again from its start. Rows the query no longer has read as "".
 class QueryGridSource final : public GridSource
 {
 public:
-    using Display = QString (*)(const QVariant &value);
+    using Display = std::function<QString(int field, const QVariant &value)>;
     QueryGridSource(Database &db, const QString &statement, const QVariantList &params, int rows,
                     const QAbstractItemModel *shown, Display display);
     int rowCount() const override { return m_rows + 1; }

@@ -47,12 +47,17 @@ bool MessageListModel::setListQuery(const ListQuery &list, Database &db, AppErro
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const
 {
-    // The grid shows a delivery status in Greek; the edit role keeps the stored word.
-    if (role == Qt::DisplayRole && m_messages && index.column() == kStatusField)
-        return statusText(displayText(QSqlQueryModel::data(index, role)));
+    // The edit role keeps the stored word.
     if (role == Qt::DisplayRole)
-        return displayText(QSqlQueryModel::data(index, role));
+        return cellText(index.column(), QSqlQueryModel::data(index, role), m_messages);
     return QSqlQueryModel::data(index, role);
+}
+
+QString MessageListModel::cellText(int field, const QVariant &value, bool messages)
+{
+    if (messages && field == kStatusField)
+        return statusText(displayText(value));
+    return displayText(value);
 }
 
 QVariant MessageListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -23,6 +23,9 @@ public:
 
     // The text a grid cell shows for a stored value.
     static QString displayText(const QVariant &value);
+    // The same for a field of a list: a message list shows its statuses in Greek. The exports
+    // write what the grid shows, so they call this too.
+    static QString cellText(int field, const QVariant &value, bool messages);
 
 private:
     bool m_messages = true;

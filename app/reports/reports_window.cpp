@@ -401,7 +401,9 @@ QueryGridSource frmAnafores::listForExport()
 {
     return QueryGridSource(m_store.database(), m_query.sql, m_query.parameters,
                            m_store.count(m_query, nullptr).value_or(m_model->rowCount()), m_model,
-                           &MessageListModel::displayText);
+                           [messages = m_query.messages](int field, const QVariant &value) {
+                               return MessageListModel::cellText(field, value, messages);
+                           });
 }
 
 // Binds the list to a query and shows its record count; on failure the list stays as it was.
@@ -447,7 +449,7 @@ void frmAnafores::applyColumnLayout()
         MSFlexGrid1->setColumnHidden(section, m_query.messages);
 }
 
-// After a check: listed rows whose status is exactly "Success" or "Delivered", and the others.
+// After a check: the listed rows by what their statuses say of delivery.
 StatusTally frmAnafores::finalTally()
 {
     StatusTally tally;

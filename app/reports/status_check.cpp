@@ -67,15 +67,15 @@ QString statusRequestPath(StatusRequest request, const QString &msgid, const QSt
 void StatusTally::add(const QString &status)
 {
     ++records;
-    if (status == u"Success" || status == u"Delivered")
-        ++succeeded;
-    else
-        ++unknown;
+    counts.add(deliveryOf(status));
 }
 
 QString StatusTally::text() const
 {
-    return QStringLiteral("Εγγραφές : %1 | Επιτυχία : %2 | Άγνωστα : %3").arg(records).arg(succeeded).arg(unknown);
+    QString text = QStringLiteral("Εγγραφές : %1").arg(records);
+    for (const Delivery delivery : {Delivery::Delivered, Delivery::Failed, Delivery::Pending, Delivery::Unknown})
+        text += QStringLiteral(" | %1 : %2").arg(deliveryCaption(delivery)).arg(counts.of(delivery));
+    return text;
 }
 
 } // namespace orv::reports

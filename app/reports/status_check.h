@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/reports/send_report.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -23,15 +25,15 @@ StatusRequest statusRequestFor(const QVariant &status);
 // A '+' of a phone number goes out as it is; line breaks are left to the URL layer.
 QString statusRequestPath(StatusRequest request, const QString &msgid, const QString &phone);
 
-// The final tally of a check: rows whose status is exactly "Success" or "Delivered", and all others.
+// The final tally of a check, each status classed by deliveryOf() as the sends view classes it,
+// so both windows give the same figures for the same rows.
 struct StatusTally
 {
     int records = 0;
-    int succeeded = 0;
-    int unknown = 0;
+    DeliveryCounts counts;
 
     void add(const QString &status);
-    // "Εγγραφές : N | Επιτυχία : S | Άγνωστα : U"
+    // "Εγγραφές : 18 | Παραδόθηκαν : 10 | Απέτυχαν : 2 | Σε αναμονή : 0 | Άγνωστη κατάσταση : 6"
     QString text() const;
 };
 

@@ -11,12 +11,16 @@
 #include "common/net/formtext.h"
 #include "common/ui/desktop.h"
 #include "common/ui/dialogs.h"
-#include "common/ui/wait_cursor.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace orv::numbercheck {
 
@@ -71,21 +75,29 @@ QString foundQuestion(int finds)
                           "σας;");
 }
 
+// "Ελέγχθηκαν 3 από 4 αριθμούς" / "Ελέγχθηκε 1 από 4 αριθμούς".
+static QString lookedPhrase(int looked, int total)
+{
+    return (looked == 1 ? QStringLiteral("Ελέγχθηκε 1 από %1 αριθμούς").arg(total)
+                        : QStringLiteral("Ελέγχθηκαν %1 από %2 αριθμούς").arg(looked).arg(total));
+}
+
 QString checkStoppedMessage(int looked, int total)
 {
     return QStringLiteral("Ο έλεγχος των αριθμών δεν μπόρεσε να γίνει: η σύνδεση με τον server ελέγχου χάθηκε (δεν "
-                          "απαντά ή δεν δέχεται σύνδεση). Ελέγχθηκαν %1 από %2 αριθμούς· όσοι δεν ελέγχθηκαν "
-                          "έμειναν στη λίστα αποστολής.")
-        .arg(looked)
-        .arg(total);
+                          "απαντά ή δεν δέχεται σύνδεση). ") +
+           lookedPhrase(looked, total) + QStringLiteral("· όσοι δεν ελέγχθηκαν έμειναν στη λίστα αποστολής.");
 }
 
 QString incompleteNoFindsMessage(int looked, int failed)
 {
-    return QStringLiteral("Δεν βρέθηκαν αριθμοί που δεν ανήκουν σε κανένα συνδρομητή ανάμεσα στους %1 που "
-                          "ελέγχθηκαν· για %2 αριθμούς ο έλεγχος δεν μπόρεσε να γίνει.")
-        .arg(looked)
-        .arg(failed);
+    return (looked == 1 ? QStringLiteral("Δεν βρέθηκαν αριθμοί που δεν ανήκουν σε κανένα συνδρομητή: ο 1 που "
+                                         "ελέγχθηκε ανήκει σε συνδρομητή")
+                        : QStringLiteral("Δεν βρέθηκαν αριθμοί που δεν ανήκουν σε κανένα συνδρομητή ανάμεσα στους "
+                                         "%1 που ελέγχθηκαν")
+                              .arg(looked)) +
+           (failed == 1 ? QStringLiteral("· για 1 αριθμό ο έλεγχος δεν μπόρεσε να γίνει.")
+                        : QStringLiteral("· για %1 αριθμούς ο έλεγχος δεν μπόρεσε να γίνει.").arg(failed));
 }
 
 QString lookupFailedMessage(const QString &phone, const AppError &error)
@@ -163,7 +175,7 @@ QStringList phonesOfQueue()
 {
     QStringList phones;
     Database db(sendqueue::databasePath());
-    QSqlQuery query = db.query(sendqueue::QueueQuery);
+    QSqlQuery query = db.forwardQuery(sendqueue::QueueQuery);
     while (query.next())
         phones.append(query.value(sendqueue::PhoneColumn).toString());
     return phones;
@@ -175,114 +187,230 @@ int queueCount()
     return db.isOpen() ? sendqueue::count(db) : 0;
 }
 
-// Looks up one phone: the answer, or nothing. An error page of the server is reported for that
-// phone; a lookup that reached no server gives its failure for the outage rule instead.
-std::optional<Answer> lookUp(const QString &phone, QWidget *parent, net::Failure *failure)
-{
-    const net::Reply reply = fetchUrl(lookupUrl(quicksend::vendorWebHost(), GetSetting(keys::StartUp, keys::Username),
-                                                GetSetting(keys::StartUp, keys::Password), phone));
-    *failure = reply.answered() ? net::Failure::None : reply.failure;
-    // A reply whose transfer broke off after the status line is taken as far as it arrived.
-    if (reply.answered() && reply.status < 400)
-        return parseReply(replyText(reply.body));
-    if (reply.answered()) {
-        const WaitCursor::Pause normal;
-        showMessage(lookupFailedMessage(phone, fetchError(reply)), Dialogs::Icon::Critical, QString(), parent);
-    }
-    return std::nullopt;
-}
-
-void lookUpAll(const Hooks &hooks, Result &result)
-{
-    const QStringList phones = phonesOfQueue();
-    const int total = int(std::count_if(phones.begin(), phones.end(),
-                                        [](const QString &phone) { return phone.size() >= MinimumLookupLength; }));
-    Database hlr(folders::defaultDatabase());
-    Database queue(sendqueue::databasePath());
-    if (!hlr.isOpen())
-        showError(hlr.lastError(), hooks.parent);
-    const WaitCursor wait;
-    GatewayOutage outage;
-    for (int i = 0; i < phones.size(); ++i) {
-        const QString &phone = phones.at(i);
-        if (phone.size() >= MinimumLookupLength) {
-            net::Failure failure = net::Failure::None;
-            if (const std::optional<Answer> answer = lookUp(phone, hooks.parent, &failure)) {
-                ++result.looked;
-                if (hlr.isOpen() && !addHlrRow(hlr, Clock::currentDateTime(), phone, *answer))
-                    showError(hlr.lastError(), hooks.parent);
-                if (answer->unknownSubscriber) {
-                    if (removeFirstQueued(queue, phone) < 0)
-                        showError(queue.lastError(), hooks.parent);
-                    if (!appendResult(phone))
-                        showError({ErrorNumber::PathFileAccess, resultFile()}, hooks.parent);
-                    ++result.finds;
-                }
-            } else {
-                ++result.failed;
-            }
-            if (outage.record(failure)) {
-                result.stopped = true;
-                const WaitCursor::Pause normal;
-                showMessage(checkStoppedMessage(result.looked, total), Dialogs::Icon::Critical, QString(),
-                            hooks.parent);
-                return;
-            }
-        }
-        if (hooks.showProgress)
-            hooks.showProgress(progressText(i + 1, int(phones.size()), result.finds));
-        QCoreApplication::processEvents();
-    }
-}
-
-void removeFromPhoneBook(const Hooks &hooks, Result &result)
-{
-    Database book(schema::phoneBookDatabase());
-    if (!book.isOpen()) {
-        showError(book.lastError(), hooks.parent);
-        return;
-    }
-    for (const QString &phone : readResultFile()) {
-        const int removed = removeFirstCustomer(book, phone);
-        if (removed < 0)
-            showError(book.lastError(), hooks.parent);
-        else
-            result.customersRemoved += removed;
-    }
-}
-
 } // namespace
 
-Result run(const Hooks &hooks)
+QString checkCancelledMessage(int looked, int total)
 {
-    Result result;
+    return QStringLiteral("Ο έλεγχος των αριθμών διακόπηκε. ") + lookedPhrase(looked, total) +
+           QStringLiteral("· όσοι δεν ελέγχθηκαν έμειναν στη λίστα αποστολής.");
+}
+
+// The lookups on the worker thread, with everything they need taken at start.
+struct NumberCheck::Worker
+{
+    QStringList phones;
+    QString webHost;
+    QString username;
+    QString password;
+    QString queuePath;
+    QString hlrPath;
+    QString resultPath;
+    net::HttpClient client{programAgentName()};
+    std::unique_ptr<net::HttpConnection> connection;
+    std::mutex connectionMutex; // guards connection against stop() from the window's thread
+    std::atomic<bool> stopping = false;
+    std::function<void(const QString &)> tell;        // an error box, handed to the window's thread
+    std::function<void(int row, int finds)> progress; // likewise
+    int total = 0;
+
+    // Looks up one phone: the answer, or nothing. An error page of the server is reported for that
+    // phone; a lookup that reached no server gives its failure for the outage rule instead.
+    std::optional<Answer> lookUp(const QString &phone, net::Failure *failure)
+    {
+        const QUrl url = net::urlFromText(lookupUrl(webHost, username, password, phone));
+        net::Reply reply;
+        {
+            std::lock_guard lock(connectionMutex);
+            if (!connection && url.isValid())
+                connection = net::HttpConnection::open(client, url.host() + u':' + QString::number(url.port(80)));
+        }
+        if (!connection || stopping) {
+            reply.failure = stopping ? net::Failure::Cancelled : net::Failure::InvalidAddress;
+        } else {
+            const QByteArray path = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+            reply = connection->exchange("GET", path.isEmpty() ? QByteArray("/") : path, QString(), QByteArray());
+        }
+        *failure = reply.answered() ? net::Failure::None : reply.failure;
+        // A reply whose transfer broke off after the status line is taken as far as it arrived.
+        if (reply.answered() && reply.status < 400)
+            return parseReply(replyText(reply.body));
+        if (reply.answered())
+            tell(lookupFailedMessage(phone, fetchError(reply)));
+        return std::nullopt;
+    }
+
+    Result run()
+    {
+        Result result;
+        result.ran = true;
+        Database hlr(hlrPath);
+        Database queue(queuePath);
+        if (!hlr.isOpen())
+            tell(hlr.lastError().text());
+        GatewayOutage outage;
+        QElapsedTimer shown;
+        for (int i = 0; i < phones.size(); ++i) {
+            if (stopping) {
+                result.cancelled = true;
+                break;
+            }
+            const QString &phone = phones.at(i);
+            if (phone.size() >= MinimumLookupLength) {
+                net::Failure failure = net::Failure::None;
+                if (const std::optional<Answer> answer = lookUp(phone, &failure)) {
+                    ++result.looked;
+                    if (hlr.isOpen() && !addHlrRow(hlr, Clock::currentDateTime(), phone, *answer))
+                        tell(hlr.lastError().text());
+                    if (answer->unknownSubscriber) {
+                        if (removeFirstQueued(queue, phone) < 0)
+                            tell(queue.lastError().text());
+                        if (!quicksend::appendLog(resultPath, phone))
+                            tell(AppError{ErrorNumber::PathFileAccess, resultPath}.text());
+                        ++result.finds;
+                    }
+                } else if (failure == net::Failure::Cancelled) {
+                    result.cancelled = true;
+                    break;
+                } else {
+                    ++result.failed;
+                }
+                if (outage.record(failure)) {
+                    result.stopped = true;
+                    break;
+                }
+            }
+            // About 30 reports a second, and always the last row.
+            if (i + 1 == phones.size() || !shown.isValid() || shown.elapsed() >= 33) {
+                shown.start();
+                progress(i + 1, result.finds);
+            }
+        }
+        return result;
+    }
+
+    void cancel()
+    {
+        stopping = true;
+        std::lock_guard lock(connectionMutex);
+        if (connection)
+            connection->cancel();
+    }
+};
+
+NumberCheck::NumberCheck(QObject *parent) : QObject(parent) {}
+
+NumberCheck::~NumberCheck()
+{
+    if (m_thread) {
+        m_worker->cancel();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool NumberCheck::start(const Hooks &hooks)
+{
+    // One check at a time.
+    if (m_running)
+        return false;
+    m_hooks = hooks;
     const int rows = queueCount();
     if (hooks.removeDuplicates)
         hooks.removeDuplicates();
     showMessage(priceMessage(rows), Dialogs::Icon::Information, QString(), hooks.parent);
     if (!askYesNo(PriceQuestion, QString(), hooks.parent))
-        return result;
-    result.ran = true;
-    lookUpAll(hooks, result);
-    if (result.finds == 0) {
+        return false;
+
+    m_worker = std::make_unique<Worker>();
+    Worker &worker = *m_worker;
+    worker.phones = phonesOfQueue();
+    worker.webHost = quicksend::vendorWebHost();
+    worker.username = GetSetting(keys::StartUp, keys::Username);
+    worker.password = GetSetting(keys::StartUp, keys::Password);
+    worker.queuePath = sendqueue::databasePath();
+    worker.hlrPath = folders::defaultDatabase();
+    worker.resultPath = resultFile();
+    worker.client.setTimeoutSeconds(httpTimeoutSeconds());
+    m_total = int(std::count_if(worker.phones.begin(), worker.phones.end(),
+                                [](const QString &phone) { return phone.size() >= MinimumLookupLength; }));
+    const int phones = int(worker.phones.size());
+    worker.tell = [this](const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { showMessage(text, Dialogs::Icon::Critical, QString(), m_hooks.parent); },
+            Qt::QueuedConnection);
+    };
+    worker.progress = [this, phones](int row, int finds) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, phones, row, finds] {
+                if (m_hooks.showProgress)
+                    m_hooks.showProgress(progressText(row, phones, finds));
+                Q_EMIT progressed(row, phones);
+            },
+            Qt::QueuedConnection);
+    };
+    m_running = true;
+    m_thread = QThread::create([this] { m_result = m_worker->run(); });
+    connect(m_thread, &QThread::finished, this, &NumberCheck::workerFinished, Qt::QueuedConnection);
+    Q_EMIT progressed(0, phones);
+    m_thread->start();
+    return true;
+}
+
+void NumberCheck::stop()
+{
+    if (m_running)
+        m_worker->cancel();
+}
+
+void NumberCheck::workerFinished()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_worker.reset();
+    if (m_result.stopped)
+        showMessage(checkStoppedMessage(m_result.looked, m_total), Dialogs::Icon::Critical, QString(), m_hooks.parent);
+    else if (m_result.cancelled)
+        showMessage(checkCancelledMessage(m_result.looked, m_total), Dialogs::Icon::Information, QString(),
+                    m_hooks.parent);
+    if (m_result.finds == 0) {
         // A check that was not done for every number never reads as "no finds".
-        if (!result.stopped)
-            showMessage(result.failed > 0 ? incompleteNoFindsMessage(result.looked, result.failed) : NoFindsMessage,
-                        Dialogs::Icon::Information, QString(), hooks.parent);
-        return result;
+        if (!m_result.stopped && !m_result.cancelled)
+            showMessage(m_result.failed > 0 ? incompleteNoFindsMessage(m_result.looked, m_result.failed)
+                                            : NoFindsMessage,
+                        Dialogs::Icon::Information, QString(), m_hooks.parent);
+    } else {
+        offerPhoneBookRemoval();
     }
-    if (!askYesNo(foundQuestion(result.finds), QString(), hooks.parent)) {
+    m_running = false;
+    Q_EMIT finished(m_result);
+}
+
+void NumberCheck::offerPhoneBookRemoval()
+{
+    if (!askYesNo(foundQuestion(m_result.finds), QString(), m_hooks.parent)) {
         Desktop::instance().open(resultFile());
-        if (hooks.refreshQueue)
-            hooks.refreshQueue();
-        return result;
+        if (m_hooks.refreshQueue)
+            m_hooks.refreshQueue();
+        return;
     }
-    removeFromPhoneBook(hooks, result);
-    if (hooks.refreshQueue)
-        hooks.refreshQueue();
-    if (hooks.showCount)
-        hooks.showCount(sendqueue::changedCountCaption(queueCount()));
-    return result;
+    Database book(schema::phoneBookDatabase());
+    if (!book.isOpen()) {
+        showError(book.lastError(), m_hooks.parent);
+    } else {
+        for (const QString &phone : readResultFile()) {
+            const int removed = removeFirstCustomer(book, phone);
+            if (removed < 0)
+                showError(book.lastError(), m_hooks.parent);
+            else
+                m_result.customersRemoved += removed;
+        }
+    }
+    if (m_hooks.refreshQueue)
+        m_hooks.refreshQueue();
+    if (m_hooks.showCount)
+        m_hooks.showCount(sendqueue::changedCountCaption(queueCount()));
 }
 
 } // namespace orv::numbercheck

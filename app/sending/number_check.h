@@ -4,12 +4,15 @@
 #include "common/apperror.h"
 
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QThread;
 class QWidget;
 
 namespace orv::numbercheck {
@@ -68,9 +71,8 @@ QString resultFile();
 QStringList readResultFile();
 bool appendResult(const QString &phone);
 
-// The whole check over the queue (read in the grid's order after the duplicate removal), driven
-// by the send window that started it. Each hook stands for a part of that window; an unset hook
-// is skipped.
+// What the check needs of the send window that started it. Each hook is called on the window's
+// thread; an unset hook is skipped.
 struct Hooks
 {
     std::function<void()> removeDuplicates;            // the window's duplicate removal, with its message
@@ -86,14 +88,55 @@ struct Result
     int looked = 0;   // lookups answered
     int failed = 0;   // lookups without an answer
     int finds = 0;    // unknown subscribers
-    bool stopped = false; // the lookup server went away: the check ended early
+    bool stopped = false;   // the lookup server went away: the check ended early
+    bool cancelled = false; // stop() ended the check early
     int customersRemoved = 0;
 };
 
-// Counts the queue, removes duplicates, tells the price and asks; then looks up every phone
-// longer than 10 characters, storing each answer in HLR of the program's own database, taking
-// unknown subscribers off the queue and into the result file; and finally offers to delete them
-// from the phone book. A lookup without an answer is reported once and the check goes on.
-Result run(const Hooks &hooks);
+// The check was stopped by the user: `looked` of `total` numbers were checked.
+QString checkCancelledMessage(int looked, int total);
+
+// The number check over the queue as a job: start() counts the queue, removes duplicates, tells
+// the price and asks, then returns while a worker thread looks up every phone longer than 10
+// characters (its own connections, the account taken at start), storing each answer in HLR of the
+// program's own database and taking unknown subscribers off the queue and into the result file. At
+// the end, on the window's thread, it offers to delete the finds from the phone book and emits
+// finished() once. A lookup without an answer is reported once and the check goes on; the outage
+// rule ends it when the server goes away. No event loop of its own.
+class NumberCheck final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NumberCheck)
+
+public:
+    explicit NumberCheck(QObject *parent = nullptr);
+    // A check still going is stopped and waited for.
+    ~NumberCheck() override;
+
+    // False when the user declined (then finished() does not follow) or a check is going on.
+    bool start(const Hooks &hooks);
+    // The lookup in flight is cancelled and no further number is looked up.
+    void stop();
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    // `value` of `maximum` grid rows are done.
+    void progressed(int value, int maximum);
+    void finished(const orv::numbercheck::Result &result);
+
+private:
+    struct Worker;
+    void workerFinished();
+    void offerPhoneBookRemoval();
+
+    Hooks m_hooks;
+    Result m_result;
+    int m_total = 0; // phones that are looked up
+    bool m_running = false;
+    std::unique_ptr<Worker> m_worker;
+    QThread *m_thread = nullptr;
+};
 
 } // namespace orv::numbercheck
+
+Q_DECLARE_METATYPE(orv::numbercheck::Result)

@@ -42,7 +42,7 @@ bool leaveOutBeforeRun(Database &queueDb, QWidget *parent)
             error = queueDb.lastError();
     }
     if (!leftOut) {
-        showMessage(unreadableListMessage(error), Dialogs::Icon::Critical, QString(), parent);
+        showMessage(error.text(), Dialogs::Icon::Critical, QString(), parent);
         return false;
     }
     if (*leftOut > 0)
@@ -62,11 +62,6 @@ QString refusedNumberMessage(const QString &number)
     return QStringLiteral("Ο αριθμός %1 είναι στη λίστα διαγραφής: ο πελάτης δεν επιθυμεί μηνύματα. Το μήνυμα δεν "
                           "στάλθηκε.")
         .arg(number);
-}
-
-QString unreadableListMessage(const AppError &error)
-{
-    return QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η αποστολή δεν έγινε.\n") + error.text();
 }
 
 int listedCount(const QStringList &numbers, const OptOutKeys &listed)

@@ -27,8 +27,6 @@ bool leaveOutBeforeRun(Database &queueDb, QWidget *parent);
 QString leftOutNotice(int rows);
 // The quick send's refusal of one listed number.
 QString refusedNumberMessage(const QString &number);
-// A send that stops because the list could not be read, so no listed number slips through.
-QString unreadableListMessage(const AppError &error);
 // How many of the numbers are listed.
 int listedCount(const QStringList &numbers, const OptOutKeys &listed);
 

@@ -8,7 +8,6 @@
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
-#include "app/sending/number_check.h"
 #include "app/sending/opt_out_queue.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/saved_messages.h"
@@ -42,29 +41,9 @@
 
 namespace orv {
 
-namespace {
-
-// The number check over the send window's queue, with the window's own duplicate removal,
-// status label, grid and count label.
-void checkNumbersOf(QWidget *parent)
-{
-    numbercheck::Hooks hooks;
-    hooks.parent = parent;
-    if (auto *window = qobject_cast<Form2 *>(parent)) {
-        hooks.removeDuplicates = [window] { window->Command6->click(); };
-        hooks.showProgress = [window](const QString &text) { window->Label4->setText(text); };
-        hooks.refreshQueue = [window] { window->showQueue(); };
-        hooks.showCount = [window](const QString &text) { window->Label13->setText(text); };
-    }
-    numbercheck::run(hooks);
-}
-
-} // namespace
-
 void installIntoSendWindow()
 {
     SendWindowHooks &hooks = SendWindowHooks::instance();
-    hooks.checkNumbers = &checkNumbersOf;
     hooks.pickSavedMessage = [](QWidget *parent) -> std::optional<std::pair<QString, QString>> {
         if (const std::optional<savedmessages::SavedMessage> chosen = frmSelectSMS::choose(parent))
             return std::pair{chosen->sender, chosen->text};
@@ -364,7 +343,7 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
     AppError error;
     const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&error);
     if (!listed) {
-        showError(optoutqueue::unreadableListMessage(error));
+        showError(error.text());
         return false;
     }
     m_optedOut = *listed;

@@ -22,7 +22,7 @@ namespace quicksend {
 struct SendInput;
 }
 
-// Connects the send window's saved-message buttons and number check, and the send run's test
+// Connects the send window's saved-message buttons, and the send run's test
 // message, to the windows of the quick send and the saved messages. Safe to call repeatedly.
 void installIntoSendWindow();
 

@@ -1,9 +1,11 @@
 #include "app/sending/send_queue.h"
 
+#include "app/storage/in_flight_column.h"
 #include "app/storage/phone_number.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -110,22 +112,55 @@ Outcome addTypedNumbers(Database &db, const QString &text)
 
 Outcome removeDuplicates(Database &db)
 {
-    // One transaction: a failure after the deletion puts every queued row back. The scratch
-    // table lives beside the queue, so the removal acts on the rows the user sees also when the
-    // queue is in another database file.
+    // One transaction: a failure puts every queued row back. It acts on the database that holds
+    // the queue, also when that is another file than sms.mdb.
     Transaction work(db);
-    if (!ensureScratchTable(db) || !db.execute(QStringLiteral("delete * from tmpmessages")) ||
-        !db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS MobileID ON tmpmessages (phone)")))
+    if (!ensureScratchTable(db) || !db.execute(QStringLiteral("delete * from tmpmessages")))
         return failed(db);
-    // Rows are offered in the order of all twelve fields; the unique index on PHONE keeps the
-    // first row of each number and drops the others.
-    const QString keepFirstPerPhone = QStringLiteral("INSERT INTO tmpMESSAGES (%1) SELECT %1 FROM MESSAGES "
-                                                     "WHERE SENTED=FALSE GROUP BY %1 ORDER BY %1")
-                                          .arg(DataFields);
-    const QString putBack =
-        QStringLiteral("INSERT INTO MESSAGES (%1) SELECT %1 FROM tmpMESSAGES ORDER BY MESSAGEID").arg(DataFields);
-    if (!db.execute(keepFirstPerPhone) || !db.execute(QStringLiteral("delete * from messages where sented=false")) ||
-        !db.execute(putBack))
+    const bool hasMark = db.fieldNames(QStringLiteral("MESSAGES")).contains(inflight::Column, Qt::CaseInsensitive);
+    // The first row of each number in the order of all twelve data fields stays. A number some of
+    // whose rows may already have gone out keeps the in-flight mark on the row that stays.
+    QList<qint64> keep;
+    QList<bool> marked;
+    {
+        QSqlQuery rows = db.query(QStringLiteral("SELECT MESSAGEID, PHONE%1 FROM MESSAGES WHERE SENTED=FALSE "
+                                                 "ORDER BY %2, MESSAGEID")
+                                      .arg(hasMark ? QStringLiteral(", ") + inflight::Column : QString(), DataFields));
+        if (!rows.isActive())
+            return failed(db);
+        QHash<QString, qsizetype> keptAt;
+        while (rows.next()) {
+            const bool inFlight = hasMark && rows.value(2).toBool();
+            const auto kept = rows.value(1).isNull() ? keptAt.end() : keptAt.find(rows.value(1).toString());
+            if (kept == keptAt.end()) {
+                if (!rows.value(1).isNull())
+                    keptAt.insert(rows.value(1).toString(), keep.size());
+                keep.append(rows.value(0).toLongLong());
+                marked.append(inFlight);
+            } else if (inFlight) {
+                marked[*kept] = true;
+            }
+        }
+    }
+    // The rows that stay are written again in that order with every field the table has (the
+    // in-flight mark and what the upgrade appended included); MESSAGEID is assigned anew.
+    QStringList fields = db.fieldNames(QStringLiteral("MESSAGES"));
+    fields.removeIf([](const QString &field) { return field.compare(QLatin1String("MESSAGEID"), Qt::CaseInsensitive) == 0; });
+    for (QString &field : fields)
+        field = QLatin1Char('[') + field + QLatin1Char(']');
+    const QString columns = fields.join(QStringLiteral(", "));
+    const QVariant last = db.scalar(QStringLiteral("SELECT MAX(MESSAGEID) FROM MESSAGES"));
+    const QString copy =
+        QStringLiteral("INSERT INTO MESSAGES (%1) SELECT %1 FROM MESSAGES WHERE MESSAGEID=?").arg(columns);
+    const QString mark = QStringLiteral("UPDATE MESSAGES SET %1=TRUE WHERE MESSAGEID=?").arg(inflight::Column);
+    for (qsizetype i = 0; i < keep.size(); ++i) {
+        if (!db.execute(copy, {keep.at(i)}))
+            return failed(db);
+        if (marked.at(i) && !db.execute(mark, {db.lastInsertId()}))
+            return failed(db);
+    }
+    if (!keep.isEmpty() &&
+        !db.execute(QStringLiteral("DELETE FROM MESSAGES WHERE SENTED=FALSE AND MESSAGEID<=?"), {last}))
         return failed(db);
     if (!work.commit())
         return failed(db);

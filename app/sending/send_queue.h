@@ -17,6 +17,9 @@ namespace sendqueue {
 inline const QString QueueQuery =
     QStringLiteral("SELECT * FROM MESSAGES where sented=false ORDER BY MDATE, MESSAGEID");
 
+// The first rows of the queue, which the grid shows during a run.
+inline const QString QueueHeadQuery = QueueQuery + QStringLiteral(" LIMIT 256");
+
 // Columns of the queue query (table order of MESSAGES).
 enum Column {
     MessageIdColumn,
@@ -82,9 +85,10 @@ std::optional<Row> queuedRow(Database &db, int messageId, std::optional<AppError
 // transaction.
 Outcome addTypedNumbers(Database &db, const QString &text);
 
-// Keeps one queued row per distinct PHONE (the first in the order of all twelve data fields)
-// and leaves sent rows alone. Runs in one transaction on the database that holds the queue,
-// creating the scratch table there when it is missing, so a failure loses no row.
+// Keeps one queued row per distinct PHONE (the first in the order of all twelve data fields),
+// with every field of the table, and leaves sent rows alone; a number with a row marked in flight
+// keeps the mark. Runs in one transaction on the database that holds the queue, emptying the
+// scratch table there (made when it is missing), so a failure loses no row.
 Outcome removeDuplicates(Database &db);
 
 // Deletes every queued row whose name equals `name` exactly.

@@ -14,8 +14,7 @@
 #include "common/clock.h"
 #include "common/ui/dialogs.h"
 
-#include <QApplication>
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
@@ -57,6 +56,23 @@ SendRun::SendRun(Database &queueDatabase, QObject *parent)
     };
 }
 
+SendRun::~SendRun()
+{
+    if (m_thread) {
+        m_worker->stop();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void SendRun::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
 std::optional<QDateTime> SendRun::scheduledMoment(const QDate &date, const QString &hour, const QString &minute,
                                                   AppError *error)
 {
@@ -75,8 +91,21 @@ std::optional<QDateTime> SendRun::scheduledMoment(const QDate &date, const QStri
 
 QString SendRun::rateCaption(int sentThisMinute, std::optional<int> minutesLeft)
 {
-    return QStringLiteral("Αποστολή ") + QString::number(sentThisMinute) + QStringLiteral(" SMS το λεπτό, απομένουν ") +
-           (minutesLeft ? QString::number(*minutesLeft) : QString()) + QStringLiteral(" λεπτά περίπου");
+    const QString rate = QStringLiteral("Αποστολή ") + QString::number(sentThisMinute) + QStringLiteral(" SMS το λεπτό");
+    if (!minutesLeft)
+        return rate + QStringLiteral(", απομένουν  λεπτά περίπου");
+    if (*minutesLeft < 1)
+        return rate + QStringLiteral(", απομένει λιγότερο από 1 λεπτό");
+    if (*minutesLeft == 1)
+        return rate + QStringLiteral(", απομένει 1 λεπτό περίπου");
+    return rate + QStringLiteral(", απομένουν ") + QString::number(*minutesLeft) + QStringLiteral(" λεπτά περίπου");
+}
+
+QString SendRun::progressCaption(const QString &phone, int n, int rows)
+{
+    return QStringLiteral("Στέλνω στο : ") + phone + QStringLiteral(" - ") + QString::number(n) +
+           QStringLiteral(" από ") + QString::number(rows) + QStringLiteral(", υπολείπονται ") +
+           QString::number(std::max(0, rows - n));
 }
 
 void SendRun::updateRate()
@@ -100,19 +129,20 @@ void SendRun::showError(const AppError &error)
     showMessage(error.text(), Dialogs::Icon::Critical, QString(), m_dialogParent);
 }
 
-void SendRun::run(const Inputs &inputs)
+bool SendRun::start(const Inputs &inputs, const AccountSnapshot &account)
 {
-    if (m_running)
-        return;
-    m_running = true;
-    m_stopRequested = false;
-    m_lastEnd = SendRunWorker::End::Done;
+    // A second press of Send while a run asks or sends does nothing.
+    if (m_state != State::Idle)
+        return false;
+    setState(State::Asking);
     m_inputs = inputs;
     setBoxSender(inputs.sender);
-    if (checkAndAsk(inputs))
-        sendRows();
-    std::lock_guard lock(m_workerMutex);
-    m_running = false;
+    if (!checkAndAsk(inputs) || !startRows(account)) {
+        m_timer3->stop();
+        setState(State::Idle);
+        return false;
+    }
+    return true;
 }
 
 // The checks and questions in their order; false when the run ends before sending anything.
@@ -171,11 +201,7 @@ bool SendRun::checkAndAsk(const Inputs &inputs)
     SaveSetting(keys::StartUp, keys::MessageText, inputs.message);
     Q_EMIT queueChanged();
 
-    if (sendqueue::count(m_db) > TestMessageThreshold && inputs.sendNow && !offerTestMessage()) {
-        m_timer3->stop();
-        return false;
-    }
-    return true;
+    return sendqueue::count(m_db) <= TestMessageThreshold || !inputs.sendNow || offerTestMessage();
 }
 
 // False when the user says the test message did not arrive as expected.
@@ -197,34 +223,56 @@ bool SendRun::offerTestMessage()
     return true;
 }
 
-void SendRun::sendRows()
+// The rows go out on the worker thread; false when the queue cannot be prepared.
+bool SendRun::startRows(const AccountSnapshot &account)
 {
-    Q_EMIT animationShown(true);
     // The queue in its order when the run starts; each row is read again just before it goes.
     const std::optional<QList<int>> ids = rowsToSend();
-    if (!ids) {
-        Q_EMIT animationShown(false);
-        m_timer3->stop();
-        return;
-    }
+    if (!ids)
+        return false;
     m_runRows = int(ids->size());
-    Q_EMIT sendEnabled(false);
-    Q_EMIT queueEditingEnabled(false);
+    Q_EMIT animationShown(true);
     Q_EMIT progressStarted(m_runRows + 1, 1);
     Q_EMIT phoneColumnWidthChanged(sendqueue::PhoneWidthDuringRun);
 
-    const SendRunWorker::Outcome outcome = runWorker(workerSetup(*ids));
+    SendRunWorker::Events events;
+    events.progress = [this](const SendRunWorker::Progress &progress) {
+        QMetaObject::invokeMethod(this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
+    };
+    events.error = [this](const AppError &error) {
+        QMetaObject::invokeMethod(this, [this, error] { showError(error); }, Qt::QueuedConnection);
+    };
+    events.boxSender = [this] { return boxSender(); };
+    events.counted = [this] { ++m_sentThisMinute; };
+    m_worker = std::make_unique<SendRunWorker>(workerSetup(*ids, account), std::move(events));
+    m_thread = QThread::create([this] { m_outcome = m_worker->run(); });
+    // Queued behind the worker's last progress report.
+    connect(m_thread, &QThread::finished, this, &SendRun::workerFinished, Qt::QueuedConnection);
+    // The window lets go of its reads of the queue on this change, before the worker writes.
+    setState(State::Sending);
+    m_thread->start();
+    return true;
+}
+
+void SendRun::workerFinished()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_worker.reset();
+    const SendRunWorker::Outcome &outcome = m_outcome;
     state::Balance = outcome.balance;
     m_unitPrice = outcome.unitPrice;
-    m_lastEnd = outcome.end;
-    QApplication::restoreOverrideCursor();
-    if (outcome.end == SendRunWorker::End::CreditsOut) {
-        Q_EMIT animationShown(false);
-        showMessage(QStringLiteral("Δεν εχετε τόσα διαθέσιμα Credits για να πραγματοποιήσετε την αποστολή"),
-                    Dialogs::Icon::Critical, QString(), m_dialogParent);
-        Q_EMIT sendEnabled(false);
-    }
-    finish(outcome.end, outcome.answered);
+    Result result;
+    result.end = outcome.end;
+    result.rows = m_runRows;
+    result.answered = outcome.answered;
+    result.maybeSent = outcome.maybeSent;
+    result.left = outcome.left >= 0 ? outcome.left : sendqueue::count(m_db);
+    result.error = outcome.error;
+    tellEnd(result);
+    setState(State::Idle);
+    Q_EMIT finished(result);
 }
 
 // The queued rows of this run in their order. Rows left marked in flight by an earlier run may
@@ -264,15 +312,12 @@ std::optional<QList<int>> SendRun::rowsToSend()
     return ids;
 }
 
-SendRunWorker::Setup SendRun::workerSetup(const QList<int> &ids) const
+SendRunWorker::Setup SendRun::workerSetup(const QList<int> &ids, const AccountSnapshot &account) const
 {
     SendRunWorker::Setup setup;
     setup.databasePath = m_db.path();
     setup.messageIds = ids;
-    // The account and the time-out are read once: the settings store decrypts the password on
-    // every read, and the file would be read again for every post.
-    setup.common.username = GetSetting(keys::StartUp, keys::Username);
-    setup.common.password = GetSetting(keys::StartUp, keys::Password);
+    setup.account = account;
     setup.common.scheduled = m_scheduled;
     setup.common.date = m_inputs.date;
     setup.common.hour = m_inputs.hour;
@@ -280,61 +325,17 @@ SendRunWorker::Setup SendRun::workerSetup(const QList<int> &ids) const
     const int validity = settingNumber(m_inputs.validityHours);
     setup.common.validityHours = validity > 0 ? validity : DefaultValidityHours;
     setup.templateText = messagetext::withFooter(m_inputs.message, m_inputs.footer);
-    setup.timGr = state::TimGr;
-    setup.prices = {state::PriceCosmote, state::PriceWind, state::PriceVodafone, state::PriceQ};
-    setup.balance = state::Balance;
     setup.unitPrice = m_unitPrice;
-    setup.gatewayHost = state::GatewayHost;
-    setup.agent = programAgentName();
-    setup.timeoutSeconds = httpTimeoutSeconds();
     setup.parallel = parallelRequestsSetting();
     return setup;
 }
 
-// Runs the loop on a worker thread and serves the window's events until it is over.
-SendRunWorker::Outcome SendRun::runWorker(const SendRunWorker::Setup &setup)
-{
-    SendRunWorker::Events events;
-    events.progress = [this](const SendRunWorker::Progress &progress) {
-        QMetaObject::invokeMethod(this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
-    };
-    events.error = [this](const AppError &error) {
-        QMetaObject::invokeMethod(this, [this, error] { showError(error); }, Qt::BlockingQueuedConnection);
-    };
-    events.boxSender = [this] { return boxSender(); };
-    events.counted = [this] { ++m_sentThisMinute; };
-    SendRunWorker worker(setup, std::move(events));
-    SendRunWorker::Outcome outcome;
-    {
-        std::lock_guard lock(m_workerMutex);
-        m_worker = &worker;
-        if (m_stopRequested)
-            worker.stop();
-    }
-    QEventLoop loop;
-    QThread *thread = QThread::create([&] { outcome = worker.run(); });
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    loop.exec();
-    thread->wait();
-    delete thread;
-    {
-        std::lock_guard lock(m_workerMutex);
-        m_worker = nullptr;
-    }
-    // The last progress report is queued behind the thread's end.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    return outcome;
-}
-
 void SendRun::stop()
 {
-    std::lock_guard lock(m_workerMutex);
-    if (!m_running)
+    if (m_state != State::Sending)
         return;
-    m_stopRequested = true;
-    if (m_worker)
-        m_worker->stop();
+    setState(State::Stopping);
+    m_worker->stop();
 }
 
 QString SendRun::boxSender()
@@ -346,44 +347,50 @@ QString SendRun::boxSender()
 void SendRun::showProgress(const SendRunWorker::Progress &progress)
 {
     if (progress.n > 0) {
-        Q_EMIT statusChanged(QStringLiteral("Στέλνω στο : ") + progress.phone + QStringLiteral(" - υπολείπονται ") +
-                             QString::number(progress.n) + u'/' + QString::number(m_runRows - progress.n));
+        Q_EMIT statusChanged(progressCaption(progress.phone, progress.n, m_runRows));
         Q_EMIT trayTipChanged(QStringLiteral("Orvanta - Yπολείπονται ") + QString::number(m_runRows - progress.n));
     }
     Q_EMIT progressed(progress.value);
     state::Balance = progress.balance;
 }
 
-void SendRun::finish(SendRunWorker::End end, int answered)
+// The messages of the run's end, in their order.
+void SendRun::tellEnd(const Result &result)
 {
     using End = SendRunWorker::End;
     Q_EMIT animationShown(false);
-    const bool interrupted = end == End::GatewayGone || end == End::Stopped;
+    if (result.error)
+        showError(*result.error);
+    if (result.end == End::CreditsOut)
+        showMessage(QStringLiteral("Δεν εχετε τόσα διαθέσιμα Credits για να πραγματοποιήσετε την αποστολή"),
+                    Dialogs::Icon::Critical, QString(), m_dialogParent);
+    const bool interrupted =
+        result.end == End::GatewayGone || result.end == End::Stopped || result.end == End::StoreFailed;
     // The notification tells the user that the run is over; an interrupted run is not.
     if (!interrupted)
         sendNotification();
     m_timer3->stop();
-    const int left = sendqueue::count(m_db);
-    if (end == End::GatewayGone) {
-        showMessage(gatewayGoneText(answered, left), Dialogs::Icon::Critical, QString(), m_dialogParent);
-    } else if (end == End::Stopped) {
-        showMessage(QStringLiteral("Η αποστολή διακόπηκε. ") + sentMessagesPhrase(answered) + QStringLiteral("· ") +
-                        queuedMessagesPhrase(left),
+    const int waiting = std::max(0, result.left - result.maybeSent);
+    if (result.end == End::GatewayGone) {
+        showMessage(gatewayGoneText(result.answered, waiting, result.maybeSent), Dialogs::Icon::Critical, QString(),
+                    m_dialogParent);
+    } else if (result.end == End::Stopped) {
+        showMessage(QStringLiteral("Η αποστολή διακόπηκε. ") +
+                        runCountsText(result.answered, result.maybeSent, waiting),
                     Dialogs::Icon::Information, QString(), m_dialogParent);
+    } else if (result.end == End::StoreFailed) {
+        // Not "finished": the rows after the one that could not be stored were never posted.
+        showMessage(QStringLiteral("Η αποστολή σταμάτησε. ") +
+                        runCountsText(result.answered, result.maybeSent, waiting),
+                    Dialogs::Icon::Critical, QString(), m_dialogParent);
     } else {
         showMessage(QStringLiteral("Η αποστολή τελείωσε"), Dialogs::Icon::Information, QString(), m_dialogParent);
     }
     Q_EMIT statusChanged(QString());
-    Q_EMIT queueEditingEnabled(true);
-    Q_EMIT queueChanged();
-    if (left > 0) {
-        if (!interrupted)
-            Dialogs::instance().message({QStringLiteral("Υπάρχουν μηνύματα που δεν στάλθηκαν"), QString(),
-                                         Dialogs::Icon::Question, Dialogs::Buttons::Ok},
-                                        m_dialogParent);
-        Q_EMIT sendEnabled(true);
-        Q_EMIT rowsLeft(left);
-    }
+    if (result.left > 0 && !interrupted)
+        Dialogs::instance().message({QStringLiteral("Υπάρχουν μηνύματα που δεν στάλθηκαν"), QString(),
+                                     Dialogs::Icon::Question, Dialogs::Buttons::Ok},
+                                    m_dialogParent);
 }
 
 void SendRun::sendNotification()

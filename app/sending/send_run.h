@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/gateway/account_snapshot.h"
 #include "app/gateway/send_protocol.h"
 #include "app/sending/send_run_worker.h"
 #include "common/apperror.h"
@@ -13,26 +14,36 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
+class QThread;
 class QTimer;
 
 namespace orv {
 
 class Database;
 
-// The send run behind the send window's Command3: the checks and questions, then every queued
-// row personalised, posted to the gateway and marked with its reply, with progress, a local
-// balance, the rate caption and the end-of-run notification. Holds no widgets: the window
-// shows what the signals tell it. The rows go out on a worker thread (SendRunWorker) while the
-// window's thread serves the window, its questions and messages.
+// The send run behind the send window's Command3, as a job: start() makes the checks and asks the
+// questions on the window's thread, then returns while every queued row is personalised, posted to
+// the gateway and marked with its reply on a worker thread (SendRunWorker) with its own database
+// connection and a snapshot of the account; finished() ends every run that start() began, once.
+// Holds no widgets: the window shows what the signals tell it. No event loop of its own.
 class SendRun final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SendRun)
 
 public:
+    enum class State {
+        Idle,     // no run
+        Asking,   // the checks and questions before the rows go
+        Sending,  // rows go out on the worker
+        Stopping, // stop() was called: the requests in flight are being cancelled
+    };
+    Q_ENUM(State)
+
     // What the window holds when the send button is pressed.
     struct Inputs
     {
@@ -46,6 +57,17 @@ public:
         QString footer; // put under every message (messagetext::withFooter); "" for none
     };
 
+    // How a run that went out ended.
+    struct Result
+    {
+        SendRunWorker::End end = SendRunWorker::End::Done;
+        int rows = 0;      // rows of the queue the run set out to send
+        int answered = 0;  // rows the gateway answered
+        int maybeSent = 0; // rows posted without an answer: they may have gone out
+        int left = 0;      // rows still queued at the end
+        std::optional<AppError> error; // what ended the run when a row could not be stored
+    };
+
     inline static const QString FooterTooLongText =
         QStringLiteral("Το μήνυμα μαζί με το υποσέλιδο ξεπερνά τους 306 χαρακτήρες. Συντομεύστε το κείμενο ή το "
                        "υποσέλιδο.");
@@ -57,6 +79,8 @@ public:
     static constexpr int RateIntervalMs = 60000;
 
     explicit SendRun(Database &queueDatabase, QObject *parent = nullptr);
+    // A run still going is stopped and waited for.
+    ~SendRun() override;
 
     // Parent of the questions and message boxes.
     void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
@@ -65,16 +89,18 @@ public:
     // Shows frmFinish modally; the default opens the real window.
     void setNotificationChooser(std::function<void()> chooser) { m_chooseNotification = std::move(chooser); }
 
-    // The whole run; returns when it is over. The window stays usable meanwhile (its events are
-    // served while the worker posts), so stop() can end it.
-    void run(const Inputs &inputs);
-    // Stops a run that is going on: the requests in flight are cancelled and their rows, like every
-    // row not yet posted, stay queued. Does nothing otherwise.
+    // The checks and questions, then the rows start going out with `account` and start() returns.
+    // False when the run ended before posting anything (a check, a No, a run already going); then
+    // finished() does not follow.
+    bool start(const Inputs &inputs, const AccountSnapshot &account);
+    // Stops a run that is sending: the requests in flight are cancelled and their rows keep their
+    // in-flight marks, like every row not yet posted they stay queued. Does nothing otherwise.
     void stop();
+    State state() const { return m_state; }
+    bool isRunning() const { return m_state != State::Idle; }
     // The sender box as it is now: each row stores it with its reply, so it follows edits made during
     // the run. The text stored is the one each customer was sent.
     void setBoxSender(const QString &sender);
-    bool isRunning() const { return m_running; }
 
     // Tick of Timer3: the rate of the last minute and the minutes left, in the window caption.
     void updateRate();
@@ -82,22 +108,22 @@ public:
 
     float unitPrice() const { return m_unitPrice; }
     int sentThisMinute() const { return m_sentThisMinute; }
-    // Why the last run ended (Done also when it ended before posting).
-    SendRunWorker::End lastEnd() const { return m_lastEnd; }
-    int sentInRun() const { return m_sentInRun; }
     int runRows() const { return m_runRows; }
+    int sentInRun() const { return m_sentInRun; }
 
     // The scheduled moment of the date and the hour and minute boxes, or the error when they
     // form no valid date and time.
     static std::optional<QDateTime> scheduledMoment(const QDate &date, const QString &hour, const QString &minute,
                                                     AppError *error = nullptr);
-    // "Αποστολή N SMS το λεπτό, απομένουν M λεπτά περίπου"; M is empty when nothing went out.
+    // "Αποστολή N SMS το λεπτό, απομένουν M λεπτά περίπου"; M is empty when nothing went out, and
+    // "λιγότερο από 1 λεπτό" stands for 0 minutes.
     static QString rateCaption(int sentThisMinute, std::optional<int> minutesLeft);
+    // Label4 while row `n` of `rows` goes to `phone`: "Στέλνω στο : phone - n από rows, υπολείπονται m".
+    static QString progressCaption(const QString &phone, int n, int rows);
 
 Q_SIGNALS:
+    void stateChanged(orv::SendRun::State state);
     void animationShown(bool shown);
-    void sendEnabled(bool enabled);     // Command3
-    void queueEditingEnabled(bool enabled);
     void progressStarted(int maximum, int value);
     void progressed(int value);
     void phoneColumnWidthChanged(int twips);
@@ -106,33 +132,32 @@ Q_SIGNALS:
     void captionChanged(const QString &caption);
     // The queue changed: re-read the grid and rewrite its headers.
     void queueChanged();
-    // Rows still queued at the end; Label13 shows the bare number.
-    void rowsLeft(int rows);
+    // The run ended (after its messages were shown).
+    void finished(const orv::SendRun::Result &result);
 
 private:
+    void setState(State state);
     bool checkAndAsk(const Inputs &inputs);
     bool offerTestMessage();
-    void sendRows();
+    bool startRows(const AccountSnapshot &account);
     std::optional<QList<int>> rowsToSend();
-    SendRunWorker::Setup workerSetup(const QList<int> &ids) const;
-    SendRunWorker::Outcome runWorker(const SendRunWorker::Setup &setup);
+    SendRunWorker::Setup workerSetup(const QList<int> &ids, const AccountSnapshot &account) const;
+    void workerFinished();
     QString boxSender();
     void showProgress(const SendRunWorker::Progress &progress);
-    void finish(SendRunWorker::End end, int answered);
+    void tellEnd(const Result &result);
     void sendNotification();
     void showError(const AppError &error);
 
     Database &m_db;
+    State m_state = State::Idle;
     Inputs m_inputs;     // what the run was started with; the schedule is decided by the checks
     bool m_scheduled = false;
-    QString m_username;
-    QString m_password;
     std::mutex m_boxMutex; // the worker reads the sender box while the window edits it
     QString m_boxSender;
-    std::mutex m_workerMutex;
-    SendRunWorker *m_worker = nullptr;
-    bool m_stopRequested = false;
-    SendRunWorker::End m_lastEnd = SendRunWorker::End::Done;
+    std::unique_ptr<SendRunWorker> m_worker;
+    QThread *m_thread = nullptr;
+    SendRunWorker::Outcome m_outcome; // written by the worker thread, read once it has ended
     QPointer<QWidget> m_dialogParent;
     QPointer<QObject> m_notifier;
     std::function<void()> m_chooseNotification;
@@ -141,7 +166,6 @@ private:
     std::atomic<int> m_sentThisMinute = 0;
     int m_sentInRun = 0;
     int m_runRows = 0;
-    bool m_running = false;
 };
 
 // The quick-send window opens here for the test message of a large run: modally, with the sender
@@ -152,3 +176,5 @@ void installTestMessageWindow(TestMessageWindow window);
 const TestMessageWindow &testMessageWindow();
 
 } // namespace orv
+
+Q_DECLARE_METATYPE(orv::SendRun::Result)

@@ -75,11 +75,11 @@ private:
 // the reply back; with one lane the post happens in add() itself.
 struct SendRunWorker::Lanes
 {
-    explicit Lanes(const Setup &setup) : client(setup.agent)
+    explicit Lanes(const Setup &setup) : client(setup.account.agent)
     {
-        client.setTimeoutSeconds(setup.timeoutSeconds);
+        client.setTimeoutSeconds(setup.account.timeoutSeconds);
         for (int i = 0; i < setup.parallel; ++i)
-            connections.push_back(net::HttpConnection::open(client, setup.gatewayHost));
+            connections.push_back(net::HttpConnection::open(client, setup.account.gatewayHost));
         // One request at a time is posted on the run's own thread: no hand-over per row.
         if (setup.parallel > 1) {
             for (int i = 0; i < setup.parallel; ++i)
@@ -185,14 +185,23 @@ void SendRunWorker::stop()
         m_lanes->cancel();
 }
 
+// A store that changed no row: the row left the queue while the run held it.
+static AppError rowNotStored(const QString &phone)
+{
+    return {ErrorNumber::ItemNotFound,
+            QStringLiteral("Η απάντηση για το %1 δεν καταχωρήθηκε: το μήνυμα δεν βρέθηκε πια στη λίστα αποστολής. "
+                           "Η αποστολή σταμάτησε εδώ.")
+                .arg(phone)};
+}
+
 SendRunWorker::Outcome SendRunWorker::run()
 {
     Outcome outcome;
-    outcome.balance = m_setup.balance;
+    outcome.balance = m_setup.account.balance;
     outcome.unitPrice = m_setup.unitPrice;
     Database db(m_setup.databasePath);
     if (!db.isOpen()) {
-        m_events.error(db.lastError());
+        outcome.error = db.lastError();
         outcome.end = End::StoreFailed;
         return outcome;
     }
@@ -203,14 +212,27 @@ SendRunWorker::Outcome SendRunWorker::run()
     if (m_stopping)
         m_lanes->cancel();
 
+    // Each statement touches a row of the queue only, and must change exactly that row.
     const QString clearInFlight =
-        QStringLiteral("UPDATE MESSAGES SET %1=FALSE WHERE MESSAGEID=?").arg(inflight::Column);
+        QStringLiteral("UPDATE MESSAGES SET %1=FALSE WHERE MESSAGEID=? AND SENTED=FALSE").arg(inflight::Column);
     const QString storeReply = QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, "
-                                              "SMSFrom=?, %1=FALSE WHERE MESSAGEID=?")
+                                              "SMSFrom=?, %1=FALSE WHERE MESSAGEID=? AND SENTED=FALSE")
                                    .arg(inflight::Column);
-    auto fail = [&](End end) {
-        if (outcome.end == End::Done)
+    auto fail = [&](End end, const std::optional<AppError> &error = std::nullopt) {
+        if (outcome.end == End::Done) {
             outcome.end = end;
+            outcome.error = error;
+        }
+    };
+    // One row's store: an error stops the run, since a later row would go out without a record.
+    auto storeRow = [&](const QString &statement, const QVariantList &params, const QString &phone) {
+        if (!db.execute(statement, params))
+            fail(End::StoreFailed, db.lastError());
+        else if (db.rowsAffected() != 1)
+            fail(End::StoreFailed, rowNotStored(phone));
+        else
+            return true;
+        return false;
     };
 
     // Replies stored since the last commit: committed with the next row's mark, before its post,
@@ -221,25 +243,28 @@ SendRunWorker::Outcome SendRunWorker::run()
             return true;
         const bool committed = stored->commit();
         stored.reset();
-        if (!committed) {
-            m_events.error(db.lastError());
-            fail(End::StoreFailed);
-        }
+        if (!committed)
+            fail(End::StoreFailed, db.lastError());
         return committed;
     };
 
+    const AccountSnapshot &account = m_setup.account;
     Throttle throttle;
     Progress progress;
-    progress.balance = m_setup.balance;
+    progress.balance = account.balance;
     GatewayOutage outage;
-    float committed = m_setup.balance; // the balance once every row posted so far is paid for
+    float committed = account.balance; // the balance once every row posted so far is paid for
     float unitPrice = m_setup.unitPrice;
     int next = 0;
     int inFlight = 0;
     int posted = 0;
+    // After a post without an answer, rows go one at a time until an answer comes or the outage
+    // rule ends the run: a gateway that hangs is not handed every lane's row first.
+    bool unanswered = false;
     for (;;) {
-        while (outcome.end == End::Done && !m_stopping && inFlight < m_setup.parallel &&
-               next < m_setup.messageIds.size() && (posted == 0 || committed > 0)) {
+        const int lanes = unanswered ? 1 : m_setup.parallel;
+        while (outcome.end == End::Done && !m_stopping && inFlight < lanes && next < m_setup.messageIds.size() &&
+               (posted == 0 || committed > 0)) {
             const int messageId = m_setup.messageIds.at(next++);
             std::optional<AppError> readError;
             const std::optional<sendqueue::Row> row = sendqueue::queuedRow(db, messageId, &readError);
@@ -247,40 +272,40 @@ SendRunWorker::Outcome SendRunWorker::run()
                 m_events.error(*readError);
             if (!row)
                 continue; // unreadable, deleted or already sent since the run started
+
+            Job job;
+            job.messageId = messageId;
+            job.phone = row->phone;
+            job.sentText = messagetext::personalise(m_setup.templateText, row->name, row->variable1, row->variable2,
+                                                    row->variable3);
+            SendWindowRequest request = m_setup.common;
+            request.username = account.username;
+            request.password = account.password;
+            request.from = messagetext::escapeSender(m_events.boxSender());
+            request.phone = row->phone;
+            request.message = messagetext::escapeMessage(job.sentText);
+            job.body = formQuery(sendWindowPairs(request, account));
+            // Committed before the post, together with the replies stored since the last post: a
+            // run killed while waiting for the reply leaves the row marked, and the next run asks
+            // before posting it again.
+            // Claimed only while still queued and unmarked: of several desks on one queue one posts it.
+            const std::optional<bool> claimed = inflight::claim(db, messageId);
+            if (!claimed) {
+                fail(End::StoreFailed, db.lastError());
+                break;
+            }
+            if (!*claimed)
+                continue; // it left the queue, or another desk took it, since it was read: not posted here
+            if (!commitStored())
+                break;
             m_events.counted();
             progress.n += 1;
             progress.phone = row->phone;
             if (throttle.due(progress.n == 1))
                 m_events.progress(progress);
-
-            Job job;
-            job.messageId = messageId;
             job.n = progress.n;
-            job.phone = row->phone;
-            job.sentText = messagetext::personalise(m_setup.templateText, row->name, row->variable1, row->variable2,
-                                                    row->variable3);
-            SendWindowRequest request = m_setup.common;
-            request.from = messagetext::escapeSender(m_events.boxSender());
-            request.phone = row->phone;
-            request.message = messagetext::escapeMessage(job.sentText);
-            job.body = formQuery(sendWindowPairs(request));
-            unitPrice = unitPriceOf(operatorOf(row->phone), m_setup.prices, unitPrice);
+            unitPrice = unitPriceOf(operatorOf(row->phone), account.prices, unitPrice);
             job.price = unitPrice;
-            // Committed before the post, together with the replies stored since the last post: a
-            // run killed while waiting for the reply leaves the row marked, and the next run asks
-            // before posting it again.
-            const std::optional<bool> claimed = inflight::claim(db, messageId);
-            if (!claimed) {
-                m_events.error(db.lastError());
-                fail(End::StoreFailed);
-                break;
-            }
-            if (!*claimed) { // another desk took it since it was read
-                progress.n -= 1;
-                continue;
-            }
-            if (!commitStored())
-                break;
             committed -= job.price;
             ++posted;
             ++inFlight;
@@ -298,22 +323,25 @@ SendRunWorker::Outcome SendRunWorker::run()
         if (reply.ok()) {
             ++outcome.answered;
             const std::optional<SendRowUpdate> update =
-                sendWindowReplyUpdate(codepage::fromWindows1253(reply.body), m_setup.timGr);
+                sendWindowReplyUpdate(codepage::fromWindows1253(reply.body), account.timGr);
             // A row whose outcome cannot be stored (a full disk, say) stays queued although it went
             // out; the run stops there, so no later row is posted without a record.
-            const bool written = update ? db.execute(storeReply, {update->sented, job.sentText, update->msgid,
-                                                                  update->status, m_events.boxSender(), job.messageId})
-                                        : db.execute(clearInFlight, {job.messageId});
-            if (!written) {
-                m_events.error(db.lastError());
-                fail(End::StoreFailed);
-            }
+            if (update)
+                storeRow(storeReply,
+                         {update->sented, job.sentText, update->msgid, update->status, m_events.boxSender(),
+                          job.messageId},
+                         job.phone);
+            else
+                storeRow(clearInFlight, {job.messageId}, job.phone);
         } else if (reply.failure == net::Failure::Unreachable || reply.failure == net::Failure::InvalidAddress) {
             // Nothing reached the gateway: the row is plainly queued again.
             if (!db.execute(clearInFlight, {job.messageId}))
                 m_events.error(db.lastError());
+        } else {
+            // Any other failure keeps the mark: the post may have reached the gateway.
+            ++outcome.maybeSent;
         }
-        // Any other failure keeps the mark: the post may have reached the gateway.
+        unanswered = !reply.ok();
         if (outage.record(reply.failure))
             fail(End::GatewayGone);
         if (reply.failure == net::Failure::Cancelled)
@@ -334,6 +362,9 @@ SendRunWorker::Outcome SendRunWorker::run()
     if (posted > 0 && committed <= 0)
         fail(End::CreditsOut);
     m_events.progress(progress);
+    // Counted on the run's own connection, which sees every row it committed.
+    const QVariant left = db.scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE"));
+    outcome.left = left.isValid() ? left.toInt() : -1;
     outcome.balance = progress.balance;
     outcome.unitPrice = unitPrice;
     return outcome;

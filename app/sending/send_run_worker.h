@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/gateway/account_snapshot.h"
 #include "app/gateway/send_protocol.h"
 #include "common/apperror.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace orv {
 
@@ -18,7 +20,7 @@ namespace orv {
 // connections: for each queued row in order it reads the row, personalises the text, marks the
 // row in flight (committed), posts it and stores the reply (committed) — with up to `parallel`
 // posts in flight on separate kept-alive connections. The window learns what happens through
-// `Events`, which the caller delivers on the window's thread.
+// `Events`, which the caller delivers on the window's thread. It reads nothing but its Setup.
 class SendRunWorker final
 {
 public:
@@ -29,15 +31,10 @@ public:
     {
         QString databasePath;
         QList<int> messageIds;    // in queue order
-        SendWindowRequest common; // account, schedule and validity; sender, phone and text per row
+        AccountSnapshot account;  // host, account, prices, flags, balance, time-out, agent
+        SendWindowRequest common; // schedule and validity; account, sender, phone and text per row
         QString templateText;     // the message box at the start of the run
-        QString timGr;            // account flag of the reply handling
-        std::array<float, 4> prices{}; // Cosmote, Wind, Vodafone, Q
-        float balance = 0;
         float unitPrice = 0;
-        QString gatewayHost;
-        QString agent;
-        int timeoutSeconds = 60;
         int parallel = 1;
     };
 
@@ -52,9 +49,12 @@ public:
     struct Outcome
     {
         End end = End::Done;
-        int answered = 0; // rows the gateway answered in this run
+        int answered = 0;  // rows the gateway answered in this run
+        int maybeSent = 0; // rows posted without an answer: kept marked, they may have gone out
+        int left = -1;     // rows queued when the run ended (-1: could not be counted)
         float balance = 0;
         float unitPrice = 0;
+        std::optional<AppError> error; // the error that ended the run (StoreFailed)
     };
 
     // Where the run stands: row n (counting from 1) is the last one started, `value` is the
@@ -71,7 +71,7 @@ public:
     struct Events
     {
         std::function<void(const Progress &)> progress; // at most about 30 a second, and at the end
-        std::function<void(const AppError &)> error;    // returns once the user has seen it
+        std::function<void(const AppError &)> error;    // an error the run goes on after
         std::function<QString()> boxSender;             // the sender box as it is now
         std::function<void()> counted;                  // one more row is being posted
     };

@@ -6,6 +6,7 @@
 #include "app/sending/message_history.h"
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
+#include "app/sending/number_check.h"
 #include "app/sending/send_preview.h"
 #include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
@@ -117,6 +118,7 @@ Form2::Form2(QWidget *parent)
     m_queueDb = std::make_unique<Database>(sendqueue::databasePath());
     m_run = new SendRun(*m_queueDb, this);
     m_run->setDialogParent(this);
+    m_numberCheck = new numbercheck::NumberCheck(this);
     buildControls();
     load();
     closeOnEscape(this);
@@ -127,9 +129,32 @@ Form2::~Form2()
     delete m_queueModel;
 }
 
+namespace {
+// The one send window while it exists (also hidden in the tray).
+QPointer<Form2> &openSendWindow()
+{
+    static QPointer<Form2> window;
+    return window;
+}
+} // namespace
+
+Form2 *Form2::existing()
+{
+    return openSendWindow();
+}
+
 void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare)
 {
+    // There is one send window: opening it again brings back the one that exists, and a run in it
+    // keeps its texts.
+    if (Form2 *open = openSendWindow()) {
+        if (prepare && !open->m_run->isRunning())
+            prepare(*open);
+        restoreWindow(*open);
+        return;
+    }
     QPointer<Form2> window = new Form2(parent);
+    openSendWindow() = window;
     if (prepare)
         prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
@@ -314,7 +339,6 @@ void Form2::buildControls()
 
     const SendWindowHooks &hooks = SendWindowHooks::instance();
     Command5->setEnabled(bool(hooks.chooseRecipients));
-    Command11->setEnabled(bool(hooks.checkNumbers));
     Command7->setEnabled(bool(hooks.pickSavedMessage));
     Command9->setEnabled(bool(hooks.saveMessage));
 
@@ -326,14 +350,24 @@ void Form2::buildControls()
     connect(Command9, &QPushButton::clicked, this, &Form2::saveMessage);
     connect(Command3, &QPushButton::clicked, this, &Form2::send);
     connect(previewChoice, &QCheckBox::toggled, this, &sendpreview::setEnabled);
-    connect(cmdStop, &QPushButton::clicked, m_run, &SendRun::stop);
+    connect(cmdStop, &QPushButton::clicked, this, &Form2::stopWork);
+    connect(m_run, &SendRun::stateChanged, this, &Form2::runStateChanged);
+    connect(m_run, &SendRun::finished, this, &Form2::runFinished);
+    connect(m_numberCheck, &numbercheck::NumberCheck::progressed, this, [this](int value, int maximum) {
+        ProgressBar->setMaximum(maximum);
+        ProgressBar->setValue(value);
+    });
+    connect(m_numberCheck, &numbercheck::NumberCheck::finished, this, &Form2::numberCheckFinished);
     connect(Combo5, &QComboBox::activated, this, &Form2::insertPlaceholder);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::recount);
     connect(Text2, &QPlainTextEdit::textChanged, this, &Form2::showCost);
     connect(chkFooter, &QCheckBox::toggled, this, &Form2::footerChanged);
     connect(txtFooter, &QLineEdit::textEdited, this, &Form2::footerChanged);
     connect(Text1, &QLineEdit::textChanged, this, [this] { m_run->setBoxSender(Text1->text()); });
-    connect(MSFlexGrid1, &QTableView::clicked, this, [this] { Command1->setEnabled(true); });
+    connect(MSFlexGrid1, &QTableView::clicked, this, [this] {
+        m_rowChosen = true;
+        applyState();
+    });
     connect(Option11, &QRadioButton::toggled, this, &Form2::chooseSendMoment);
     connect(Command6, &QPushButton::clicked, this, &Form2::removeDuplicates);
     connect(Command1, &QPushButton::clicked, this, &Form2::deleteSelected);
@@ -345,22 +379,9 @@ void Form2::buildControls()
         if (m_animation)
             shown ? m_animation->start() : m_animation->stop();
     });
-    connect(m_run, &SendRun::sendEnabled, Command3, &QPushButton::setEnabled);
-    connect(m_run, &SendRun::queueEditingEnabled, this, [this](bool enabled) {
-        for (QPushButton *button : {Command8, Command5, Command6, Command1, Command11})
-            button->setEnabled(enabled);
-        if (enabled) {
-            const SendWindowHooks &hooks = SendWindowHooks::instance();
-            Command5->setEnabled(bool(hooks.chooseRecipients));
-            Command11->setEnabled(bool(hooks.checkNumbers));
-            Command1->setEnabled(false);
-        }
-    });
     connect(m_run, &SendRun::progressStarted, this, [this](int maximum, int value) {
         ProgressBar->setMaximum(maximum);
         ProgressBar->setValue(value);
-        ProgressBar->setVisible(true);
-        cmdStop->setVisible(true);
     });
     connect(m_run, &SendRun::progressed, ProgressBar, &QProgressBar::setValue);
     connect(m_run, &SendRun::phoneColumnWidthChanged, this, &Form2::layOutGrid);
@@ -371,7 +392,60 @@ void Form2::buildControls()
     });
     connect(m_run, &SendRun::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_run, &SendRun::queueChanged, this, &Form2::showQueue);
-    connect(m_run, &SendRun::rowsLeft, this, [this](int rows) { Label13->setText(QString::number(rows)); });
+    applyState();
+}
+
+// Every control from the run's state and the queue's: while a run asks or sends, the queue holds
+// still (no adding, choosing, checking, removing or deleting of rows) and a second send waits.
+void Form2::applyState()
+{
+    const SendRun::State run = m_run->state();
+    const bool checking = m_numberCheck->isRunning();
+    const bool idle = run == SendRun::State::Idle && !checking;
+    const bool sending = run == SendRun::State::Sending || run == SendRun::State::Stopping || checking;
+    const SendWindowHooks &hooks = SendWindowHooks::instance();
+    Command3->setEnabled(idle && m_sendOffered);
+    Command8->setEnabled(idle);
+    Command6->setEnabled(idle);
+    Command5->setEnabled(idle && bool(hooks.chooseRecipients));
+    Command11->setEnabled(idle);
+    Command1->setEnabled(idle && m_rowChosen);
+    MSFlexGrid1->setSelectionMode(idle ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    ProgressBar->setVisible(sending);
+    cmdStop->setVisible(sending);
+    cmdStop->setEnabled(run == SendRun::State::Sending || checking);
+}
+
+// "Διακοπή": ends the run or the number check that is going on.
+void Form2::stopWork()
+{
+    m_run->stop();
+    m_numberCheck->stop();
+}
+
+void Form2::runStateChanged(SendRun::State state)
+{
+    if (state == SendRun::State::Sending) {
+        // A grid that kept its query open would hold this connection's view of the queue as it
+        // was, and the worker's commits would not be seen by the counts after the run.
+        showQueueHead();
+        m_rowChosen = false;
+    }
+    applyState();
+}
+
+// What happened after a run: the queue as the run left it, the count and the send button.
+void Form2::runFinished(const SendRun::Result &result)
+{
+    showQueue();
+    m_sendOffered = result.left > 0;
+    // Rows left: the bare number; an emptied queue shows its 0.
+    Label13->setText(result.left > 0 ? QString::number(result.left) : sendqueue::changedCountCaption(0));
+    applyState();
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
+    }
 }
 
 void Form2::showStepError(const AppError &error)
@@ -439,19 +513,32 @@ void Form2::load()
 
 void Form2::showQueue()
 {
-    if (m_queueDb->isOpen()) {
-        m_queueModel->setQuery(m_queueDb->query(sendqueue::QueueQuery));
-        if (m_queueModel->lastError().isValid())
-            showMessage(m_queueDb->lastError().text(), Dialogs::Icon::Critical, QString(), this);
-    }
-    MSFlexGrid1->setModel(m_queueModel);
+    readQueue(sendqueue::QueueQuery);
     refreshQueueCount();
-    m_queueModel->setHeaderData(sendqueue::NameColumn, Qt::Horizontal, sendqueue::NameHeader);
-    m_queueModel->setHeaderData(sendqueue::PhoneColumn, Qt::Horizontal, sendqueue::PhoneHeader);
-    layOutGrid(m_run->isRunning() ? sendqueue::PhoneWidthDuringRun : sendqueue::columnWidth(sendqueue::PhoneColumn));
     if (m_queueDb->isOpen())
         m_estimator.setRecipients(costestimate::queuedRecipients(*m_queueDb));
     showCost();
+}
+
+// During a run the grid shows the head of the queue, read to its end so that no read stays open.
+void Form2::showQueueHead()
+{
+    readQueue(sendqueue::QueueHeadQuery);
+}
+
+void Form2::readQueue(const QString &statement)
+{
+    if (m_queueDb->isOpen()) {
+        m_queueModel->setQuery(m_queueDb->query(statement));
+        if (m_queueModel->lastError().isValid())
+            showMessage(m_queueDb->lastError().text(), Dialogs::Icon::Critical, QString(), this);
+        while (statement == sendqueue::QueueHeadQuery && m_queueModel->canFetchMore())
+            m_queueModel->fetchMore();
+    }
+    MSFlexGrid1->setModel(m_queueModel);
+    m_queueModel->setHeaderData(sendqueue::NameColumn, Qt::Horizontal, sendqueue::NameHeader);
+    m_queueModel->setHeaderData(sendqueue::PhoneColumn, Qt::Horizontal, sendqueue::PhoneHeader);
+    layOutGrid(m_run->isRunning() ? sendqueue::PhoneWidthDuringRun : sendqueue::columnWidth(sendqueue::PhoneColumn));
 }
 
 // Label2: the estimated cost of the queue with the text as it is now.
@@ -471,7 +558,8 @@ void Form2::refreshQueueCount()
     const int rows = sendqueue::count(*m_queueDb);
     Label13->setText(sendqueue::changedCountCaption(rows));
     if (rows > 0)
-        Command3->setEnabled(true);
+        m_sendOffered = true;
+    applyState();
 }
 
 void Form2::layOutGrid(int phoneWidthTwips)
@@ -506,11 +594,34 @@ void Form2::addNumbers()
     Label13->setText(sendqueue::changedCountCaption(sendqueue::count(*m_queueDb)));
 }
 
+// The check runs as a job of this window: the window stays until it has ended.
 void Form2::checkNumbers()
 {
-    SendWindowHooks::instance().checkNumbers(this);
+    if (m_run->isRunning() || m_numberCheck->isRunning())
+        return;
+    numbercheck::Hooks hooks;
+    hooks.parent = this;
+    hooks.removeDuplicates = [this] { removeDuplicates(); };
+    hooks.showProgress = [this](const QString &text) { Label4->setText(text); };
+    hooks.refreshQueue = [this] { showQueue(); };
+    hooks.showCount = [this](const QString &text) { Label13->setText(text); };
+    if (!m_numberCheck->start(hooks))
+        return;
+    // The worker takes rows off the queue: the grid lets go of its read first.
+    showQueueHead();
+    m_rowChosen = false;
+    applyState();
+}
+
+void Form2::numberCheckFinished()
+{
     showQueue();
     Label13->setText(sendqueue::changedCountCaption(sendqueue::count(*m_queueDb)));
+    applyState();
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
+    }
 }
 
 void Form2::pickSavedMessage()
@@ -556,12 +667,8 @@ void Form2::send()
     if (m_run->isRunning() || !previewAccepted(inputs))
         return;
     startSendLog(inputs);
-    m_run->run(inputs);
-    cmdStop->setVisible(false);
-    // Rows left are counted by the run's end; an emptied queue shows its 0.
-    if (m_queueDb->isOpen() && sendqueue::count(*m_queueDb) == 0)
-        Label13->setText(sendqueue::changedCountCaption(0));
-    if (m_closeAfterRun) {
+    // The account as the shell holds it now: the balance timer may change it during the run.
+    if (!m_run->start(inputs, AccountSnapshot::current()) && m_closeAfterRun) {
         m_closeAfterRun = false;
         close();
     }
@@ -571,8 +678,12 @@ void Form2::send()
 // missing, so the preview is left out then.
 bool Form2::previewAccepted(const SendRun::Inputs &inputs)
 {
-    if (!previewChoice->isChecked() || m_estimator.recipients().isEmpty() || inputs.sender.isEmpty() ||
-        inputs.message.isEmpty())
+    if (!previewChoice->isChecked() || inputs.sender.isEmpty() || inputs.message.isEmpty())
+        return true;
+    // The queue as it is now: other windows may have added to it since it was last read.
+    if (m_queueDb->isOpen())
+        m_estimator.setRecipients(costestimate::queuedRecipients(*m_queueDb));
+    if (m_estimator.recipients().isEmpty())
         return true;
     std::optional<QDateTime> scheduled;
     if (!inputs.sendNow) {
@@ -580,14 +691,18 @@ bool Form2::previewAccepted(const SendRun::Inputs &inputs)
         if (scheduled && *scheduled <= Clock::currentDateTime())
             scheduled.reset(); // a moment already past goes out at once
     }
+    AppError listError;
+    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&listError);
+    if (!listed) {
+        showMessage(listError.text(), Dialogs::Icon::Critical, QString(), this);
+        return false;
+    }
     std::optional<sendpreview::Preview> preview;
     {
         WaitCursor busy;
-        Database optOutDb(folders::defaultDatabase());
-        const OptOutKeys listed = OptOutList(optOutDb).keys().value_or(OptOutKeys());
         preview = sendpreview::build(m_estimator, messagetext::withFooter(inputs.message, inputs.footer),
                                      costestimate::Prices::current(), state::Balance,
-                                     scheduled, [&listed](const QString &phone) { return listed.isListed(phone); });
+                                     scheduled, [&listed](const QString &phone) { return listed->isListed(phone); });
     }
     SendPreviewWindow window(*preview, this);
     const bool accepted = window.exec() == QDialog::Accepted;
@@ -664,6 +779,8 @@ void Form2::chooseSendMoment()
 
 void Form2::removeDuplicates()
 {
+    if (m_run->isRunning())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const sendqueue::Outcome removed = sendqueue::removeDuplicates(*m_queueDb);
     if (!removed) {
@@ -679,6 +796,8 @@ void Form2::removeDuplicates()
 
 void Form2::deleteSelected()
 {
+    if (m_run->isRunning())
+        return;
     const QModelIndex current = MSFlexGrid1->currentIndex();
     if (!current.isValid())
         return;
@@ -689,7 +808,9 @@ void Form2::deleteSelected()
     showQueue();
     const double cost =
         m_estimator.estimate(messagetext::withFooter(Text2->text(), footer()), costestimate::Prices::current()).cost;
-    Command3->setEnabled(cost <= state::Balance);
+    m_sendOffered = cost <= state::Balance;
+    m_rowChosen = false;
+    applyState();
 }
 
 void Form2::tickClock()
@@ -723,13 +844,14 @@ void Form2::closeEvent(QCloseEvent *event)
 {
     // Closing during a run stops it (the request in flight is cancelled, its row stays queued);
     // the window closes once the run has ended.
-    if (m_run->isRunning()) {
+    if (m_run->isRunning() || m_numberCheck->isRunning()) {
         m_closeAfterRun = true;
-        m_run->stop();
+        stopWork();
         event->ignore();
         return;
     }
     saveOnClose();
+    openSendWindow().clear();
     QWidget::closeEvent(event);
 }
 

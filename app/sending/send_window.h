@@ -28,6 +28,9 @@ namespace orv {
 
 class Database;
 class MessageTextEdit;
+namespace numbercheck {
+class NumberCheck;
+}
 
 // Windows that the send window opens but that live elsewhere; a button whose window is not
 // installed stays disabled.
@@ -36,8 +39,6 @@ struct SendWindowHooks
     // Command5: the recipient tree for SelItem above 6, else the preset list; both append rows
     // to the queue, which the window reads again afterwards.
     std::function<void(QWidget *parent)> chooseRecipients;
-    // Command11: the number check of the queued numbers.
-    std::function<void(QWidget *parent)> checkNumbers;
     // Command7: a saved message; returns the chosen sender and text, or nothing.
     std::function<std::optional<std::pair<QString, QString>>(QWidget *parent)> pickSavedMessage;
     // Command9: saves the text with a title.
@@ -58,9 +59,14 @@ public:
 
     // Opens the window modally and returns when it has closed; hiding it keeps it open.
     // `prepare` runs after the window's start, before it is shown (a caller's message or moment).
+    // While a send window exists (also hidden in the tray), it is shown again instead and `prepare`
+    // runs only when no run is going on in it.
     static void showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare = {});
+    // The send window that exists, or null.
+    static Form2 *existing();
 
     SendRun *run() const { return m_run; }
+    numbercheck::NumberCheck *numberCheck() const { return m_numberCheck; }
     // Re-reads the queue into the grid and rewrites the two header cells.
     void showQueue();
 
@@ -107,6 +113,13 @@ protected:
 
 private:
     void buildControls();
+    void applyState();
+    void runStateChanged(SendRun::State state);
+    void runFinished(const SendRun::Result &result);
+    void stopWork();
+    void numberCheckFinished();
+    void showQueueHead();
+    void readQueue(const QString &statement);
     void load();
     void addNumbers();
     void checkNumbers();
@@ -138,7 +151,10 @@ private:
     QSqlQueryModel *m_queueModel = nullptr;
     QMovie *m_animation = nullptr;
     bool m_closeAfterRun = false; // the window was closed during a run: it closes when the run ends
+    bool m_sendOffered = true;    // Command3 while no run goes: off after a run emptied the queue
+    bool m_rowChosen = false;     // a grid row was clicked: Command1 may delete it
     SendRun *m_run = nullptr;
+    numbercheck::NumberCheck *m_numberCheck = nullptr;
     costestimate::Estimator m_estimator; // the queue as last read, for the cost label
 };
 

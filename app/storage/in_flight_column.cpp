@@ -6,7 +6,11 @@ namespace orv::inflight {
 
 bool ensureColumn(Database &db)
 {
-    for (const QString &field : db.fieldNames(QStringLiteral("MESSAGES"))) {
+    // No fields means no table: fieldNames() has said so in Greek, and there is nothing to add to.
+    const QStringList fields = db.fieldNames(QStringLiteral("MESSAGES"));
+    if (fields.isEmpty())
+        return false;
+    for (const QString &field : fields) {
         if (field.compare(Column, Qt::CaseInsensitive) == 0)
             return true;
     }

@@ -14,7 +14,8 @@ namespace inflight {
 // row may have reached the gateway although it is still queued.
 inline const QString Column = QStringLiteral("InFlight");
 
-// Adds the column to MESSAGES when it lacks it; false (with db.lastError()) when that fails.
+// Adds the column to MESSAGES when it lacks it; false (with db.lastError()) when that fails or
+// there is no MESSAGES table.
 bool ensureColumn(Database &db);
 
 // Marks a queued row in flight only if it is still queued and unmarked, in one statement, so of

@@ -90,16 +90,27 @@ void OptOutList::upgrade(const QString &databasePath)
 
 std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
 {
-    // No database, or one from before the list, holds no listed number.
+    // A list that cannot be read is never taken for an empty one: that would let every listed
+    // number through.
+    const auto unreadable = [error](const AppError &cause) -> std::optional<OptOutKeys> {
+        if (error)
+            *error = {cause.number,
+                      QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η εργασία σταμάτησε, ώστε να μη λάβει "
+                                     "μήνυμα κανένας αριθμός της.\n") +
+                          cause.description};
+        return std::nullopt;
+    };
     const QString path = folders::defaultDatabase();
     if (!serverlocation::isServer(path) && !QFileInfo::exists(path))
-        return OptOutKeys();
+        return unreadable(databaseError(ErrorNumber::CannotOpenDatabase, QString(), path));
     Database db;
-    std::optional<OptOutKeys> keys;
-    if (db.open(path))
-        keys = db.hasTable(Table) ? OptOutList(db).keys() : OptOutKeys();
-    if (!keys && error)
-        *error = db.lastError();
+    if (!db.open(path))
+        return unreadable(db.lastError());
+    if (!db.hasTable(Table))
+        return unreadable({ErrorNumber::ItemNotFound, QStringLiteral("Ο πίνακας «%1» δεν υπάρχει.").arg(Table)});
+    std::optional<OptOutKeys> keys = OptOutList(db).keys();
+    if (!keys)
+        return unreadable(db.lastError());
     return keys;
 }
 

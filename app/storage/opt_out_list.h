@@ -69,8 +69,9 @@ public:
     // "number - text" boxes as every other upgrade step does.
     static void upgrade(const QString &databasePath);
 
-    // The list of the default database as it is now (empty when there is no such database or it
-    // has no list yet); nothing when it cannot be read (then `error`, when given, says why).
+    // The list of the default database as it is now. Nothing when it cannot be read: the database
+    // or its table is missing (the start-up upgrade makes both) or damaged. Then `error`, when
+    // given, holds the one message every send, queue and import path stops with.
     static std::optional<OptOutKeys> currentKeys(AppError *error = nullptr);
 
     // Works on the database that holds the table (normally folders::defaultDatabase()).

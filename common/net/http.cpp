@@ -412,6 +412,10 @@ Reply HttpConnection::exchangeHere(const QByteArray &method, const QByteArray &t
     case httplib::Error::ConnectionTimeout:
         return fail(Failure::TimedOut, QNetworkReply::TimeoutError, "Connection timed out");
     case httplib::Error::Read:
+        // The status line arrived and the body broke off: what was read so far is the reply.
+        if (result.status > 0)
+            return result;
+        [[fallthrough]];
     case httplib::Error::Write:
         // A read that waited the whole time-out is a silent server; anything sooner a broken one.
         if (clock.elapsed() >= m_client.timeoutMs() - 50)

@@ -147,8 +147,8 @@ public:
     // The body travels as Windows-1253 bytes. True when the server answered with a status line;
     // false when it could not be reached or the time-out passed (failure() tells which).
     bool send(const QString &contentType = QString(), const QString &body = QString());
-    // Reads up to `max` bytes of the reply into `buffer`; 0 at the end. A reply whose transfer
-    // broke off ends where the data ended.
+    // Reads up to `max` bytes of the reply into `buffer`; 0 at the end. A reply whose body broke
+    // off after the status line counts as sent and ends where the data ended.
     qint64 read(char *buffer, qint64 max = kReadPieceBytes);
 
     const Reply &reply() const { return m_reply; }

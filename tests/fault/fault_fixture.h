@@ -5,6 +5,7 @@
 #include "app/sending/send_run.h"
 #include "app/storage/database.h"
 #include "app/storage/settings.h"
+#include "sending/send_run_fixture.h"
 
 #include <QDate>
 #include <QSet>

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
         dialogs->answer(qstrcmp(argv[2], "yes") == 0 ? orv::Dialogs::Answer::Yes : orv::Dialogs::Answer::No);
     }
     orv::SendRun run(db);
-    run.run(orv::fault::runInputs());
+    orv::testing::runToEnd(run, orv::fault::runInputs());
     std::printf("left %d\n", orv::sendqueue::count(db));
     return 0;
 }

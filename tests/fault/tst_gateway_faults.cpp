@@ -4,6 +4,7 @@
 #include "app/gateway/gateway_outage.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
+#include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
@@ -37,6 +38,7 @@ private:
 void TestGatewayFaults::init()
 {
     m_dialogs = ScriptedDialogs::install();
+    QCOMPARE(schema::prepareDefaultDatabase(), 0); // holds the opt-out list
     const QString path = folders::dataDir() + QStringLiteral("/run.mdb");
     testing::createQueueDatabase(path);
     m_db = std::make_unique<Database>(path);
@@ -59,7 +61,7 @@ void TestGatewayFaults::failedRequestsStayQueued()
     sandbox.gateway->setBalance(QStringLiteral("demo"), 1e6);
     queueRows(*m_db, 1000);
 
-    m_run->run(runInputs());
+    testing::runToEnd(*m_run, runInputs());
 
     const RunOutcome outcome = outcomeOf(*m_db);
     QCOMPARE(outcome.rows, 1000);
@@ -88,7 +90,7 @@ void TestGatewayFaults::hangingGatewayStopsTheRunOnce()
 
     QElapsedTimer clock;
     clock.start();
-    m_run->run(runInputs());
+    testing::runToEnd(*m_run, runInputs());
     SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
 
     QVERIFY2(clock.elapsed() < 30000, "three time-outs end the run");
@@ -100,9 +102,10 @@ void TestGatewayFaults::hangingGatewayStopsTheRunOnce()
     QVERIFY(outcome.sent >= 49);
     // After the test-message offer, one box for the whole run; the three rows that timed out may
     // have gone out and are marked.
-    QCOMPARE(m_dialogs->messageTexts().mid(1), QStringList({gatewayGoneText(outcome.sent, outcome.queued)}));
-    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE")).toInt(),
-             GatewayOutage::UnansweredInARow);
+    const int marked = GatewayOutage::UnansweredInARow;
+    QCOMPARE(m_dialogs->messageTexts().mid(1),
+             QStringList({gatewayGoneText(outcome.sent, outcome.queued - marked, marked)}));
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE")).toInt(), marked);
 }
 
 void TestGatewayFaults::gatewayGoneHalfWayStopsTheRunOnce()
@@ -118,7 +121,7 @@ void TestGatewayFaults::gatewayGoneHalfWayStopsTheRunOnce()
         }
     });
 
-    m_run->run(runInputs());
+    testing::runToEnd(*m_run, runInputs());
 
     const RunOutcome outcome = outcomeOf(*m_db);
     const int marked = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE")).toInt();
@@ -130,7 +133,8 @@ void TestGatewayFaults::gatewayGoneHalfWayStopsTheRunOnce()
              qPrintable(QStringLiteral("taken %1, sent %2, marked %3").arg(taken).arg(outcome.sent).arg(marked)));
     QCOMPARE(outcome.distinctIds, outcome.sent);
     QCOMPARE(outcome.queued, 1000 - outcome.sent);
-    QCOMPARE(m_dialogs->messageTexts().mid(1), QStringList({gatewayGoneText(outcome.sent, outcome.queued)}));
+    QCOMPARE(m_dialogs->messageTexts().mid(1),
+             QStringList({gatewayGoneText(outcome.sent, outcome.queued - marked, marked)}));
 }
 
 QTEST_MAIN(TestGatewayFaults)

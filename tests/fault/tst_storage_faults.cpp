@@ -187,7 +187,7 @@ void TestStorageFaults::fullDiskStopsTheRunAndKeepsTheQueue()
             }
         });
         m_dialogs->clear();
-        run.run(runInputs());
+        testing::runToEnd(run, runInputs());
         posted = sandbox.gateway->messageCount();
     }
     QVERIFY(QFile::remove(folders::dataDir() + QStringLiteral("/filler")));

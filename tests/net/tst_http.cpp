@@ -33,6 +33,7 @@ private Q_SLOTS:
     void postsShareOneKeptAliveConnection();
     void unreachableServerFailsTheSend();
     void silentServerTimesOut();
+    void replyCutShortHandsOnWhatWasRead();
     void wholeReplyGetKeepsErrorStatusAndBody();
     void tooLongReplyFails();
     void urlFromTextEscapesOnlyWhatCannotStand_data();
@@ -209,6 +210,25 @@ void TestHttp::silentServerTimesOut()
         release = true;
     }
     released.notify_all();
+}
+
+// The server announces 200 bytes and closes the connection after 16: the 16 are the reply.
+void TestHttp::replyCutShortHandsOnWhatWasRead()
+{
+    m_server->server.Post("/cut", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(200, "text/plain", [](size_t, size_t, httplib::DataSink &sink) {
+            sink.write("OK 12345 Credits", 16);
+            return false; // the server drops the connection
+        });
+    });
+    HttpClient client(QStringLiteral("orvanta"));
+    auto connection = HttpConnection::open(client, m_server->host());
+    auto request = HttpRequest::open(*connection, "POST", QStringLiteral("/cut"));
+    QVERIFY(request->send(QStringLiteral("application/x-www-form-urlencoded"), QStringLiteral("a=b")));
+    QCOMPARE(request->reply().status, 200);
+    char piece[1024];
+    QCOMPARE(QByteArray(piece, request->read(piece, sizeof piece)), QByteArray("OK 12345 Credits"));
+    QCOMPARE(request->read(piece, sizeof piece), 0);
 }
 
 void TestHttp::wholeReplyGetKeepsErrorStatusAndBody()

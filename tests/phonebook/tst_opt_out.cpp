@@ -147,7 +147,9 @@ void TestOptOut::windowAddsTypedListAndReportsBadLinesOnce()
 
     fixture::type(window.findChild<QLineEdit *>("txtSearch"), "694");
     QCOMPARE(window.findChild<QTableView *>("grdList")->model()->rowCount(), 1);
-    QCOMPARE(window.findChild<QLabel *>("lblCount")->text(), QStringLiteral("Βρέθηκαν 1 από 2"));
+    QCOMPARE(window.findChild<QLabel *>("lblCount")->text(), QStringLiteral("Βρέθηκε 1 από 2"));
+    window.findChild<QLineEdit *>("txtSearch")->setText("69");
+    QCOMPARE(window.findChild<QLabel *>("lblCount")->text(), QStringLiteral("Βρέθηκαν 2 από 2"));
 }
 
 void TestOptOut::windowAddsFromTextFile()

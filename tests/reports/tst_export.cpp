@@ -351,7 +351,7 @@ void TestExport::queryGridReadsRowsInAnyOrder()
     shown.setHorizontalHeaderLabels({"A", "B"});
     // Counted as four rows: one went away after the count.
     const QueryGridSource grid(db, "select * from t where a > ? order by a", {0}, 4, &shown,
-                               &MessageListModel::displayText);
+                               [](int, const QVariant &value) { return MessageListModel::displayText(value); });
     QCOMPARE(grid.rowCount(), 5);
     QCOMPARE(grid.columnCount(), 3);
     QCOMPARE(grid.text(0, 0), QString());

@@ -3,6 +3,7 @@
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "common/folders.h"
+#include "common/net/codepage.h"
 #include "common/net/http.h"
 #include "common/ui/desktop.h"
 #include "common/ui/scripteddialogs.h"
@@ -326,9 +327,12 @@ void TestReportsWindow::statusCheckWritesRepliesAndCounts()
     auto *filter = window.findChild<QComboBox *>("DBCombo2");
     for (const QString &status : expected) // the status filter is refilled after the check
         QVERIFY2(filter->findData(status) >= 0, qPrintable(status));
-    const int delivered = int(expected.count("Delivered")) + 1;
-    QCOMPARE(panel(window),
-             QStringLiteral("Εγγραφές : 6 | Επιτυχία : %1 | Άγνωστα : %2").arg(delivered).arg(6 - delivered));
+    // Failures are counted as failures, as the sends view counts them; the row without a status is unknown.
+    const int failed = int(expected.count("Failed"));
+    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 6 | Παραδόθηκαν : %1 | Απέτυχαν : %2 | Σε αναμονή : 0 | "
+                                           "Άγνωστη κατάσταση : 1")
+                                .arg(5 - failed)
+                                .arg(failed));
     QVERIFY(!window.findChild<QProgressBar *>("ProgressBar1")->isVisible());
 }
 
@@ -351,7 +355,8 @@ void TestReportsWindow::statusCheckKeepsStatusWhenRequestFails()
         QVERIFY(m_dialogs->shown()[box].message.text.startsWith("500 - "));
     }
     QCOMPARE(column(window, kStatus, Qt::EditRole), QStringList({"Queued", "Sent"}));
-    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 2 | Επιτυχία : 0 | Άγνωστα : 2"));
+    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 2 | Παραδόθηκαν : 0 | Απέτυχαν : 0 | Σε αναμονή : 2 | "
+                                           "Άγνωστη κατάσταση : 0"));
 }
 
 void TestReportsWindow::statusCheckStopsOnceWhenTheGatewayIsGone()
@@ -383,7 +388,8 @@ void TestReportsWindow::statusCheckOfEmptyListShowsOnlyFinalMessage()
     click(window, "Command1");
     QCOMPARE(m_dialogs->shown().size(), 2);
     QCOMPARE(statusRequests(sandbox), 0);
-    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 0 | Επιτυχία : 0 | Άγνωστα : 0"));
+    QCOMPARE(panel(window), QStringLiteral("Εγγραφές : 0 | Παραδόθηκαν : 0 | Απέτυχαν : 0 | Σε αναμονή : 0 | "
+                                           "Άγνωστη κατάσταση : 0"));
 
     m_dialogs->clear();
     click(window, "Command1"); // No, the default answer, stops before anything happens
@@ -443,6 +449,8 @@ void TestReportsWindow::exportsTakeRowsTheGridHasNotFetched()
     const QList<QByteArray> lines = report.readAll().split('\n');
     QCOMPARE(lines.size(), rows + 1); // the last line end closes the last row
     QVERIFY(lines[rows - 1].startsWith("+306970000599 599"));
+    // The status as the grid shows it, in the Greek code page.
+    QVERIFY(lines[rows - 1].trimmed().endsWith(codepage::toWindows1253(QStringLiteral("Στάλθηκε"))));
 
     chooseFromListMenu(window, QStringLiteral("Εξαγωγή λίστας σε Excel"));
     QCOMPARE(desktop->opened.size(), 2);

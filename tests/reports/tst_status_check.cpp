@@ -16,7 +16,7 @@ private Q_SLOTS:
     void requestFollowsStatus();
     void requestPaths_data();
     void requestPaths();
-    void tallyCountsExactSuccessOnly();
+    void tallyClassesStatusesAsTheSendsView();
     void progressShowsRepliesOnOneShortLine();
 };
 
@@ -83,13 +83,20 @@ void TestStatusCheck::requestPaths()
     QCOMPARE(statusRequestPath(request, msgid, phone), path);
 }
 
-void TestStatusCheck::tallyCountsExactSuccessOnly()
+// The figures the sends view gives for the same statuses: failures are not counted as unknown.
+void TestStatusCheck::tallyClassesStatusesAsTheSendsView()
 {
     StatusTally tally;
-    QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 0 | Επιτυχία : 0 | Άγνωστα : 0"));
-    for (const char *status : {"Success", "Delivered", "Delivered ", "Sent", ""})
-        tally.add(QString::fromUtf8(status));
-    QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 5 | Επιτυχία : 2 | Άγνωστα : 3"));
+    QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 0 | Παραδόθηκαν : 0 | Απέτυχαν : 0 | Σε αναμονή : 0 | "
+                                          "Άγνωστη κατάσταση : 0"));
+    QStringList statuses;
+    for (int i = 0; i < 10; ++i)
+        statuses << (i % 2 ? "Delivered" : "Success");
+    statuses << "Failed" << "Πρόβλημα" << "Unknown" << "Άγνωστο" << "" << "<html>" << "Unknown" << "x";
+    for (const QString &status : statuses)
+        tally.add(status);
+    QCOMPARE(tally.text(), QStringLiteral("Εγγραφές : 18 | Παραδόθηκαν : 10 | Απέτυχαν : 2 | Σε αναμονή : 0 | "
+                                          "Άγνωστη κατάσταση : 6"));
 }
 
 void TestStatusCheck::progressShowsRepliesOnOneShortLine()

@@ -1,11 +1,17 @@
 #include "app/gateway/web_fetch.h"
 #include "app/sending/number_check.h"
 #include "app/sending/send_queue.h"
+#include "app/sending/message_text_edit.h"
+#include "app/sending/send_window.h"
 #include "common/ui/desktop.h"
 #include "common/ui/scripteddialogs.h"
 #include "net/testserver.h"
 #include "quicksend_fixture.h"
 
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
@@ -35,6 +41,7 @@ private Q_SLOTS:
     void unreachableLookupStopsTheCheckOnce();
     void failedLookupsAreNotReportedAsNoFinds();
     void declinedCheckLooksNothingUp();
+    void escapeDuringTheCheckStopsItAndClosesTheWindow();
 
 private:
     void queuePhones(const QStringList &phones);
@@ -74,6 +81,17 @@ void TestNumberCheck::queuePhones(const QStringList &phones)
 QStringList TestNumberCheck::queuedPhones() const
 {
     return rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES WHERE SENTED=false ORDER BY MESSAGEID"));
+}
+
+// The whole check, started and waited for as the send window does.
+static numbercheck::Result runCheck(const numbercheck::Hooks &hooks)
+{
+    numbercheck::NumberCheck check;
+    QSignalSpy finished(&check, &numbercheck::NumberCheck::finished);
+    if (!check.start(hooks))
+        return {};
+    [&] { QVERIFY(finished.wait(60000)); }();
+    return finished.isEmpty() ? numbercheck::Result{} : finished.first().first().value<numbercheck::Result>();
 }
 
 numbercheck::Hooks TestNumberCheck::hooks()
@@ -167,7 +185,7 @@ void TestNumberCheck::checkTakesUnknownSubscribersOffTheQueue()
     m_dialogs->answer(Dialogs::Answer::Yes); // go on
     m_dialogs->answer(Dialogs::Answer::No);  // keep the phone book
 
-    const numbercheck::Result result = numbercheck::run(hooks());
+    const numbercheck::Result result = runCheck(hooks());
     QCOMPARE(result.finds, 2);
     QCOMPARE(result.looked, 3);
     QCOMPARE(m_dialogs->messageTexts(),
@@ -178,7 +196,7 @@ void TestNumberCheck::checkTakesUnknownSubscribersOffTheQueue()
     QCOMPARE(rowsOf(QStringLiteral("SELECT MyDate FROM HLR")).size(), 3);
     QCOMPARE(queuedPhones(), (QStringList{"+306971234567", "6971"}));
     QCOMPARE(numbercheck::readResultFile(), (QStringList{"+306971230001", "+306981110000"}));
-    QCOMPARE(m_progress.size(), 4); // every grid row, looked up or not
+    QVERIFY(!m_progress.isEmpty()); // throttled; the last grid row, looked up or not, always shows
     QCOMPARE(m_progress.last(), QStringLiteral("Εγγραφή 4 από 4 - βρέθηκαν 2 έως τώρα"));
     QCOMPARE(m_desktop->opened, QStringList{numbercheck::resultFile()});
 }
@@ -200,7 +218,7 @@ void TestNumberCheck::secondCheckDeletesFindsOfBothChecksFromPhoneBook()
     m_dialogs->answer(Dialogs::Answer::Ok);
     m_dialogs->answer(Dialogs::Answer::Yes);
     m_dialogs->answer(Dialogs::Answer::No);
-    QCOMPARE(numbercheck::run(hooks()).finds, 1);
+    QCOMPARE(runCheck(hooks()).finds, 1);
 
     queuePhones({"+306971230002"});
     m_dialogs->answer(Dialogs::Answer::Ok);
@@ -209,7 +227,7 @@ void TestNumberCheck::secondCheckDeletesFindsOfBothChecksFromPhoneBook()
     QString count;
     numbercheck::Hooks second = hooks();
     second.showCount = [&count](const QString &text) { count = text; };
-    const numbercheck::Result result = numbercheck::run(second);
+    const numbercheck::Result result = runCheck(second);
     QCOMPARE(result.finds, 1);
     QCOMPARE(result.customersRemoved, 2);
     // One entry per number found goes; its namesake in number stays.
@@ -247,7 +265,7 @@ void TestNumberCheck::damagedRepliesAreStoredAndFailedLookupsReportedOnce()
     m_dialogs->answer(Dialogs::Answer::Yes);
     m_dialogs->answer(Dialogs::Answer::No);
 
-    const numbercheck::Result result = numbercheck::run(hooks());
+    const numbercheck::Result result = runCheck(hooks());
     QCOMPARE(result.looked, 3);
     QCOMPARE(result.failed, 1);
     QCOMPARE(result.finds, 1);
@@ -268,7 +286,7 @@ void TestNumberCheck::unreachableLookupStopsTheCheckOnce()
     m_dialogs->answer(Dialogs::Answer::Ok);
     m_dialogs->answer(Dialogs::Answer::Yes);
 
-    const numbercheck::Result result = numbercheck::run(hooks());
+    const numbercheck::Result result = runCheck(hooks());
     QVERIFY(result.stopped);
     QCOMPARE(result.failed, 1);
     QCOMPARE(result.finds, 0);
@@ -298,7 +316,7 @@ void TestNumberCheck::failedLookupsAreNotReportedAsNoFinds()
     m_dialogs->answer(Dialogs::Answer::Ok);
     m_dialogs->answer(Dialogs::Answer::Yes);
 
-    const numbercheck::Result result = numbercheck::run(hooks());
+    const numbercheck::Result result = runCheck(hooks());
     SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
     QVERIFY(!result.stopped);
     QCOMPARE(result.looked, 1);
@@ -315,10 +333,51 @@ void TestNumberCheck::declinedCheckLooksNothingUp()
     declined.removeDuplicates = [&deduplicated] { deduplicated = true; };
     m_dialogs->answer(Dialogs::Answer::Ok);
     m_dialogs->answer(Dialogs::Answer::No);
-    QVERIFY(!numbercheck::run(declined).ran);
+    QVERIFY(!runCheck(declined).ran);
     QVERIFY(deduplicated); // duplicates go before the price is told
     QCOMPARE(m_dialogs->messageTexts().size(), 2);
     QVERIFY(m_progress.isEmpty());
+}
+
+void TestNumberCheck::escapeDuringTheCheckStopsItAndClosesTheWindow()
+{
+    TestServer server;
+    std::atomic<int> lookups = 0;
+    server.server.Get("/sms/halberd_hlr.asp", [&](const httplib::Request &, httplib::Response &res) {
+        ++lookups;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        res.set_content("OK|NO|Cosmote|Cosmote|GR", "text/plain");
+    });
+    server.start();
+    SaveSetting(keys::StartUp, keys::WebHost, server.host());
+    QStringList phones;
+    for (int i = 0; i < 40; ++i)
+        phones << QStringLiteral("+3069712300%1").arg(i, 2, 10, QLatin1Char('0'));
+    queuePhones(phones);
+    QPointer<Form2> window = new Form2;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    m_dialogs->clear();
+    m_dialogs->answer(Dialogs::Answer::Ok);
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    QSignalSpy finished(window->numberCheck(), &numbercheck::NumberCheck::finished);
+
+    window->Command11->click();
+    // The check goes on with a progress bar and a stop while the window serves its keys.
+    QVERIFY(window->numberCheck()->isRunning());
+    QVERIFY(window->ProgressBar->isVisible() && window->cmdStop->isEnabled());
+    QVERIFY(!window->Command3->isEnabled());
+    QTRY_VERIFY(lookups >= 2);
+    QTest::keyClick(window->Text2, Qt::Key_Escape);
+
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(finished.size(), 1);
+    const numbercheck::Result result = finished.first().first().value<numbercheck::Result>();
+    QVERIFY(result.cancelled);
+    QVERIFY(result.looked < 40);
+    QCOMPARE(m_dialogs->messageTexts().last(), numbercheck::checkCancelledMessage(result.looked, 40));
+    QCOMPARE(queuedPhones().size(), 40);
 }
 
 QTEST_MAIN(TestNumberCheck)

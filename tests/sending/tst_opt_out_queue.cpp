@@ -1,3 +1,4 @@
+#include "app/phonebook/recipient_queue.h"
 #include "app/sending/opt_out_queue.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/schema.h"
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void cleanup();
     void listedRowsLeaveTheQueueForGood();
     void emptyListLeavesQueueAlone();
+    void unreadableListStopsTheRunAndTheQueuePaths_data();
+    void unreadableListStopsTheRunAndTheQueuePaths();
     void noticeCountsTheRows_data();
     void noticeCountsTheRows();
 
@@ -77,6 +80,46 @@ void TestOptOutQueue::emptyListLeavesQueueAlone()
 {
     queue(*m_queue, {{QDate(2026, 12, 21), 0, "Α", "+306971111111"}});
     QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *OptOutList(*m_listDb).keys()), std::optional<int>(0));
+    QCOMPARE(sendqueue::count(*m_queue), 1);
+}
+
+void TestOptOutQueue::unreadableListStopsTheRunAndTheQueuePaths_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("table dropped") << "drop" << QStringLiteral("Ο πίνακας «OptOut» δεν υπάρχει.");
+    QTest::newRow("default database gone") << "remove" << QStringLiteral("» δεν βρέθηκε.");
+}
+
+// A list that cannot be read is not an empty list: the run stops before posting, and the
+// recipient choosers queue nothing, with the same message.
+void TestOptOutQueue::unreadableListStopsTheRunAndTheQueuePaths()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, cause);
+    const QDate day(2026, 12, 21);
+    queue(*m_queue, {{day, 0, "Α", "+306971111111"}});
+    QVERIFY(OptOutList(*m_listDb).add({"+306971111111"}));
+    if (damage == "drop") {
+        QVERIFY(m_listDb->execute("DROP TABLE OptOut"));
+    } else {
+        m_listDb.reset();
+        QVERIFY(QFile::remove(folders::defaultDatabase()));
+    }
+    auto *dialogs = ScriptedDialogs::install();
+
+    QVERIFY(!optoutqueue::leaveOutBeforeRun(*m_queue, nullptr));
+    QCOMPARE(dialogs->messageTexts().size(), 1);
+    const QString shown = dialogs->messageTexts().constFirst();
+    QVERIFY2(shown.contains(QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε")), qPrintable(shown));
+    QVERIFY2(shown.contains(cause), qPrintable(shown));
+    QCOMPARE(namesAndPhones(*m_queue, "SENTED=FALSE"), QStringList({"Α|+306971111111"}));
+
+    AppError error;
+    QVERIFY(!recipientqueue::queueRecipients(*m_queue, {{0, "Β", "+306971111111", std::nullopt},
+                                                        {0, "Γ", "+306932222222", std::nullopt}},
+                                             false, &error));
+    QCOMPARE(error.text(), shown);
     QCOMPARE(sendqueue::count(*m_queue), 1);
 }
 

@@ -12,6 +12,7 @@
 #include "quicksend_fixture.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -439,7 +440,9 @@ void TestQuickSend::sendWindowNumberCheckUsesTheWindow()
     window.show();
     QVERIFY(window.Command11->isEnabled());
     m_dialogs->clear();
+    QSignalSpy finished(window.numberCheck(), &numbercheck::NumberCheck::finished);
     window.Command11->click();
+    QVERIFY(finished.wait(30000));
 
     QCOMPARE(m_dialogs->messageTexts().first(), QStringLiteral("Ο έλεγχος για διπλοεγγραφές τελείωσε"));
     QCOMPARE(m_dialogs->messageTexts().at(1), numbercheck::priceMessage(3));
@@ -475,7 +478,7 @@ void TestQuickSend::largeRunSendsTestMessageThroughQuickSend()
     SendRun::Inputs inputs;
     inputs.sender = QStringLiteral("SHOP");
     inputs.message = QStringLiteral("Γεια σου |ΟΝΟΜΑ|");
-    run.run(inputs);
+    QVERIFY(!run.start(inputs, AccountSnapshot::current())); // declined after the test message
     QVERIFY(sent);
     // The stored text as typed, placeholders unreplaced, to the user's own number only.
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, MESSAGE, SMSFrom FROM MESSAGES WHERE SENTED=true")),

@@ -1,4 +1,5 @@
 #include "app/sending/send_queue.h"
+#include "app/storage/in_flight_column.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "queue_fixture.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void duplicateRemovalOfEmptyQueueSucceeds();
     void duplicateRemovalFailureLosesNoQueuedRow();
     void duplicateRemovalMakesScratchTableInQueueFile();
+    void duplicateRemovalKeepsEveryFieldAndTheInFlightMark();
     void deleteByNameRemovesExactNamesakesOnly();
     void typedNumbersBecomeRowsNamedByLine();
     void queueFileFollowsDatabaseChoice();
@@ -94,6 +96,26 @@ void TestSendQueue::duplicateRemovalMakesScratchTableInQueueFile()
     // A second removal reuses the table and its index.
     QVERIFY(sendqueue::removeDuplicates(*m_db));
     QCOMPARE(sendqueue::count(*m_db), 1);
+}
+
+void TestSendQueue::duplicateRemovalKeepsEveryFieldAndTheInFlightMark()
+{
+    QVERIFY(inflight::ensureColumn(*m_db));
+    QVERIFY(m_db->execute("ALTER TABLE MESSAGES ADD COLUMN SendID INTEGER"));
+    queue(*m_db, {{QDate(2026, 1, 1), 0, "Α", "+306971111111"},
+                  {QDate(2026, 1, 2), 0, "Β", "+306971111111"},
+                  {QDate(2026, 1, 3), 0, "Γ", "+306972222222"}});
+    QVERIFY(m_db->execute("UPDATE MESSAGES SET SendID=7"));
+    // Β's post may have gone out: the row that stays for its number must not go again unasked.
+    QVERIFY(m_db->execute("UPDATE MESSAGES SET InFlight=TRUE WHERE CUSTOMERNAME='Β'"));
+
+    QVERIFY(sendqueue::removeDuplicates(*m_db));
+
+    QSqlQuery rows = m_db->query("SELECT CUSTOMERNAME, InFlight, SendID FROM MESSAGES ORDER BY MESSAGEID");
+    QStringList kept;
+    while (rows.next())
+        kept << QStringLiteral("%1 %2 %3").arg(rows.value(0).toString()).arg(rows.value(1).toBool()).arg(rows.value(2).toInt());
+    QCOMPARE(kept, QStringList({"Α 1 7", "Γ 0 7"}));
 }
 
 void TestSendQueue::deleteByNameRemovesExactNamesakesOnly()

@@ -16,6 +16,7 @@
 #include "gateway/sandbox.h"
 #include "net/testserver.h"
 #include "queue_fixture.h"
+#include "send_run_fixture.h"
 #include "smscontrol/recording_server.h"
 
 #include <QElapsedTimer>
@@ -89,6 +90,10 @@ private Q_SLOTS:
     void rowsLeftInFlightAreAskedAboutOnce_data();
     void rowsLeftInFlightAreAskedAboutOnce();
     void stopCancelsTheRequestInFlight();
+    void timeOutWithRequestsInFlightPostsNoNewRow_data();
+    void timeOutWithRequestsInFlightPostsNoNewRow();
+    void rowGoneBeforeItsReplyStopsTheRun();
+    void accountChangedDuringTheRunDoesNotReachIt();
     void testMessageOfferedForTwentyRowsSentNow_data();
     void testMessageOfferedForTwentyRowsSentNow();
     void declinedTestMessageEndsTheRun();
@@ -110,6 +115,8 @@ void TestSendRun::init()
 {
     m_dialogs = ScriptedDialogs::install();
     Clock::install(new FixedClock(QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
+    // The queue lives in a file of its own; the opt-out list is in the default database.
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
     m_path = folders::dataDir() + QStringLiteral("/run.mdb");
     createQueueDatabase(m_path);
     m_db = std::make_unique<Database>(m_path);
@@ -197,7 +204,7 @@ void TestSendRun::checksEndTheRunBeforeAnythingIsSent()
     m_dialogs->answer(Dialogs::Answer::No);
     QSignalSpy started(m_run.get(), &SendRun::progressStarted);
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     QCOMPARE(m_dialogs->messageTexts(), QStringList({shown}));
     QCOMPARE(started.count(), 0);
@@ -222,7 +229,7 @@ void TestSendRun::requestCarriesPersonalisedTextRouteAndSchedule()
     in.date = QDate(2026, 3, 6);
     in.validityHours = QStringLiteral("4");
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     const QList<RecordingServer::Request> requests = server.requests();
     QCOMPARE(requests.size(), 2);
@@ -274,7 +281,7 @@ void TestSendRun::pastOrInvalidScheduleGoesOutAtOnce()
     in.hour = hour;
     in.minute = minute;
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     QTEST(m_dialogs->messageTexts(), "shown");
     QCOMPARE(server.requests().size(), 1);
@@ -305,7 +312,7 @@ void TestSendRun::runMarksEveryRowAsItGoes()
     QSignalSpy progress(m_run.get(), &SendRun::progressed);
     QSignalSpy started(m_run.get(), &SendRun::progressStarted);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     server.stop();
 
     QCOMPARE(sentBefore, QList<int>({0, 1, 2, 3}));
@@ -327,7 +334,8 @@ void TestSendRun::runMarksEveryRowAsItGoes()
     // Progress is throttled, but the first row and the end are always shown.
     QCOMPARE(started.first(), QVariantList({5, 1}));
     QCOMPARE(progress.last().first().toInt(), 5);
-    QCOMPARE(status.first().first().toString(), QStringLiteral("Στέλνω στο : +306970000000 - υπολείπονται 1/3"));
+    QCOMPARE(status.first().first().toString(),
+             QStringLiteral("Στέλνω στο : +306970000000 - 1 από 4, υπολείπονται 3"));
     QCOMPARE(status.last().first().toString(), QString());
     QCOMPARE(tips.last().first().toString(), QStringLiteral("Orvanta - Yπολείπονται 0"));
     // Two Cosmote, one Vodafone; the number without an operator costs the previous price again.
@@ -359,7 +367,7 @@ void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
                   {day, 0, "Γ", "0030 694 0000002"},
                   {day, 0, "Δ", "+306940000003"}});
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     server.stop();
 
     QCOMPARE(m_dialogs->messageTexts(),
@@ -372,7 +380,7 @@ void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
 
     // A later run finds nothing to send: the listed rows stay out.
     m_dialogs->clear();
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     QCOMPARE(posted.size(), 2);
     QCOMPARE(m_dialogs->messageTexts().size(), 1);
     QVERIFY(m_dialogs->messageTexts().first().startsWith("Δεν έχετε επιλέξει παραλήπτες"));
@@ -383,7 +391,7 @@ void TestSendRun::messageWithFooterMustFitTheLimit()
     queueNumbers(1);
     SendRun::Inputs in = inputs(QString(300, u'α'));
     in.footer = QStringLiteral("Διαγραφή: 54000");
-    m_run->run(in);
+    runToEnd(*m_run, in);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({SendRun::FooterTooLongText}));
     QCOMPARE(sendqueue::count(*m_db), 1);
 
@@ -392,7 +400,7 @@ void TestSendRun::messageWithFooterMustFitTheLimit()
     in = inputs(QString(150, u'α'));
     in.footer = QStringLiteral("Διαγραφή: 54000");
     m_dialogs->answer(Dialogs::Answer::No);
-    m_run->run(in);
+    runToEnd(*m_run, in);
     QVERIFY(m_dialogs->messageTexts().first().startsWith("Το μήνυμα ξεπερνά τους 160 χαρακτήρες"));
     QCOMPARE(sendqueue::count(*m_db), 1);
 }
@@ -403,12 +411,11 @@ void TestSendRun::replyWithoutTokenLeavesRowQueued()
     options.replyForm = sim::ReplyForm::Html;
     Sandbox sandbox(options);
     queueNumbers(1);
-    QSignalSpy left(m_run.get(), &SendRun::rowsLeft);
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
 
-    m_run->run(inputs());
-
+    QVERIFY(result);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({Finished, RowsLeft}));
-    QCOMPARE(left.first().first().toInt(), 1);
+    QCOMPARE(result->left, 1);
     QCOMPARE(m_db->scalar("SELECT Status FROM MESSAGES WHERE SENTED=FALSE").toString(), QStringLiteral("Πρόβλημα"));
 }
 
@@ -416,16 +423,15 @@ void TestSendRun::unreachableGatewayLeavesRowsQueued()
 {
     state::GatewayHost = closedAddress();
     queueNumbers(2);
-    QSignalSpy enabled(m_run.get(), &SendRun::sendEnabled);
-
-    m_run->run(inputs());
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
 
     // One message for the whole run, not one per row; nothing was posted, so nothing is in flight.
     QCOMPARE(m_dialogs->messageTexts(), QStringList({gatewayGoneText(0, 2)}));
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 0);
     QCOMPARE(sendqueue::count(*m_db), 2);
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status IS NOT NULL").toInt(), 0);
-    QCOMPARE(enabled.last().first().toBool(), true);
+    QCOMPARE(result->left, 2);
+    QCOMPARE(m_run->state(), SendRun::State::Idle);
 }
 
 void TestSendRun::balanceStopLeavesTheRestQueued_data()
@@ -444,7 +450,7 @@ void TestSendRun::balanceStopLeavesTheRestQueued()
     state::Balance = 0.05f;
     queueNumbers(4);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     QCOMPARE(sandbox.gateway->messageCount(), 2);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({NoCredits, Finished, RowsLeft}));
@@ -478,7 +484,7 @@ void TestSendRun::parallelPostsAreEachMarkedAndCommitted()
     state::GatewayHost = server.host();
     queueNumbers(12);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     server.stop();
 
     QCOMPARE(mostInServer, 4);
@@ -510,7 +516,7 @@ void TestSendRun::rowsLeftInFlightAreAskedAboutOnce()
     QVERIFY(m_db->execute("UPDATE MESSAGES SET InFlight=TRUE WHERE PHONE<>'+306970000001'"));
     m_dialogs->answer(again ? Dialogs::Answer::Yes : Dialogs::Answer::No);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     const QString question = QStringLiteral("2 μηνύματα της λίστας αποστολής μπορεί να έχουν ήδη σταλεί: η "
                                             "προηγούμενη αποστολή τους διακόπηκε πριν απαντήσει ο server. Θέλετε να "
@@ -534,16 +540,98 @@ void TestSendRun::stopCancelsTheRequestInFlight()
     QElapsedTimer clock;
     clock.start();
 
-    m_run->run(inputs());
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
 
+    QVERIFY(result);
     QVERIFY2(clock.elapsed() < 10000, "the stop does not wait for the time-out");
-    QCOMPARE(m_dialogs->messageTexts(),
-             QStringList({QStringLiteral("Η αποστολή διακόπηκε. Στάλθηκαν 0 μηνύματα· τα 3 μηνύματα που απομένουν "
-                                         "παραμένουν στη λίστα αποστολής και θα σταλούν με την επόμενη αποστολή.")}));
-    QCOMPARE(m_run->lastEnd(), SendRunWorker::End::Stopped);
+    // The cancelled post reached the gateway: it is counted as one that may have gone out.
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({QStringLiteral("Η αποστολή διακόπηκε. ") +
+                                                     runCountsText(0, 1, 2)}));
+    QCOMPARE(result->end, SendRunWorker::End::Stopped);
+    QCOMPARE(result->maybeSent, 1);
     QCOMPARE(sendqueue::count(*m_db), 3);
     // The cancelled post may have reached the gateway: its row is marked, the others are not.
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 1);
+}
+
+void TestSendRun::timeOutWithRequestsInFlightPostsNoNewRow_data()
+{
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("4 in flight") << 4;
+    QTest::newRow("8 in flight") << 8;
+}
+
+void TestSendRun::timeOutWithRequestsInFlightPostsNoNewRow()
+{
+    QFETCH(int, parallel);
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString::number(parallel));
+    SaveSetting(keys::StartUp, keys::HttpTimeout, "1");
+    Sandbox sandbox;
+    sandbox.gateway->setHang(true);
+    queueNumbers(19);
+
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
+    SaveSetting(keys::StartUp, keys::HttpTimeout, QString());
+
+    QVERIFY(result);
+    QCOMPARE(result->end, SendRunWorker::End::GatewayGone);
+    // Only the rows already in flight when the first one timed out were posted; each may have gone.
+    QCOMPARE(result->maybeSent, parallel);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), parallel);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({gatewayGoneText(0, 19 - parallel, parallel)}));
+}
+
+void TestSendRun::rowGoneBeforeItsReplyStopsTheRun()
+{
+    // The row being posted leaves the queue before its reply is stored: the store changes nothing.
+    TestServer server;
+    int posts = 0;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &, httplib::Response &res) {
+        ++posts;
+        Database other(m_path);
+        other.execute("DELETE FROM MESSAGES WHERE MESSAGEID=(SELECT MIN(MESSAGEID) FROM MESSAGES)");
+        res.set_content("ID=1", "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(3);
+
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
+    server.stop();
+
+    QVERIFY(result);
+    QCOMPARE(result->end, SendRunWorker::End::StoreFailed);
+    QCOMPARE(posts, 1);
+    const QStringList texts = m_dialogs->messageTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.at(0).startsWith(QStringLiteral("3265 - Η απάντηση για το +306970000000 δεν καταχωρήθηκε")));
+    QCOMPARE(texts.at(1), QStringLiteral("Η αποστολή σταμάτησε. ") + runCountsText(1, 0, 2));
+    QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::accountChangedDuringTheRunDoesNotReachIt()
+{
+    // The main window's balance timer rewrites the account values while the rows go out.
+    TestServer server;
+    QStringList flags;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        flags.append(QString::fromStdString(req.get_param_value("cosmote_gr")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the window's thread changes them meanwhile
+        res.set_content("ID=" + std::to_string(flags.size()), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(5);
+    connect(m_run.get(), &SendRun::progressed, this, [] {
+        state::CosmoteGr = "OXI";
+        state::GatewayHost.clear();
+    });
+
+    runToEnd(*m_run, inputs());
+    server.stop();
+
+    QCOMPARE(flags, QStringList(5, "NAI"));
+    QCOMPARE(sendqueue::count(*m_db), 0);
 }
 
 void TestSendRun::testMessageOfferedForTwentyRowsSentNow_data()
@@ -567,7 +655,7 @@ void TestSendRun::testMessageOfferedForTwentyRowsSentNow()
     in.sendNow = sendNow;
     in.hour = "10";
 
-    m_run->run(in);
+    runToEnd(*m_run, in);
 
     QTEST(m_dialogs->messageTexts().contains(TestOffer), "offered");
     QCOMPARE(sendqueue::count(*m_db), 0);
@@ -584,7 +672,7 @@ void TestSendRun::declinedTestMessageEndsTheRun()
     m_dialogs->answer(Dialogs::Answer::Yes);
     m_dialogs->answer(Dialogs::Answer::No);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     QCOMPARE(testTexts, QStringList({"My Shop", "Γεια σου |ΟΝΟΜΑ|"}));
     QCOMPARE(m_dialogs->messageTexts().last(),
@@ -603,12 +691,12 @@ void TestSendRun::notificationOfferedOnceAboveFiveHundredRows()
         state::NotifyAsked = true;
     });
     queueNumbers(501);
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     QCOMPARE(offered, 1);
     QCOMPARE(sandbox.gateway->messageCount(), 501);
 
     queueNumbers(501);
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     QCOMPARE(offered, 1);
 }
 
@@ -632,7 +720,7 @@ void TestSendRun::chosenNotificationGoesThroughTheControl()
     state::NotifyPhone = "+306971234567";
     queueNumbers(1);
 
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
 
     QCOMPARE(control.requests().size(), 1);
     const QMap<QString, QString> pairs = pairsOf(control.requests().at(0).body);
@@ -650,10 +738,10 @@ void TestSendRun::rateCaptionGivesRateAndMinutesLeft()
     Sandbox sandbox;
     queueNumbers(3);
     QSignalSpy captions(m_run.get(), &SendRun::captionChanged);
-    m_run->run(inputs());
+    runToEnd(*m_run, inputs());
     m_run->updateRate();
     m_run->updateRate();
-    QCOMPARE(captions.at(0).first().toString(), QStringLiteral("Αποστολή 3 SMS το λεπτό, απομένουν 0 λεπτά περίπου"));
+    QCOMPARE(captions.at(0).first().toString(), QStringLiteral("Αποστολή 3 SMS το λεπτό, απομένει λιγότερο από 1 λεπτό"));
     QCOMPARE(captions.at(1).first().toString(), QStringLiteral("Αποστολή 0 SMS το λεπτό, απομένουν  λεπτά περίπου"));
     QCOMPARE(m_run->sentInRun(), 3);
 }

@@ -1,4 +1,6 @@
+#include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
+#include "app/sending/notification.h"
 #include "app/sending/message_text_edit.h"
 #include "app/sending/send_preview_window.h"
 #include "app/sending/send_queue.h"
@@ -20,10 +22,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace orv;
@@ -52,6 +56,10 @@ private Q_SLOTS:
     void previewChoiceTurnsThePreviewOff();
     void footerIsCountedStoredAndSentUnderEveryMessage();
     void closingDuringRunStopsItAndKeepsTheRowQueued();
+    void queueHoldsStillWhileARunSends();
+    void longRunEndsWithTheQueueAsItIs_data();
+    void longRunEndsWithTheQueueAsItIs();
+    void openingAgainBringsBackTheOneWindow();
 
 private:
     int historyRows();
@@ -61,6 +69,15 @@ private:
     ScriptedDialogs *m_dialogs = nullptr;
     std::unique_ptr<Database> m_db;
 };
+
+// Presses Send and waits for the run it started, if any, to end.
+static void sendAndWait(Form2 &window)
+{
+    QSignalSpy finished(window.run(), &SendRun::finished);
+    window.Command3->click();
+    if (window.run()->isRunning())
+        QVERIFY(finished.wait(60000));
+}
 
 void TestSendWindow::initTestCase()
 {
@@ -327,7 +344,7 @@ void TestSendWindow::sendButtonRunsTheQueue()
     m_dialogs->clear();
     answerPreview([](SendPreviewWindow *preview) { QCOMPARE(preview->messages.at(0)->toPlainText(), "Γεια Άννα"); },
                   true);
-    window.Command3->click();
+    sendAndWait(window);
     QCOMPARE(previewsShown, 1);
     QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
     QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 0);
@@ -367,7 +384,7 @@ void TestSendWindow::footerIsCountedStoredAndSentUnderEveryMessage()
                 QCOMPARE(preview->messages.at(0)->toPlainText(), QStringLiteral("Γεια Άννα\nΔιαγραφή: 54000"));
             },
             true);
-        window.Command3->click();
+        sendAndWait(window);
         QCOMPARE(previewsShown, 1);
         QCOMPARE(m_dialogs->messageTexts(), QStringList({"Η αποστολή τελείωσε"}));
     }
@@ -403,13 +420,139 @@ void TestSendWindow::closingDuringRunStopsItAndKeepsTheRowQueued()
         stopShown = window.cmdStop->isVisible();
         window.close();
     });
-    window.Command3->click();
+    sendAndWait(window);
 
     QVERIFY(stopShown);
     QVERIFY(!window.isVisible());
     QCOMPARE(m_dialogs->messageTexts().size(), 1);
     QVERIFY(m_dialogs->messageTexts().first().startsWith(QStringLiteral("Η αποστολή διακόπηκε.")));
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
+}
+
+void TestSendWindow::queueHoldsStillWhileARunSends()
+{
+    Sandbox sandbox;
+    sandbox.gateway->setHang(true);
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    SendWindowHooks::instance().chooseRecipients = [](QWidget *) {};
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Άννα", "+306971111111"}, {QDate(2026, 3, 2), 0, "Νίκος", "+306972222222"}});
+    QPointer<Form2> window = new Form2;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->previewChoice->setChecked(false);
+    window->Text1->setText("Shop");
+    window->Text2->setText("Γεια |ΟΝΟΜΑ|");
+    m_dialogs->clear();
+    QSignalSpy finished(window->run(), &SendRun::finished);
+
+    window->Command3->click();
+    // Send returned while the first post waits for the gateway.
+    QCOMPARE(window->run()->state(), SendRun::State::Sending);
+    QTableView *grid = window->MSFlexGrid1;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 3)).center());
+    for (QPushButton *button : {window->Command1, window->Command3, window->Command5, window->Command6,
+                                window->Command8, window->Command11})
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    QVERIFY(window->cmdStop->isVisible() && window->cmdStop->isEnabled());
+    window->Command3->click(); // a second press does nothing
+    QCOMPARE(window->run()->state(), SendRun::State::Sending);
+    QTRY_COMPARE(Database(folders::defaultDatabase()).scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 1);
+
+    // Escape stops the run; the window closes once it has ended.
+    QTest::keyClick(window->Text2, Qt::Key_Escape);
+    QCOMPARE(window->run()->state(), SendRun::State::Stopping);
+    QVERIFY(finished.wait(30000));
+    QTRY_VERIFY(window.isNull());
+    // The row whose post was cut off may have gone out: it is counted so and stays marked.
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList({QStringLiteral("Η αποστολή διακόπηκε. ") + runCountsText(0, 1, 1)}));
+    QCOMPARE(sendqueue::count(*m_db), 2);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE InFlight=TRUE").toInt(), 1);
+}
+
+void TestSendWindow::longRunEndsWithTheQueueAsItIs_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("gatewayGoneAt"); // progress value at which the gateway stops; 0: never
+    QTest::newRow("257 rows") << 257 << 0;
+    QTest::newRow("1000 rows") << 1000 << 0;
+    QTest::newRow("gateway gone after 600") << 1000 << 600;
+}
+
+// More rows than the grid reads at once: the counts after the run see what the worker committed.
+void TestSendWindow::longRunEndsWithTheQueueAsItIs()
+{
+    QFETCH(int, rows);
+    QFETCH(int, gatewayGoneAt);
+    auto sandbox = std::make_unique<Sandbox>();
+    sandbox->gateway->setBalance("demo", 1e6);
+    SaveSetting(keys::StartUp, keys::Username, "demo");
+    SaveSetting(keys::StartUp, keys::Password, "demo");
+    state::Balance = 1e6;
+    state::NotifyAsked = true;
+    {
+        Transaction work(*m_db);
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(m_db->execute("INSERT INTO MESSAGES (MDATE, CUSTOMERNAME, PHONE, SENTED) VALUES (?, ?, ?, FALSE)",
+                                  {QDate(2026, 3, 1), QString::number(i), QStringLiteral("+30697%1").arg(i, 7, 10, QLatin1Char('0'))}));
+        QVERIFY(work.commit());
+    }
+    Form2 window;
+    window.previewChoice->setChecked(false);
+    window.Text1->setText("Shop");
+    window.Text2->setText("Γεια |ΟΝΟΜΑ|");
+    QCOMPARE(window.MSFlexGrid1->model()->rowCount(), 256); // the grid holds its query open
+    bool gone = false;
+    if (gatewayGoneAt > 0)
+        connect(window.run(), &SendRun::progressed, this, [&](int value) {
+            if (value >= gatewayGoneAt && !gone) {
+                gone = true;
+                sandbox->gateway->stop();
+            }
+        });
+    m_dialogs->clear();
+    m_dialogs->answer(Dialogs::Answer::No); // no test message
+
+    sendAndWait(window);
+
+    Database fresh(folders::defaultDatabase());
+    const int left = sendqueue::count(fresh);
+    if (gatewayGoneAt == 0) {
+        QCOMPARE(left, 0);
+        QCOMPARE(m_dialogs->messageTexts().mid(1), QStringList({"Η αποστολή τελείωσε"}));
+        QVERIFY(!window.Command3->isEnabled());
+        QCOMPARE(window.Label13->text(), QStringLiteral("Εγγραφές : 0"));
+    } else {
+        const int marked = fresh.scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE AND InFlight=TRUE").toInt();
+        QVERIFY(left > 0 && left < rows - gatewayGoneAt + 10);
+        QCOMPARE(m_dialogs->messageTexts().mid(1),
+                 QStringList({gatewayGoneText(rows - left, left - marked, marked)}));
+        QVERIFY(window.Command3->isEnabled());
+        QCOMPARE(window.Label13->text(), QString::number(left));
+    }
+    QCOMPARE(window.MSFlexGrid1->model()->rowCount(), std::min(left, 256));
+}
+
+void TestSendWindow::openingAgainBringsBackTheOneWindow()
+{
+    int windows = 0;
+    bool preparedAgain = false;
+    QTimer::singleShot(0, this, [&] {
+        QPointer<Form2> first = Form2::existing();
+        QVERIFY(first);
+        first->hide(); // in the tray
+        Form2::showModal(nullptr, [&](Form2 &) { preparedAgain = true; });
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            windows += qobject_cast<Form2 *>(widget) && widget != first ? 1 : 0;
+        QVERIFY(first->isVisible());
+        first->close();
+    });
+    Form2::showModal(nullptr);
+    QCOMPARE(windows, 0); // no second send window
+    QVERIFY(preparedAgain);
+    QVERIFY(!Form2::existing());
 }
 
 void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
@@ -443,7 +586,7 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
         },
         false);
     m_dialogs->clear();
-    window.Command3->click();
+    sendAndWait(window);
     QCOMPARE(previewsShown, 1);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     QCOMPARE(sendqueue::count(*m_db), 4);
@@ -463,7 +606,7 @@ void TestSendWindow::previewCanLeaveOutCustomersWithEmptyPlaceholders()
     window.Text1->setText("Shop");
     window.Text2->setText("Έκπτωση |ΜΕΤΑΒΛΗΤΗ1| σε όλα τα είδη");
     answerPreview([](SendPreviewWindow *preview) { preview->leaveOut->setChecked(true); }, true);
-    window.Command3->click();
+    sendAndWait(window);
     QCOMPARE(sandbox.gateway->messageCount(), 1);
     QCOMPARE(sendqueue::count(*m_db), 0);
     QCOMPARE(namesAndPhones(*m_db, "SENTED=TRUE"), QStringList({"Άννα|+306971111111"}));
@@ -484,7 +627,7 @@ void TestSendWindow::previewChoiceTurnsThePreviewOff()
         window.Text2->setText("Γεια");
         // "Να μην εμφανίζεται" in the preview turns it off for this and later windows.
         answerPreview([](SendPreviewWindow *preview) { preview->noPreview->setChecked(true); }, false);
-        window.Command3->click();
+        sendAndWait(window);
         QCOMPARE(previewsShown, 1);
         QVERIFY(!window.previewChoice->isChecked());
     }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,7 +129,9 @@ void TestWishes::wishesRunThroughTheSandboxPersonalised()
     wishes::presetSendWindow(window, "Χρόνια πολλά |ΟΝΟΜΑ|!", QDateTime(QDate(2026, 4, 23), QTime(10, 0)));
     for (int i = 0; i < 5; ++i)
         m_dialogs->answer(Dialogs::Answer::Yes); // the scheduled run's questions
+    QSignalSpy finished(window.run(), &SendRun::finished);
     window.Command3->click();
+    QVERIFY(finished.wait(30000));
     QCOMPARE(sandbox.gateway->messageCount(), 2);
 
     QSqlDatabase sent = QSqlDatabase::addDatabase("QSQLITE", "sent");

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void secondStartChangesNothingAndIsSilent();
     void lowerCaseFieldIsNotAddedTwice();
     void otherDatabaseIsNotUpgraded();
+    void missingQueueTableIsToldInGreek();
     void duplicateRemovalKeepsOneRowPerPhone();
     void changeFieldTypeReportsEachFailingStep_data();
     void changeFieldTypeReportsEachFailingStep();
@@ -113,6 +114,23 @@ void TestSchema::lowerCaseFieldIsNotAddedTwice()
     Database db(folders::defaultDatabase());
     QCOMPARE(db.fieldNames("customers"),
              QStringList({"CustomerID", "CUSTOMERNAME", "mobile", "groupID", "variable1", "Variable2", "Variable3"}));
+}
+
+// Every step that finds MESSAGES missing says so in Greek; none passes SQLite's English text on.
+void TestSchema::missingQueueTableIsToldInGreek()
+{
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(db.execute("DROP TABLE MESSAGES"));
+    }
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    const QStringList shown = m_dialogs->messageTexts();
+    QVERIFY(!shown.isEmpty());
+    static const QRegularExpression english(QStringLiteral("\\b(no|such|table|column|error)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : shown)
+        QVERIFY2(!english.match(text).hasMatch(), qPrintable(text));
 }
 
 void TestSchema::otherDatabaseIsNotUpgraded()

@@ -113,11 +113,17 @@ std::optional<ExistingNumbers> reviewImport(const ImportPlan &plan, QWidget *par
         showMessage(kNothingToImport, Dialogs::Icon::Critical, QString(), parent);
         return std::nullopt;
     }
-    const OptOutKeys optedOut = OptOutList::currentKeys().value_or(OptOutKeys());
-    ImportPlanModel model(plan, optedOut);
+    // The review says which new customers are listed; without a readable list it could not.
+    AppError listError;
+    const std::optional<OptOutKeys> optedOut = OptOutList::currentKeys(&listError);
+    if (!optedOut) {
+        showMessage(listError.text(), Dialogs::Icon::Critical, QString(), parent);
+        return std::nullopt;
+    }
+    ImportPlanModel model(plan, *optedOut);
     Dialogs::Choice box;
     box.title = kReviewTitle;
-    box.text = importReviewText(plan, optedOut);
+    box.text = importReviewText(plan, *optedOut);
     // In the order of ExistingNumbers.
     box.options = {QStringLiteral("Να παραλειφθούν (δεν αλλάζει τίποτα στον κατάλογο)"),
                    QStringLiteral("Να ενημερωθούν το όνομα και οι μεταβλητές τους"),
