@@ -33,7 +33,10 @@ int main(int argc, char *argv[])
         dialogs->answer(qstrcmp(argv[2], "yes") == 0 ? orv::Dialogs::Answer::Yes : orv::Dialogs::Answer::No);
     }
     orv::SendRun run(db);
-    orv::testing::runToEnd(run, orv::fault::runInputs());
+    // As long as the run takes: four desks on 10,000 rows at 50 ms take two minutes and more.
+    orv::testing::runToEnd(run, orv::fault::runInputs(), 30 * 60 * 1000);
     std::printf("left %d\n", orv::sendqueue::count(db));
+    for (const orv::ScriptedDialogs::Shown &shown : dialogs->shown()) // what a user would have read
+        std::printf("shown: %s\n", qPrintable(shown.message.text));
     return 0;
 }

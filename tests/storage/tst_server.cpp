@@ -203,7 +203,7 @@ void TestServer::onlyOneDeskClaimsARow()
     QVERIFY(deskA.execute(QStringLiteral("INSERT INTO MESSAGES (PHONE, SENTED) VALUES ('+306971111111', FALSE)")));
     const int id = int(deskA.lastInsertId());
     {
-        // Desk A's claim is still uncommitted when desk B asks: B waits for it, then finds it taken.
+        // Desk A's claim is still uncommitted when desk B asks: B does not wait, and does not get it.
         Transaction work(deskA);
         QCOMPARE(inflight::claim(deskA, id), std::optional<bool>(true));
         std::optional<bool> claimedByB;
@@ -211,10 +211,9 @@ void TestServer::onlyOneDeskClaimsARow()
             Database deskB(folders::defaultDatabase()); // a connection belongs to its thread
             claimedByB = inflight::claim(deskB, id);
         });
-        QTest::qWait(200);
-        QVERIFY(work.commit());
         b.join();
         QCOMPARE(claimedByB, std::optional<bool>(false));
+        QVERIFY(work.commit());
     }
     // A sent row is no one's to claim.
     QVERIFY(deskA.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=TRUE, InFlight=FALSE WHERE MESSAGEID=?"), {id}));
