@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test check-asan bench fuzz package format clean
+.PHONY: all deps configure build run test check-asan check-tsan bench fuzz package format clean
 
 all: build
 
@@ -48,6 +48,24 @@ check-asan: deps
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+# The suites that run sends (the send run and window, the number check, the quick send, the HTTP
+# layer, the gateway and storage faults, the killed run) built with ThreadSanitizer in their own
+# build folder; any data race fails the test that caused it. Qt is not built with it: the
+# hand-overs inside Qt that it cannot see are listed, each with its reason, in
+# tests/sanitizers/tsan.supp; nothing of ours goes there. Not part of CI.
+TSAN_BUILD ?= build-tsan
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+TSAN_SUITES = tst_http tst_send_run tst_send_window tst_number_check tst_quick_send tst_gateway_faults \
+	tst_killed_run tst_storage_faults
+check-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		"-DCMAKE_C_FLAGS=$(TSAN_FLAGS)" "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_SUITES) send_run_driver orvanta-gateway VellamoSMS
+	cd $(TSAN_BUILD) && \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
+		ctest --output-on-failure -j $(JOBS) -R '^($(shell echo $(TSAN_SUITES) | tr ' ' '|'))$$'
+
 bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
@@ -74,4 +92,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-release build-fuzz $(ASAN_BUILD)
+	rm -rf $(BUILD) build-release build-fuzz $(ASAN_BUILD) $(TSAN_BUILD)

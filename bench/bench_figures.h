@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -43,6 +45,22 @@ inline void timeFigure(const char *what, double program, double baseline, double
     if (target > 0)
         std::printf(" (target under %.2f s: %s)", target, program < target ? "met" : "MISSED");
     std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The median of a few measurements (the middle one, or the upper middle of an even count).
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values[values.size() / 2];
+}
+
+// A time whose target is a ratio: program / baseline at most `targetRatio`.
+inline void timeRatioFigure(const char *what, double program, double baseline, double targetRatio)
+{
+    const double ratio = baseline > 0 ? program / baseline : 0.0;
+    std::printf("figure: %s: program %.3f s, baseline %.3f s, ratio %.2f (target ratio at most %.2f: %s)\n", what,
+                program, baseline, ratio, targetRatio, baseline > 0 && ratio <= targetRatio ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
@@ -82,9 +100,18 @@ inline double sqliteShellSeconds(const QString &path, const QByteArray &sql)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Peak resident set of this process so far, in MB.
+// Peak resident set of this process so far, in MB: the high-water mark of its own memory
+// (VmHWM). getrusage's ru_maxrss is not used: a process started by another one carries the
+// starter's peak at the moment of its fork in it.
 inline double peakRssMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;

@@ -222,7 +222,8 @@ struct PhoneBook
         orv::schema::ensureDefaultDatabase();
         orv::schema::runStartUpUpgrade();
         db.open(orv::folders::defaultDatabase());
-        customers = std::make_unique<orv::RecordSet>(db, QStringLiteral("customers"));
+        customers = std::make_unique<orv::RecordSet>(db, QStringLiteral("customers"), QVariantList(),
+                                                     orv::RecordSet::Rows::OnDemand);
     }
     int stored() { return db.scalar(QStringLiteral("SELECT count(*) FROM customers")).toInt(); }
     // What every import does once it has its entries: the check against the phone book and the
@@ -277,35 +278,136 @@ int programText(const QString &path, PhoneBook &phoneBook)
     return phoneBook.store(orv::textFileImport(file.readAll()).entries);
 }
 
-// Read, recognise the header, preview, take the entries, check and store.
-int programCsv(const QString &path, PhoneBook &phoneBook)
+// The CSV import in its three steps, each timed: read (decode, parse, recognise the header), review
+// (the preview grid, the entries, the check against the phone book) and store.
+struct CsvSteps
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const orv::CsvReading reading = orv::readCsv(file.readAll(), path);
-    const std::optional<orv::ContactColumns> columns = orv::recogniseHeader(reading.table);
+    double read = 0;
+    double review = 0;
+    double store = 0;
+    double total() const { return read + review + store; }
+};
+
+int programCsv(const QString &path, PhoneBook &phoneBook, CsvSteps &steps)
+{
+    orv::CsvReading reading;
+    std::optional<orv::ContactColumns> columns;
+    steps.read = orv::bench::seconds([&] {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            reading = orv::readCsv(file.readAll(), path);
+        columns = orv::recogniseHeader(reading.table);
+    });
     if (reading.error || !columns)
         return -1;
-    QTableView grid;
-    orv::SheetModel model;
-    grid.setModel(&model);
-    grid.show();
-    model.setSheet(std::make_shared<orv::SheetTable>(reading.table));
-    orv::UpdatePacer::letEventsRun();
-    return phoneBook.store(orv::csvEntries(reading.table, *columns));
+    std::optional<orv::ImportPlan> plan;
+    steps.review = orv::bench::seconds([&] {
+        QTableView grid;
+        orv::SheetModel model;
+        grid.setModel(&model);
+        grid.show();
+        const auto sheet = std::make_shared<orv::SheetTable>(std::move(reading.table));
+        model.setSheet(sheet);
+        orv::UpdatePacer::letEventsRun();
+        plan.emplace(orv::csvEntries(*sheet, *columns), phoneBook.db);
+    });
+    bool stored = false;
+    steps.store = orv::bench::seconds([&] {
+        stored = orv::storeImportPlan(*plan, orv::ExistingNumbers::Skip, 1, phoneBook.db, phoneBook.customers.get())
+                     .stored;
+    });
+    return stored ? phoneBook.stored() : -1;
 }
 
-// The baseline, then the program on a fresh phone book, and the figure of the two.
-void compare(const char *what, const std::function<void()> &baseline, const std::function<int(PhoneBook &)> &program,
+// Python's csv module reading the same file and its sqlite3 module storing the name and number
+// of every row in the phone book's customers, in one transaction; timed inside the interpreter, so
+// its start-up is left out. The rows stored, and the seconds; nothing when it fails.
+std::optional<std::pair<int, double>> pythonCsv(const QString &csv, const QString &database)
+{
+    static const char *script = R"(
+import csv, sqlite3, sys, time
+start = time.perf_counter()
+with open(sys.argv[1], encoding='cp1253', newline='') as f:
+    rows = csv.reader(f, delimiter=';')
+    next(rows)
+    entries = [(row[0], row[1]) for row in rows]
+db = sqlite3.connect(sys.argv[2])
+with db:
+    db.executemany('INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, 1)', entries)
+seconds = time.perf_counter() - start
+print(db.execute('SELECT count(*) FROM customers').fetchone()[0], seconds)
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), csv, database});
+    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        std::fprintf(stderr, "python3 failed: %s\n", python.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    const QList<QByteArray> words = python.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2)
+        return std::nullopt;
+    return std::pair{words[0].toInt(), words[1].toDouble()};
+}
+
+// The CSV figure: the program against Python, medians of three rounds, each on a fresh phone book;
+// a round counts only when both stored every row.
+bool compareCsv(const QString &csv, const QString &scratch)
+{
+    constexpr int kRounds = 3;
+    QList<double> program, python, read, review, store;
+    for (int round = 0; round < kRounds; ++round) {
+        int stored = 0;
+        {
+            PhoneBook phoneBook;
+            QFile::remove(scratch);
+            if (!QFile::copy(orv::folders::defaultDatabase(), scratch))
+                return false;
+            CsvSteps steps;
+            stored = programCsv(csv, phoneBook, steps);
+            program << steps.total();
+            read << steps.read;
+            review << steps.review;
+            store << steps.store;
+        }
+        const auto bare = pythonCsv(csv, scratch);
+        if (stored != kRows || !bare || bare->first != kRows) {
+            std::fprintf(stderr, "CSV import: the program stored %d rows, Python %d\n", stored,
+                         bare ? bare->first : -1);
+            return false;
+        }
+        python << bare->second;
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double ratio = median(program) / median(python);
+    std::printf("figure: CSV of 50k rows (Windows-1253, quoted fields) read, reviewed and stored, %d rows stored: "
+                "program %.3f s, baseline Python csv + sqlite3 %.3f s, ratio %.2f (target ratio at most 1.50: %s)\n",
+                kRows, median(program), median(python), ratio, ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("note: the CSV import's steps (medians): read %.3f s, review %.3f s, store %.3f s\n", median(read),
+                median(review), median(store));
+    std::fflush(stdout);
+    return true;
+}
+
+// The baseline, then the program on a fresh phone book, and the figure of the two; an import that
+// did not store every row gives no figure. False then.
+bool compare(const char *what, const std::function<void()> &baseline, const std::function<int(PhoneBook &)> &program,
              double target)
 {
     const double baselineSeconds = orv::bench::seconds(baseline);
     PhoneBook phoneBook;
     int stored = 0;
     const double programSeconds = orv::bench::seconds([&] { stored = program(phoneBook); });
+    if (stored != kRows) {
+        std::printf("no figure: %s: the import stored %d of %d rows\n", what, std::max(stored, 0), kRows);
+        std::fflush(stdout);
+        return false;
+    }
     const QByteArray figure = QStringLiteral("%1, %2 rows stored").arg(QLatin1String(what)).arg(stored).toUtf8();
     orv::bench::timeFigure(figure.constData(), programSeconds, baselineSeconds, target);
+    return true;
 }
 
 } // namespace
@@ -328,30 +430,36 @@ int main(int argc, char **argv)
     }
     const bool haveXls = writeXls(xls);
 
+    bool allStored = true;
     {
         double memory = 0;
-        compare(
+        allStored &= compare(
             ".xlsx of 50k rows previewed and imported", [&] { baselineXlsx(xlsx); },
             [&](PhoneBook &phoneBook) { return programWorkbook(xlsx, phoneBook, &memory); }, 5.0);
         std::printf("memory: the sheet of a %.1f MB file holds %.1f MB\n", QFileInfo(xlsx).size() / 1048576.0, memory);
     }
     double unused = 0;
-    compare(
+    allStored &= compare(
         ".ods of 50k rows previewed and imported", [&] { baselineOds(ods); },
         [&](PhoneBook &phoneBook) { return programWorkbook(ods, phoneBook, &unused); }, 2.0);
-    compare(
+    allStored &= compare(
         "CSV of 50k rows (Windows-1253, quoted fields) previewed and imported", [&] { baselineCsv(csv); },
-        [&](PhoneBook &phoneBook) { return programCsv(csv, phoneBook); }, 2.0);
+        [&](PhoneBook &phoneBook) {
+            CsvSteps steps;
+            return programCsv(csv, phoneBook, steps);
+        },
+        2.0);
+    allStored &= compareCsv(csv, home.filePath(QStringLiteral("python-book.mdb")));
     if (haveXls) {
-        compare(
+        allStored &= compare(
             ".xls of 50k rows previewed and imported", [&] { baselineXls(xls); },
             [&](PhoneBook &phoneBook) { return programWorkbook(xls, phoneBook, &unused); }, 5.0);
     } else {
         std::printf("skipped: .xls (no /usr/bin/python3 with xlwt to write the sample)\n");
     }
-    compare(
+    allStored &= compare(
         "text file of 50k lines imported", [&] { baselineText(text); },
         [&](PhoneBook &phoneBook) { return programText(text, phoneBook); }, 2.0);
     orv::bench::memoryFigure("bench_import");
-    return 0;
+    return allStored ? 0 : 1;
 }

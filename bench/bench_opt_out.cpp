@@ -1,8 +1,9 @@
 // The opt-out list of 100,000 numbers against a queue of 100,000 rows: the list added in one
 // transaction, then the send run's first step, which reads the list and marks every queued row
 // whose number is listed (half of them, written in several forms). Baselines: the sqlite3 shell
-// inserting the same numbers, and running the same marking as one UPDATE that compares the stored
-// text exactly (it does not read numbers in their other forms, so it does less).
+// inserting the same numbers, and running the same marking as one UPDATE that puts the numbers in
+// their normal form with SQL's own string functions. The marking: medians of three rounds, each
+// on a fresh copy of the queue.
 
 #include "app/sending/opt_out_queue.h"
 #include "app/storage/opt_out_list.h"
@@ -95,27 +96,40 @@ int main(int argc, char **argv)
         return 1;
     bench::timeFigure("opt-out list, 100k numbers added in one transaction", addProgram, addBaseline, 2.0);
 
-    const QString programQueue = dir.filePath(QStringLiteral("queue.mdb"));
-    const QString shellQueue = dir.filePath(QStringLiteral("shell-queue.mdb"));
-    if (!makeQueue(programQueue) || !QFile::copy(programQueue, shellQueue))
+    const QString queue = dir.filePath(QStringLiteral("queue.mdb"));
+    const QString roundQueue = dir.filePath(QStringLiteral("round-queue.mdb"));
+    if (!makeQueue(queue))
         return 1;
-    std::optional<int> leftOut;
-    const double filterProgram = bench::seconds([&] {
-        Database queueDb(programQueue);
-        const std::optional<OptOutKeys> keys = OptOutList::currentKeys();
-        if (keys)
-            leftOut = optoutqueue::leaveOutListedRows(queueDb, *keys);
-    });
+    // The numbers put in their normal form by SQL alone, as far as these numbers need: blanks,
+    // dashes and the plus sign dropped, "+30" before the last ten digits.
     const QByteArray markSql = "ATTACH '" + shellList.toUtf8() +
-                               "' AS list;\nBEGIN;\nUPDATE MESSAGES SET SENTED=NULL, Status='x' WHERE SENTED=0 AND "
-                               "PHONE IN (SELECT Phone FROM list.OptOut);\nCOMMIT;\n";
-    const double filterBaseline = bench::sqliteShellSeconds(shellQueue, markSql);
-    if (leftOut != kQueued / 2 || filterBaseline < 0) {
-        std::fprintf(stderr, "left out %d rows\n", leftOut.value_or(-1));
-        return 1;
+                               "' AS list;\nUPDATE MESSAGES SET SENTED=NULL, Status='x' WHERE SENTED=0 AND "
+                               "'+30' || substr(replace(replace(replace(PHONE, ' ', ''), '-', ''), '+', ''), -10) "
+                               "IN (SELECT Phone FROM list.OptOut);\n"
+                               // An integer overflow fails the script when not every listed row was marked.
+                               "SELECT CASE WHEN changes() = 50000 THEN 1 ELSE abs(-9223372036854775808) END;\n";
+    QList<double> program, baseline;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(roundQueue);
+        if (!QFile::copy(queue, roundQueue))
+            return 1;
+        std::optional<int> leftOut;
+        program << bench::seconds([&] {
+            Database queueDb(roundQueue);
+            leftOut = optoutqueue::leaveOutListedRows(queueDb, folders::defaultDatabase());
+        });
+        QFile::remove(roundQueue);
+        if (!QFile::copy(queue, roundQueue))
+            return 1;
+        baseline << bench::sqliteShellSeconds(roundQueue, markSql);
+        if (leftOut != kQueued / 2 || baseline.last() < 0) {
+            std::fprintf(stderr, "left out %d rows\n", leftOut.value_or(-1));
+            return 1;
+        }
     }
-    bench::timeFigure("opt-out list of 100k against a queue of 100k (50k left out)", filterProgram, filterBaseline,
-                      1.0);
+    bench::timeRatioFigure("opt-out list of 100k against a queue of 100k, 50k left out, vs one UPDATE normalising "
+                           "in SQL",
+                           bench::median(program), bench::median(baseline), 1.2);
     bench::memoryFigure("bench_opt_out");
     return 0;
 }

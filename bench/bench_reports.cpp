@@ -4,6 +4,7 @@
 // sqlite3 shell printing the same three columns at the same places into a file, the workbook
 // against libxlsxwriter alone writing the same cells straight from a query. Their peak memory:
 // processes of their own that open the window and export, against one that only opens it.
+#include "app/phonebook/import/workbook.h"
 #include "app/reports/grid_export.h"
 #include "app/reports/reports_window.h"
 #include "app/storage/database.h"
@@ -48,6 +49,18 @@ void fillDatabase(const QString &path)
                     QString::number(5000000 + i), statuses[i % statuses.size()]});
     }
     work.commit();
+}
+
+// The rows of a workbook's first sheet, read back with the program's own reader; -1 when it
+// cannot be read.
+int workbookRows(const QString &path)
+{
+    orv::AppError error;
+    const auto workbook = orv::Workbook::open(path, error);
+    orv::SheetTable sheet;
+    if (!workbook || !workbook->readSheet(0, sheet, error))
+        return -1;
+    return sheet.sheetRowCount();
 }
 
 double seconds(const QElapsedTimer &timer)
@@ -185,12 +198,6 @@ int main(int argc, char *argv[])
                       .toUtf8());
     orv::bench::timeFigure("text report of the whole list, 100k rows", textSeconds, textBaseline, 0.5);
 
-    const double workbookSeconds = exportSeconds(QStringLiteral("Εξαγωγή λίστας σε Excel"));
-    for (const QString &opened : desktop->opened)
-        QFile::remove(opened);
-    const double workbookBaseline = plainWorkbookSeconds(database, home.filePath(QStringLiteral("plain.xlsx")));
-    orv::bench::timeFigure("workbook of the whole list, 100k rows", workbookSeconds, workbookBaseline, 2.0);
-
     const double windowMb = orv::bench::runSelf({QStringLiteral("--memory"), QString()});
     const double textMb = orv::bench::runSelf({QStringLiteral("--memory"), QStringLiteral("Εξαγωγή λίστας σε σημειωματάριο")});
     const double workbookMb = orv::bench::runSelf({QStringLiteral("--memory"), QStringLiteral("Εξαγωγή λίστας σε Excel")});
@@ -201,6 +208,25 @@ int main(int argc, char *argv[])
     orv::bench::memoryOverFigure("workbook of 100k, peak memory against the window", workbookMb, windowMb);
     std::printf("note: the workbook export's process peaks at %.0f MB (target at most 150 MB: %s)\n", workbookMb,
                 workbookMb <= 150 ? "met" : "MISSED");
+    // Medians of three rounds, the program and the library alone in turn; a round counts once
+    // the program's workbook holds every row. After the memory figures: reading the workbooks back
+    // grows this process, and a child started later would report that peak as its own.
+    QList<double> workbookSeconds, workbookBaseline;
+    for (int round = 0; round < 3; ++round) {
+        desktop->opened.clear();
+        workbookSeconds << exportSeconds(QStringLiteral("Εξαγωγή λίστας σε Excel"));
+        const bool written = desktop->opened.size() == 1 && workbookRows(desktop->opened.first()) == kRows + 1;
+        for (const QString &opened : desktop->opened)
+            QFile::remove(opened);
+        workbookBaseline << plainWorkbookSeconds(database, home.filePath(QStringLiteral("plain.xlsx")));
+        if (!written || workbookBaseline.last() < 0) {
+            std::fprintf(stderr, "the workbook export did not write every row\n");
+            return 1;
+        }
+    }
+    orv::bench::timeRatioFigure("workbook of the whole list, 100k rows, vs libxlsxwriter alone",
+                                orv::bench::median(workbookSeconds), orv::bench::median(workbookBaseline), 1.15);
+
     orv::bench::memoryFigure("bench_reports");
     return 0;
 }

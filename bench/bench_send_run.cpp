@@ -2,9 +2,13 @@
 // post it from its worker thread, store the reply) on the sandbox gateway, against
 //  - a bare sequential keep-alive loop of the same POSTs over one plain socket at zero latency (the
 //    physical limit of one connection here; target 0.8),
-//  - the line limit 1/latency at 20 ms and 50 ms (target 0.95), and 4/latency with 4 requests in
-//    flight at 50 ms (target 0.9),
-// each over at least 1,000 rows. Two more lines compare the HTTP clients the program could use
+//  - four such sockets side by side against the run with 4 requests in flight (target 0.85),
+//  - the line limit 1/latency at 20 ms (target 0.96; the plain socket's own share of it is printed
+//    beside) and 50 ms (target 0.95), and 4/latency with 4 requests in flight at 50 ms (target 0.9),
+// each over at least 1,000 rows. The run syncs each commit (a row's mark with the reply before it)
+// before the post: a figure at 0, 20 and 50 ms sets it against the same run whose syncs never
+// reach the disk (a SQLite VFS that leaves them out), the cost of surviving a power cut.
+// Two more lines compare the HTTP clients the program could use
 // (its own, cpp-httplib; Qt Network) with the plain socket, the measurement the client was chosen by.
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
@@ -21,6 +25,7 @@
 #include "common/net/http.h"
 #include "common/ui/scripteddialogs.h"
 #include "gateway-sim/gateway_sim.h"
+#include "power_cut_vfs.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -36,7 +41,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 using namespace orv;
 
@@ -175,6 +182,25 @@ double plainSocketSeconds(int port, const QStringList &bodies)
     return broken ? -1 : elapsed;
 }
 
+// Seconds for the same POSTs split over `connections` plain sockets posting side by side, each
+// its share in order; -1 when an exchange breaks.
+double plainSocketsSeconds(int port, const QStringList &bodies, int connections)
+{
+    QList<QStringList> shares(connections);
+    for (int i = 0; i < bodies.size(); ++i)
+        shares[i % connections].append(bodies.at(i));
+    std::vector<double> results(size_t(connections), 0);
+    const double elapsed = bench::seconds([&] {
+        std::vector<std::thread> posters;
+        for (int c = 0; c < connections; ++c)
+            posters.emplace_back([&, c] { results[size_t(c)] = plainSocketSeconds(port, shares.at(c)); });
+        for (std::thread &poster : posters)
+            poster.join();
+    });
+    const bool broken = std::any_of(results.begin(), results.end(), [](double seconds) { return seconds < 0; });
+    return broken ? -1 : elapsed;
+}
+
 // Seconds for the same POSTs through the program's gateway client on one connection, from a
 // worker thread as the send run posts.
 double programClientSeconds(const QStringList &bodies)
@@ -215,17 +241,18 @@ double qtNetworkSeconds(const QStringList &bodies)
     return elapsed;
 }
 
-// Zero latency: the run against the plain socket, taking turns in rounds so that a change in the
-// machine's load falls on both alike.
-bool measureZeroLatency(Database &db, int port, int rows, int rounds)
+// Zero latency: the run with `parallel` requests in flight against as many plain sockets, taking
+// turns in rounds so that a change in the machine's load falls on both alike.
+bool measureZeroLatency(Database &db, int port, int rows, int rounds, int parallel = 1)
 {
     const QStringList bodies = bodiesOf(rows);
     plainSocketSeconds(port, bodies.mid(0, 100)); // warm-up: connections and caches
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString::number(parallel));
     runSeconds(db, 100);
     double baseline = 0;
     double program = 0;
     for (int round = 0; round < rounds; ++round) {
-        const double bare = plainSocketSeconds(port, bodies);
+        const double bare = parallel == 1 ? plainSocketSeconds(port, bodies) : plainSocketsSeconds(port, bodies, parallel);
         const double run = runSeconds(db, rows);
         if (bare < 0 || run < 0) {
             std::fprintf(stderr, "bench_send_run: %s\n", bare < 0 ? "plain socket loop broke" : "rows left unsent");
@@ -234,7 +261,17 @@ bool measureZeroLatency(Database &db, int port, int rows, int rounds)
         baseline += bare;
         program += run;
     }
+    SaveSetting(keys::StartUp, keys::ParallelRequests, QString());
     const int sent = rows * rounds;
+    if (parallel > 1) {
+        const QByteArray title = QStringLiteral("send run, %1 x %2 rows, no latency, %3 in flight, vs %3 plain sockets")
+                                     .arg(rounds)
+                                     .arg(rows)
+                                     .arg(parallel)
+                                     .toUtf8();
+        bench::rateFigure(title.constData(), sent / program, sent / baseline, "rows/s", 0.85);
+        return true;
+    }
     const QByteArray title = QStringLiteral("send run, %1 x %2 rows, no latency, vs one plain socket")
                                  .arg(rounds)
                                  .arg(rows)
@@ -285,6 +322,35 @@ bool measureLineLimit(Database &db, sim::GatewaySim &gateway, int latencyMs, int
     return true;
 }
 
+// The run with its syncs against the same run without them, taking turns.
+bool measureSyncCost(Database &db, sim::GatewaySim &gateway, int latencyMs, int rows, int rounds)
+{
+    gateway.setLatencyMs(latencyMs);
+    double synced = 0;
+    double unsynced = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double with = runSeconds(db, rows);
+        powercut::install(powercut::Mode::SkipSyncsOnly); // the worker's connection opens through it
+        const double without = runSeconds(db, rows);
+        powercut::uninstall();
+        if (with < 0 || without < 0) {
+            std::fprintf(stderr, "bench_send_run: rows left unsent\n");
+            return false;
+        }
+        synced += with;
+        unsynced += without;
+    }
+    const int sent = rows * rounds;
+    const QByteArray title =
+        QStringLiteral("send run, %1 x %2 rows, latency %3 ms, synced commits vs the same run without syncs")
+            .arg(rounds)
+            .arg(rows)
+            .arg(latencyMs)
+            .toUtf8();
+    bench::rateFigure(title.constData(), sent / synced, sent / unsynced, "rows/s");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -314,9 +380,13 @@ int main(int argc, char *argv[])
 
     Database db(folders::defaultDatabase());
     bool ok = measureZeroLatency(db, gateway.port(), 2000, 2);
-    ok = measureLineLimit(db, gateway, 20, 1, 1000, 0.95) && ok;
+    ok = measureZeroLatency(db, gateway.port(), 2000, 2, 4) && ok;
+    ok = measureLineLimit(db, gateway, 20, 1, 1000, 0.96) && ok;
     ok = measureLineLimit(db, gateway, 50, 1, 1000, 0.95) && ok;
     ok = measureLineLimit(db, gateway, 50, 4, 1000, 0.9) && ok;
+    ok = measureSyncCost(db, gateway, 0, 1000, 2) && ok;
+    ok = measureSyncCost(db, gateway, 20, 500, 1) && ok;
+    ok = measureSyncCost(db, gateway, 50, 500, 1) && ok;
 
     net::closeIdleConnections();
     gateway.stop();

@@ -287,6 +287,8 @@ struct GatewaySim::Impl
                                                   delay.isValid() ? delay : QDateTime::currentDateTime());
         if (!sent.error.isEmpty())
             return reply(res, QStringLiteral("ERR: ") + sent.error);
+        if (options.messageStored)
+            options.messageStored(to);
         const qint64 id = sent.id;
         const QString credits = QString::number(sent.balance, 'f', 3);
         switch (snapshot().replyForm) {
@@ -550,6 +552,11 @@ int GatewaySim::messageCount() const
 int GatewaySim::repeatedMessageCount() const
 {
     return d->store.repeatedMessageCount();
+}
+
+QStringList GatewaySim::messageRecipients() const
+{
+    return d->store.messageRecipients();
 }
 
 QString GatewaySim::publicKeyHex() const

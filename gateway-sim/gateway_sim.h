@@ -46,6 +46,9 @@ struct Options
     QStringList unknownNumbers;               // numbers (digits) the lookup reports as "Unknown Subscriber"
     QStringList portedNumbers;                // numbers the lookup reports as ported
     std::function<void(const QString &)> log; // one line per request and console messages; null: stderr
+    // Called on the server's thread with the recipient of each message stored, before its answer
+    // goes out (fault tests cut the power there, while the program waits for the answer).
+    std::function<void(const QString &recipient)> messageStored;
 };
 
 // The sandbox gateway: every script and page the program calls, with accounts, balances, prices,
@@ -90,6 +93,8 @@ public:
     int messageCount() const;
     // Messages that repeat an earlier one (the same text to the same number): posted twice.
     int repeatedMessageCount() const;
+    // The recipient (digits) of every message stored, in order.
+    QStringList messageRecipients() const;
     // The hex public key that signs the installer.
     QString publicKeyHex() const;
 

@@ -449,4 +449,14 @@ int Store::repeatedMessageCount()
     return int(query.value(0).toLongLong());
 }
 
+QStringList Store::messageRecipients()
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(m_db, "SELECT recipient FROM messages ORDER BY id");
+    QStringList recipients;
+    while (query.step())
+        recipients.append(query.value(0).toString());
+    return recipients;
+}
+
 } // namespace orv::sim

@@ -90,6 +90,8 @@ public:
     int messageCount();
     // Messages that repeat an earlier one: the same text to the same number.
     int repeatedMessageCount();
+    // The recipient of every message, in the order they came.
+    QStringList messageRecipients();
 
 private:
     bool checkLogin(const QString &user, const QString &password);

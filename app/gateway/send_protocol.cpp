@@ -119,6 +119,18 @@ SendPairs quickSendPairs(const QuickSendRequest &request)
     };
 }
 
+net::Reply postSendRequest(net::HttpConnection &connection, const QString &body)
+{
+    const auto request = net::HttpRequest::open(connection, "POST", SendScript);
+    if (!request) {
+        net::Reply reply;
+        reply.failure = net::Failure::InvalidAddress;
+        return reply;
+    }
+    request->send(QStringLiteral("application/x-www-form-urlencoded"), body);
+    return request->reply();
+}
+
 void fillEngine(FormRequestEngine &engine, const SendPairs &pairs)
 {
     engine.clearPairs();

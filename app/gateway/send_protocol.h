@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/gateway/account_snapshot.h"
+#include "common/net/http.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -62,6 +63,12 @@ struct QuickSendRequest
 SendPairs quickSendPairs(const QuickSendRequest &request);
 // "dd/mm/yyyy%20" + hour + ":" + minute, then ":0" for a single send (`withSeconds`).
 QString quickDelayUntil(const QDate &date, const QString &hour, const QString &minute, bool withSeconds);
+
+// The send script of every send request.
+inline const QString SendScript = QStringLiteral("/sms/halberd.asp");
+// Posts one send request's form body (formQuery of its pairs) to the send script, as the engine
+// posts it, on a connection of the caller's thread.
+net::Reply postSendRequest(net::HttpConnection &connection, const QString &body);
 
 // Empties the engine's pairs and writes `pairs` into fields 0, 1, 2...
 void fillEngine(FormRequestEngine &engine, const SendPairs &pairs);

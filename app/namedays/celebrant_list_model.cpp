@@ -1,5 +1,7 @@
 #include "app/namedays/celebrant_list_model.h"
 
+#include "app/storage/phone_number.h"
+
 #include <QPalette>
 
 namespace orv::namedays {
@@ -11,11 +13,15 @@ void CelebrantListModel::setCelebrants(QList<Celebrant> celebrants)
     beginResetModel();
     m_rows = std::move(celebrants);
     m_optedOut.resize(size_t(m_rows.size()));
+    m_greeted.resize(size_t(m_rows.size()));
     m_ticked.resize(size_t(m_rows.size()));
     m_tickedCount = 0;
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        m_optedOut[size_t(row)] = m_optOut.isListed(m_rows.at(row).customer.mobile);
-        m_ticked[size_t(row)] = !m_optedOut[size_t(row)];
+        const QString &mobile = m_rows.at(row).customer.mobile;
+        m_optedOut[size_t(row)] = m_optOut.isListed(mobile);
+        m_greeted[size_t(row)] = !mobile.trimmed().isEmpty() &&
+                                 m_greetedNumbers.contains(normalisePhoneNumber(mobile).comparisonKey());
+        m_ticked[size_t(row)] = !m_optedOut[size_t(row)] && !m_greeted[size_t(row)];
         m_tickedCount += m_ticked[size_t(row)];
     }
     endResetModel();
@@ -39,7 +45,7 @@ void CelebrantListModel::tickAll(bool ticked)
         return;
     m_tickedCount = 0;
     for (size_t row = 0; row < m_ticked.size(); ++row) {
-        m_ticked[row] = ticked && !m_optedOut[row];
+        m_ticked[row] = ticked && !m_optedOut[row] && !m_greeted[row];
         m_tickedCount += m_ticked[row];
     }
     Q_EMIT dataChanged(index(0, NameColumn), index(int(m_rows.size()) - 1, NameColumn), {Qt::CheckStateRole});
@@ -78,6 +84,8 @@ QVariant CelebrantListModel::data(const QModelIndex &index, int role) const
             return QPalette().color(QPalette::Disabled, QPalette::Text);
         if (role == Qt::ToolTipRole)
             return OptOutList::ListedTip;
+    } else if (m_greeted[size_t(index.row())] && role == Qt::ToolTipRole) {
+        return kGreetedTip;
     }
     if (role != Qt::DisplayRole)
         return {};
@@ -89,7 +97,7 @@ QVariant CelebrantListModel::data(const QModelIndex &index, int role) const
     case FeastColumn:
         return row.feast;
     case HowColumn:
-        return howMatched(row);
+        return howMatched(row) + (m_greeted[size_t(index.row())] ? kGreetedNote : QString());
     default:
         return {};
     }

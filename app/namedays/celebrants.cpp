@@ -2,6 +2,7 @@
 
 #include "app/storage/database.h"
 #include "app/storage/greektext.h"
+#include "app/storage/phone_number.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -153,6 +154,21 @@ std::optional<QList<Customer>> readCustomers(Database &db, AppError *error)
         customers.append(std::move(customer));
     }
     return customers;
+}
+
+std::optional<QSet<QString>> numbersSentOn(Database &queueDb, const QDate &day, AppError *error)
+{
+    QSqlQuery rows = queueDb.forwardQuery(QStringLiteral("SELECT PHONE FROM MESSAGES WHERE SENTED=TRUE AND MDATE=?"),
+                                          {day});
+    if (!rows.isActive()) {
+        if (error)
+            *error = queueDb.lastError();
+        return std::nullopt;
+    }
+    QSet<QString> numbers;
+    while (rows.next())
+        numbers.insert(normalisePhoneNumber(rows.value(0).toString()).comparisonKey());
+    return numbers;
 }
 
 } // namespace orv::namedays

@@ -4,7 +4,9 @@
 #include "common/apperror.h"
 
 #include <QHash>
+#include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,10 @@ QString howMatched(const Celebrant &celebrant);
 
 // Every customer of the phone book (table customers); nothing, with the error, when it cannot be read.
 std::optional<QList<Customer>> readCustomers(Database &db, AppError *error);
+
+// The numbers (their comparison keys) that a message went out to on `day`, from the queue's
+// sent rows: the customers already greeted that day. Nothing, with the error, on a database error.
+std::optional<QSet<QString>> numbersSentOn(Database &queueDb, const QDate &day, AppError *error);
 
 } // namespace namedays
 } // namespace orv

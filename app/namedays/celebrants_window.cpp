@@ -5,6 +5,7 @@
 #include "app/storage/database.h"
 #include "common/clock.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QCheckBox>
@@ -143,6 +144,7 @@ void CelebrantsWindow::buildControls()
     connect(scheduleBox, &QCheckBox::toggled, momentBox, &QWidget::setEnabled);
     connect(saveMessageButton, &QPushButton::clicked, this, [this] { m_hooks.saveMessage(this, messageBox->text()); });
     connect(sendWishesButton, &QPushButton::clicked, this, &CelebrantsWindow::sendWishes);
+    keepEnterForObviousAction(this);
 }
 
 void CelebrantsWindow::readPhoneBook(const QString &path)
@@ -189,6 +191,9 @@ void CelebrantsWindow::showDay(const QDate &day)
     const QDate today = Clock::currentDate();
     dayChoice->setCurrentIndex(day == today ? Today : day == today.addDays(1) ? Tomorrow : OtherDay);
     namesLabel->setText(m_calendar.textOn(day).value_or(kNoNameDay));
+    // Only today's list can say who has had today's wishes.
+    m_model->setGreeted(day == today && m_hooks.sentToday ? m_hooks.sentToday(this).value_or(QSet<QString>())
+                                                          : QSet<QString>());
     {
         WaitCursor busy;
         m_model->setCelebrants(CelebrantFinder(m_calendar.namesOn(day), m_forms).find(m_customers));

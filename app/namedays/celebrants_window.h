@@ -32,6 +32,9 @@ struct WishesHooks
     std::function<void(QWidget *parent, const QString &text, const std::optional<QDateTime> &at)> openSendWindow;
     // Saves the message as a saved message with a title.
     std::function<void(QWidget *parent, const QString &text)> saveMessage;
+    // The numbers (comparison keys) a message went out to today, marked in today's list; nothing
+    // when they cannot be read.
+    std::function<std::optional<QSet<QString>>(QWidget *parent)> sentToday;
 };
 
 inline const QString kWishesText = QStringLiteral("Χρόνια πολλά |ΟΝΟΜΑ|!");

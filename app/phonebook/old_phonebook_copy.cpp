@@ -94,7 +94,8 @@ std::optional<PhoneBookCopy> copyOldPhoneBook(const RowSource &source, Database 
             return fail(target.lastError());
         ++copied.customers;
     }
-    if (!work.commit())
+    // Synced like every import: the old phone book's rows survive a power cut once reported copied.
+    if (!work.commitDurably())
         return fail(target.lastError());
     return copied;
 }

@@ -108,6 +108,7 @@ frmOptOut::frmOptOut(QWidget *parent, Database *phoneBook)
     txtNumbers = new QPlainTextEdit(this);
     txtNumbers->setObjectName(QStringLiteral("txtNumbers"));
     txtNumbers->setFixedWidth(200);
+    txtNumbers->setTabChangesFocus(true);
     right->addWidget(txtNumbers, 1);
     right->addWidget(new QLabel(QStringLiteral("Σημείωση :"), this));
     txtNote = new QLineEdit(this);

@@ -165,6 +165,7 @@ void frmcust::buildWindow()
     txtNote->setObjectName(QStringLiteral("txtNote"));
     txtNote->setFixedWidth(170);
     txtNote->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtNote->setTabChangesFocus(true);
     body->addWidget(txtNote);
     layout->addLayout(body, 1);
     layout->addWidget(buildNavigator());

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -400,6 +401,15 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
     format_set_num_format(dateFormat, "dd/mm/yyyy");
 
     const CellReader reader(m_locale);
+    // Cell texts go to the library in UTF-8 through one buffer, not a new one per cell.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray buffer;
+    const auto utf8 = [&](const QString &text) {
+        buffer.resize(encoder.requiredSpace(text.size()) + 1);
+        char *end = encoder.appendToBuffer(buffer.data(), text);
+        *end = '\0';
+        return buffer.constData();
+    };
     std::vector<int> widths(columns, 0);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -411,7 +421,7 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
                 if (text.isEmpty())
                     worksheet_write_blank(sheet, r, c, headerFormat);
                 else
-                    worksheet_write_string(sheet, r, c, text.toUtf8().constData(), headerFormat);
+                    worksheet_write_string(sheet, r, c, utf8(text), headerFormat);
                 continue;
             }
             if (text.isEmpty())
@@ -423,7 +433,7 @@ bool WorkbookExporter::exportToFile(const GridSource &grid, int rows, int column
                 worksheet_write_datetime(sheet, r, c, &when, dateFormat);
             } else {
                 // A cell that cannot be written (too long) is skipped; the export goes on.
-                worksheet_write_string(sheet, r, c, text.toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, r, c, utf8(text), nullptr);
             }
         }
     }

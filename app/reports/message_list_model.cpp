@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace orv::reports {
 
 namespace {
@@ -28,6 +30,70 @@ QString messageHeader(int field)
     case 12: return QStringLiteral("Αποστολέας");
     default: return {};
     }
+}
+
+// Two ASCII digits at `at` as a number, or -1.
+int twoDigits(const QString &text, qsizetype at)
+{
+    const char16_t a = text[at].unicode();
+    const char16_t b = text[at + 1].unicode();
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
+        return -1;
+    return (a - u'0') * 10 + (b - u'0');
+}
+
+void appendTwoDigits(QString &out, int value)
+{
+    out += QChar(u'0' + value / 10);
+    out += QChar(u'0' + value % 10);
+}
+
+// The forms the program stores, "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ss" (or with a blank before
+// the time), as the grid shows them; nothing for any other text, which takes the general path.
+// Every list shows and exports one per row, so this is done without a parser.
+std::optional<QString> storedDateText(const QString &text)
+{
+    const qsizetype size = text.size();
+    if ((size != 10 && size != 19) || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    const int century = twoDigits(text, 0);
+    const int years = twoDigits(text, 2);
+    const int month = twoDigits(text, 5);
+    const int day = twoDigits(text, 8);
+    if (century < 0 || years < 0 || !QDate::isValid(century * 100 + years, month, day))
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
+    if (size == 19) {
+        if ((text[10] != u'T' && text[10] != u' ') || text[13] != u':' || text[16] != u':')
+            return std::nullopt;
+        hour = twoDigits(text, 11);
+        minute = twoDigits(text, 14);
+        second = twoDigits(text, 17);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return std::nullopt;
+    }
+    const bool midnight = hour == 0 && minute == 0 && second == 0;
+    const bool timeOnly = !midnight && century == 18 && years == 99 && month == 12 && day == 30;
+    QString out;
+    out.reserve(19);
+    if (!timeOnly) {
+        appendTwoDigits(out, day);
+        out += u'/';
+        appendTwoDigits(out, month);
+        out += u'/';
+        appendTwoDigits(out, century);
+        appendTwoDigits(out, years);
+    }
+    if (!midnight) {
+        if (!timeOnly)
+            out += u' ';
+        appendTwoDigits(out, hour);
+        out += u':';
+        appendTwoDigits(out, minute);
+        out += u':';
+        appendTwoDigits(out, second);
+    }
+    return out;
 }
 
 } // namespace
@@ -80,6 +146,8 @@ QString MessageListModel::displayText(const QVariant &value)
     // Dates are stored as ISO text: the grid shows them the way the user writes them.
     if (text.size() < 10 || text[4] != u'-' || !text[0].isDigit())
         return text;
+    if (std::optional<QString> stored = storedDateText(text))
+        return *std::move(stored);
     static const QRegularExpression iso(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
     if (!iso.match(text).hasMatch())

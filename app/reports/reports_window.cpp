@@ -78,6 +78,14 @@ frmAnafores::frmAnafores(QWidget *parent)
     setWindowTitle(QStringLiteral("Αναφορές"));
     setFixedSize(px(13485), px(8340));
     setModal(true);
+    m_statusCheck = new StatusCheckRun(this);
+    connect(m_statusCheck, &StatusCheckRun::progressed, this, [this](int done, const QString &text) {
+        ProgressBar1->setValue(1 + done);
+        if (!text.isEmpty())
+            setSecondPanel(text);
+    });
+    connect(m_statusCheck, &StatusCheckRun::failed, this, [this](const AppError &failure) { showError(failure, this); });
+    connect(m_statusCheck, &StatusCheckRun::finished, this, &frmAnafores::statusCheckFinished);
 
     const int rowHeight = px(405) - px(45) - 2;
     Label15 = new QPushButton(QStringLiteral("&Καθαρισμός"), this);
@@ -209,33 +217,22 @@ void frmAnafores::Command1_Click()
     ProgressBar1->setVisible(true);
     setSecondPanel(QStringLiteral("Εγγραφές :") + QString::number(total));
 
-    bool completed = true;
-    if (records) {
-        WaitCursor busy;
-        StatusCheckRun::Hooks hooks;
-        hooks.fetch = fetchStatus;
-        hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
-            return m_store.saveStatus(id, status, failure);
-        };
-        hooks.progress = [this](int done, const QString &text) {
-            ProgressBar1->setValue(1 + done);
-            if (!text.isEmpty())
-                setSecondPanel(text);
-        };
-        hooks.failed = [this](const AppError &failure) { showError(failure, this); };
-        hooks.yield = [] { QCoreApplication::processEvents(); };
-        int checked = 0;
-        completed = StatusCheckRun(hooks).run(*records, &checked);
-        if (!completed) {
-            const WaitCursor::Pause normal;
-            const auto toCheck = std::count_if(records->begin(), records->end(), [](const StatusRecord &record) {
-                return statusRequestFor(record.status) != StatusRequest::None;
-            });
-            showMessage(statusCheckStoppedMessage(checked, int(toCheck)), Dialogs::Icon::Critical, QString(), this);
-        }
+    // The check runs as a job; the window waits for it with a busy pointer and stays until it ends.
+    if (!records || !m_statusCheck->start(*records, m_store.database().path(), AccountSnapshot::current())) {
+        statusCheckFinished({});
+        return;
     }
+    setCursor(Qt::BusyCursor);
+}
 
-    if (completed)
+void frmAnafores::statusCheckFinished(const StatusCheckRun::Result &result)
+{
+    unsetCursor();
+    AppError error;
+    if (!result.completed)
+        showMessage(statusCheckStoppedMessage(result.checked, result.toCheck), Dialogs::Icon::Critical, QString(),
+                    this);
+    else
         showMessage(QStringLiteral("Ο έλεγχος τελείωσε. Κοιτάξτε την τελευταία στήλη για να δείτε την κατάσταση "
                                    "των μηνυμάτων"),
                     Dialogs::Icon::Information, QString(), this);

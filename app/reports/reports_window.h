@@ -2,6 +2,7 @@
 
 #include "app/reports/grid_export.h"
 #include "app/reports/report_store.h"
+#include "app/reports/status_run.h"
 #include "app/reports/status_check.h"
 
 #include <QDialog>
@@ -43,6 +44,7 @@ private:
     void loadWindow();
     void DBCombo1_Click();
     void Command1_Click();
+    void statusCheckFinished(const reports::StatusCheckRun::Result &result);
     void DBCombo2_Click();
     void Command2_Click();
     void Command3_Click();
@@ -63,6 +65,7 @@ private:
     reports::ReportStore m_store;
     reports::ListQuery m_query;
     reports::MessageListModel *m_model;
+    reports::StatusCheckRun *m_statusCheck;
     bool m_busy = false; // a check or deletion is running; further commands wait for it
     bool m_callerCursorDropped = false;
 

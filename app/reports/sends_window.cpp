@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/keyboard.h"
 #include "common/ui/wait_cursor.h"
 
 #include <QCheckBox>
@@ -61,6 +62,10 @@ SendsWindow::SendsWindow(ReportStore &store, QWidget *parent) : QDialog(parent),
     setObjectName(QStringLiteral("frmSends"));
     setWindowTitle(QStringLiteral("Αποστολές"));
     setModal(true);
+    m_statusCheck = new StatusCheckRun(this);
+    connect(m_statusCheck, &StatusCheckRun::progressed, this, [this](int, const QString &text) { progress->setText(text); });
+    connect(m_statusCheck, &StatusCheckRun::failed, this, [this](const AppError &failure) { showError(failure, this); });
+    connect(m_statusCheck, &StatusCheckRun::finished, this, &SendsWindow::statusCheckFinished);
 
     sendList = new QTableWidget(0, int(columnHeaders().size()), this);
     sendList->setObjectName(QStringLiteral("grdSends"));
@@ -107,6 +112,7 @@ SendsWindow::SendsWindow(ReportStore &store, QWidget *parent) : QDialog(parent),
     connect(checkButton, &QPushButton::clicked, this, &SendsWindow::checkStatuses);
     connect(resendButton, &QPushButton::clicked, this, &SendsWindow::resendToFailed);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    keepEnterForObviousAction(this);
 
     refresh();
 }
@@ -177,20 +183,19 @@ void SendsWindow::checkStatuses()
     m_busy = true;
     AppError error;
     const std::optional<QList<StatusRecord>> records = m_store.statusRecords(ListQuery::bySend(send->id), &error);
-    if (!records) {
+    // The check runs as a job; the view waits for it with a busy pointer.
+    if (!records)
         showError(error, this);
-    } else {
-        WaitCursor busy;
-        StatusCheckRun::Hooks hooks;
-        hooks.fetch = fetchStatus;
-        hooks.save = [this](qint64 id, const QString &status, AppError *failure) {
-            return m_store.saveStatus(id, status, failure);
-        };
-        hooks.progress = [this](int, const QString &text) { progress->setText(text); };
-        hooks.failed = [this](const AppError &failure) { showError(failure, this); };
-        hooks.yield = [] { QCoreApplication::processEvents(); };
-        StatusCheckRun(hooks).run(*records);
+    if (!records || !m_statusCheck->start(*records, m_store.database().path(), AccountSnapshot::current())) {
+        statusCheckFinished();
+        return;
     }
+    setCursor(Qt::BusyCursor);
+}
+
+void SendsWindow::statusCheckFinished()
+{
+    unsetCursor();
     progress->clear();
     refresh();
     m_busy = false;

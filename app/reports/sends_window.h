@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/reports/report_store.h"
+#include "app/reports/status_run.h"
 #include "app/reports/send_report.h"
 
 #include <QDialog>
@@ -45,12 +46,14 @@ Q_SIGNALS:
 private:
     void showChosen();
     void checkStatuses();
+    void statusCheckFinished();
     void resendToFailed();
     std::optional<reports::SendSummary> chosen() const;
 
     reports::ReportStore &m_store;
     QList<reports::SendSummary> m_sends;
     bool m_busy = false;
+    reports::StatusCheckRun *m_statusCheck;
 };
 
 } // namespace orv

@@ -1,9 +1,16 @@
 #include "app/reports/status_run.h"
 
 #include "app/gateway/gateway_outage.h"
-#include "app/gateway/programstate.h"
 #include "app/gateway/web_fetch.h"
 #include "app/reports/status_check.h"
+#include "app/storage/database.h"
+
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
 
 namespace orv::reports {
 
@@ -28,58 +35,138 @@ QString StatusCheckRun::progressText(const QString &msgid, int left, const QStri
            QString::number(left) + QStringLiteral(" - Last Status: ") + oneLine(lastReply);
 }
 
-bool StatusCheckRun::run(const QList<StatusRecord> &records, int *checked)
+struct StatusCheckRun::Worker
 {
-    QString lastReply;
-    GatewayOutage outage;
-    int asked = 0;
-    for (int i = 0; i < records.size(); ++i) {
-        const StatusRecord &record = records[i];
-        m_hooks.progress(i, progressText(record.msgid, int(records.size()) - i, lastReply));
-        const StatusRequest request = statusRequestFor(record.status);
-        if (request == StatusRequest::None)
-            continue;
-        m_hooks.yield();
-        AppError error;
-        net::Failure failure = net::Failure::None;
-        const std::optional<QByteArray> reply =
-            m_hooks.fetch(statusRequestPath(request, record.msgid, record.phone), &error, &failure);
-        if (outage.record(failure)) {
-            if (checked)
-                *checked = asked;
-            m_hooks.progress(int(records.size()), QString());
-            return false;
-        }
-        if (!reply) {
-            // A server that answered with an error page is reported; a lost request counts
-            // towards the outage only, so a gateway that goes away gives one message.
-            if (failure == net::Failure::None)
-                m_hooks.failed(error);
-            continue;
-        }
-        ++asked;
-        lastReply = replyText(*reply);
-        if (!m_hooks.save(record.messageId, lastReply, &error))
-            m_hooks.failed(error);
-        m_hooks.yield();
+    QList<StatusRecord> records;
+    QString databasePath;
+    net::HttpClient client;
+    std::unique_ptr<net::HttpConnection> connection;
+    std::atomic<bool> stopping = false;
+    std::function<void(int done, const QString &text)> progress; // handed to the window's thread
+    std::function<void(const AppError &error)> failed;           // likewise
+
+    explicit Worker(const AccountSnapshot &account) : client(account.agent)
+    {
+        client.setTimeoutSeconds(account.timeoutSeconds);
+        connection = net::HttpConnection::open(client, account.gatewayHost);
     }
-    if (checked)
-        *checked = asked;
-    m_hooks.progress(int(records.size()), QString());
+
+    // The reply body, or nothing with the error of an error page (failure None) or why no server
+    // answered.
+    std::optional<QByteArray> fetch(const QString &path, AppError *error, net::Failure *failure)
+    {
+        QString authority = connection->host();
+        if (connection->port() != 80)
+            authority += u':' + QString::number(connection->port());
+        const QUrl url = net::urlFromText(QStringLiteral("http://") + authority + path);
+        const QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        const net::Reply reply =
+            connection->exchange("GET", target.isEmpty() ? QByteArray("/") : target, QString(), QByteArray());
+        *failure = reply.answered() ? net::Failure::None : reply.failure;
+        if (!reply.answered())
+            return std::nullopt;
+        const AppError problem = fetchError(reply);
+        if (problem.number == 0 && reply.ok())
+            return reply.body;
+        *error = problem;
+        return std::nullopt;
+    }
+
+    Result run()
+    {
+        Result result;
+        result.toCheck = int(std::count_if(records.begin(), records.end(), [](const StatusRecord &record) {
+            return statusRequestFor(record.status) != StatusRequest::None;
+        }));
+        Database db(databasePath);
+        if (!db.isOpen())
+            failed(db.lastError());
+        QString lastReply;
+        GatewayOutage outage;
+        for (int i = 0; i < records.size(); ++i) {
+            const StatusRecord &record = records[i];
+            progress(i, progressText(record.msgid, int(records.size()) - i, lastReply));
+            const StatusRequest request = statusRequestFor(record.status);
+            if (request == StatusRequest::None)
+                continue;
+            if (stopping || !connection) {
+                result.completed = false;
+                break;
+            }
+            AppError error;
+            net::Failure failure = net::Failure::None;
+            const std::optional<QByteArray> reply =
+                fetch(statusRequestPath(request, record.msgid, record.phone), &error, &failure);
+            if (failure == net::Failure::Cancelled || outage.record(failure)) {
+                result.completed = false;
+                break;
+            }
+            if (!reply) {
+                // A server that answered with an error page is reported; a lost request counts
+                // towards the outage only, so a gateway that goes away gives one message.
+                if (failure == net::Failure::None)
+                    failed(error);
+                continue;
+            }
+            ++result.checked;
+            lastReply = replyText(*reply);
+            if (!db.execute(QStringLiteral("UPDATE MESSAGES SET Status=? WHERE MESSAGEID=?"),
+                            {lastReply, record.messageId}))
+                failed(db.lastError());
+        }
+        progress(int(records.size()), QString());
+        return result;
+    }
+};
+
+StatusCheckRun::StatusCheckRun(QObject *parent) : QObject(parent) {}
+
+StatusCheckRun::~StatusCheckRun()
+{
+    if (m_thread) {
+        stop();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool StatusCheckRun::start(const QList<StatusRecord> &records, const QString &databasePath,
+                           const AccountSnapshot &account)
+{
+    if (m_thread)
+        return false;
+    m_worker = std::make_unique<Worker>(account);
+    m_worker->records = records;
+    m_worker->databasePath = databasePath;
+    m_worker->progress = [this](int done, const QString &text) {
+        QMetaObject::invokeMethod(this, [this, done, text] { Q_EMIT progressed(done, text); }, Qt::QueuedConnection);
+    };
+    m_worker->failed = [this](const AppError &error) {
+        QMetaObject::invokeMethod(this, [this, error] { Q_EMIT failed(error); }, Qt::QueuedConnection);
+    };
+    m_thread = QThread::create([this] { m_result = m_worker->run(); });
+    // Queued behind the worker's last progress report.
+    connect(m_thread, &QThread::finished, this, &StatusCheckRun::workerFinished, Qt::QueuedConnection);
+    m_thread->start();
     return true;
 }
 
-std::optional<QByteArray> fetchStatus(const QString &path, AppError *error, net::Failure *failure)
+void StatusCheckRun::stop()
 {
-    const net::Reply reply = fetchUrl(QStringLiteral("http://") + state::GatewayHost + path);
-    if (failure)
-        *failure = reply.answered() ? net::Failure::None : reply.failure;
-    const AppError problem = fetchError(reply);
-    if (problem.number == 0 && reply.ok())
-        return reply.body;
-    if (error)
-        *error = problem;
-    return std::nullopt;
+    if (!m_thread)
+        return;
+    m_worker->stopping = true;
+    if (m_worker->connection)
+        m_worker->connection->cancel();
+}
+
+void StatusCheckRun::workerFinished()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_worker.reset();
+    Q_EMIT finished(m_result);
 }
 
 QString statusCheckStoppedMessage(int checked, int total)

@@ -24,6 +24,7 @@ frmInsertOther::frmInsertOther(Database &queueDatabase, QWidget *parent)
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setPlainText(QStringLiteral("+30"));
+    Text1->setTabChangesFocus(true);
     Text1->moveCursor(QTextCursor::End);
     Command1 = new QPushButton(QStringLiteral("Προσθήκη"), this);
     Command1->setObjectName(QStringLiteral("Command1"));

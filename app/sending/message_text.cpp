@@ -1,5 +1,7 @@
 #include "app/sending/message_text.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace orv::messagetext {
@@ -96,6 +98,28 @@ QString personalise(const QString &templateText, const QString &name, const QStr
     text.replace(Variable2Token, trimBlanks(variable2));
     text.replace(Variable3Token, trimBlanks(variable3));
     return text;
+}
+
+QStringList placeholdersIn(const QString &text)
+{
+    QStringList found;
+    for (const QString &token : Tokens) {
+        if (text.contains(token))
+            found << token;
+    }
+    return found;
+}
+
+QString withoutPlaceholders(const QString &text)
+{
+    QString out = text;
+    for (const QString &token : Tokens)
+        out.remove(token);
+    static const QRegularExpression doubled(QStringLiteral("[ \\t]{2,}"));
+    static const QRegularExpression beforePunctuation(QStringLiteral("[ \\t]+([,.!;:?·\\r\\n])"));
+    out.replace(doubled, QStringLiteral(" "));
+    out.replace(beforePunctuation, QStringLiteral("\\1"));
+    return out.trimmed();
 }
 
 QString escapeMessage(QStringView text)

@@ -52,6 +52,12 @@ Insertion insertPlaceholder(const QString &text, int caret, const QString &token
 QString personalise(const QString &templateText, const QString &name, const QString &variable1,
                     const QString &variable2, const QString &variable3);
 
+// The placeholders the text holds, in the order of Tokens.
+QStringList placeholdersIn(const QString &text);
+// The text without its placeholders; a blank left before punctuation, a line break or another
+// blank goes too.
+QString withoutPlaceholders(const QString &text);
+
 // Request value of a message: blank -> %20 and % -> %25, then LF -> %0A, & -> ~, + -> |.
 // CR and every other character go unchanged (the body travels in Windows-1253).
 QString escapeMessage(QStringView text);

@@ -1,46 +1,87 @@
 #include "app/sending/opt_out_queue.h"
 
+#include "common/folders.h"
 #include "common/ui/dialogs.h"
+
+#include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
 namespace orv::optoutqueue {
 
-std::optional<int> leaveOutListedRows(Database &queueDb, const OptOutKeys &listed)
+namespace {
+
+// Detaches the list's database when the work is done, whatever its outcome.
+struct AttachedList
 {
-    if (listed.isEmpty())
-        return 0;
-    QList<qint64> rows;
+    Database &db;
+    bool attached = false;
+    ~AttachedList()
     {
-        QSqlQuery query = queueDb.query(QStringLiteral("SELECT MESSAGEID, PHONE FROM MESSAGES WHERE SENTED=FALSE"));
-        if (!query.isActive())
-            return std::nullopt;
-        while (query.next()) {
-            if (listed.isListed(query.value(1).toString()))
-                rows << query.value(0).toLongLong();
-        }
+        if (attached)
+            db.execute(QStringLiteral("DETACH DATABASE optoutlist"));
     }
-    Transaction work(queueDb);
-    for (const qint64 row : rows) {
-        if (!queueDb.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=NULL, Status=? WHERE MESSAGEID=?"),
-                             {LeftOutStatus, row}))
-            return std::nullopt;
-    }
-    if (!work.commit())
+};
+
+} // namespace
+
+std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath, AppError *error)
+{
+    const auto unreadable = [error](const AppError &cause) -> std::optional<int> {
+        if (error)
+            *error = OptOutList::unreadableError(cause);
         return std::nullopt;
-    return int(rows.size());
+    };
+    // One pass: every queued number in its comparison key (phonekey, the connection's function
+    // of the normal form) looked up in the list's unique index of normal forms.
+    const auto leaveOut = [&](const QString &list) -> std::optional<int> {
+        if (!queueDb.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=NULL, Status=? WHERE SENTED=FALSE AND "
+                                            "phonekey(PHONE) IN (SELECT Phone FROM %1)")
+                                 .arg(list),
+                             {LeftOutStatus})) {
+            if (error)
+                *error = queueDb.lastError();
+            return std::nullopt;
+        }
+        return queueDb.rowsAffected();
+    };
+    // On a database server the list lives beside the queue, in the same database.
+    if (queueDb.isServer()) {
+        if (!queueDb.hasTable(OptOutList::Table))
+            return unreadable(OptOutList::missingTableError());
+        return leaveOut(OptOutList::Table);
+    }
+    const QFileInfo listFile(listPath);
+    if (!listFile.exists())
+        return unreadable(databaseError(ErrorNumber::CannotOpenDatabase, QString(), listFile.absoluteFilePath()));
+    // The list is compared where it is kept. A list in the queue's own file is read as it is:
+    // attaching that file a second time would make the connection wait for its own lock at commit
+    // under the rollback journal.
+    AttachedList list{queueDb};
+    QString schema = QStringLiteral("main");
+    if (listFile.canonicalFilePath() != QFileInfo(queueDb.path()).canonicalFilePath()) {
+        QUrl uri = QUrl::fromLocalFile(listFile.absoluteFilePath());
+        uri.setQuery(QStringLiteral("mode=rw")); // never creates a missing file
+        if (!queueDb.execute(QStringLiteral("ATTACH DATABASE ? AS optoutlist"), {uri.toString(QUrl::FullyEncoded)}))
+            return unreadable(queueDb.lastError());
+        list.attached = true;
+        schema = QStringLiteral("optoutlist");
+    }
+    const QVariant hasList = queueDb.scalar(
+        QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema),
+        {OptOutList::Table});
+    if (!hasList.isValid())
+        return unreadable(queueDb.lastError());
+    if (hasList.toInt() == 0)
+        return unreadable(OptOutList::missingTableError());
+    return leaveOut(schema + QStringLiteral(".OptOut"));
 }
 
 bool leaveOutBeforeRun(Database &queueDb, QWidget *parent)
 {
     AppError error;
-    const std::optional<OptOutKeys> listed = OptOutList::currentKeys(&error);
-    std::optional<int> leftOut;
-    if (listed) {
-        leftOut = leaveOutListedRows(queueDb, *listed);
-        if (!leftOut)
-            error = queueDb.lastError();
-    }
+    const std::optional<int> leftOut = leaveOutListedRows(queueDb, folders::defaultDatabase(), &error);
     if (!leftOut) {
         showMessage(error.text(), Dialogs::Icon::Critical, QString(), parent);
         return false;

@@ -14,9 +14,11 @@ namespace orv::optoutqueue {
 // or report of sent messages picks it up, and the reports' status filter still shows it.
 inline const QString LeftOutStatus = QStringLiteral("Λίστα διαγραφής");
 
-// Marks every queued row of `queueDb` whose number (in any written form) is listed, in one
-// transaction. The number of rows marked, or nothing on a database error (queueDb.lastError()).
-std::optional<int> leaveOutListedRows(Database &queueDb, const OptOutKeys &listed);
+// Marks every queued row of `queueDb` whose number (in any written form) is on the opt-out list
+// kept in the database file `listPath` (normally folders::defaultDatabase()), in one statement.
+// The number of rows marked; nothing when the list cannot be read (a missing file or table is
+// not an empty list: `error` then holds OptOutList::unreadableError) or the queue not written.
+std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath, AppError *error = nullptr);
 
 // The send run's first step: the queued rows of listed numbers leave the queue and the user is
 // told how many. False, after an error message, when the list or the queue could not be read or

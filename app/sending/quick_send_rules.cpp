@@ -2,6 +2,7 @@
 
 #include "app/gateway/gateway_outage.h"
 #include "app/gateway/record_set.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/settings.h"
 #include "common/net/formtext.h"
 
@@ -83,7 +84,25 @@ QString amountText(float amount, const QLocale &locale)
 
 QStringList listLines(const QString &storedText)
 {
-    return storedText.split(QStringLiteral("\r\n"));
+    QStringList lines = storedText.split(QStringLiteral("\r\n"));
+    lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+    return lines;
+}
+
+QString singleNumber(const QString &typed)
+{
+    return normalisedOrTyped(typed.trimmed());
+}
+
+QString placeholderQuestion(const QStringList &placeholders)
+{
+    if (placeholders.size() == 1)
+        return QStringLiteral("Το μήνυμα έχει το πεδίο %1, που η γρήγορη αποστολή δεν συμπληρώνει: ο παραλήπτης θα "
+                              "το έβλεπε όπως είναι γραμμένο. Να αφαιρεθεί από το μήνυμα πριν σταλεί;")
+            .arg(placeholders.constFirst());
+    return QStringLiteral("Το μήνυμα έχει τα πεδία %1, που η γρήγορη αποστολή δεν συμπληρώνει: ο παραλήπτης θα τα "
+                          "έβλεπε όπως είναι γραμμένα. Να αφαιρεθούν από το μήνυμα πριν σταλεί;")
+        .arg(placeholders.join(QStringLiteral(", ")));
 }
 
 std::optional<QString> normaliseListNumber(const QString &line)

@@ -72,8 +72,15 @@ std::optional<double> amountValue(const QVariant &value);
 // Label14: the amount in the user's currency format.
 QString amountText(float amount, const QLocale &locale = QLocale());
 
-// The lines of the number list, split at CR LF.
+// The lines of the number list, split at CR LF. Blank lines (an Enter after the last number)
+// hold no number and are left out, so they are neither counted nor refused.
 QStringList listLines(const QString &storedText);
+// The number a single send posts: the typed number in the one normal form the send window's
+// rows have, or as typed (trimmed) when it has none.
+QString singleNumber(const QString &typed);
+// Asked before a send whose text holds placeholders: a quick send has no names or variables,
+// so they would reach the customer as typed.
+QString placeholderQuestion(const QStringList &placeholders);
 // A list line as the gateway gets it: 13 characters trimmed, 10 with "+30" in front, 12 or 14 as
 // "+30" and the last 10 characters; then only its digits, with "+" put back when it began with
 // one. Nothing for a line of any other length.

@@ -1,7 +1,6 @@
 #include "app/sending/quick_send_window.h"
 
 #include "app/gateway/form_request.h"
-#include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/gateway/send_protocol.h"
 #include "app/sending/cost_estimate.h"
@@ -26,7 +25,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
@@ -52,7 +50,7 @@ void installIntoSendWindow()
     hooks.saveMessage = [](QWidget *parent, const QString &sender, const QString &text) {
         savedmessages::saveWithTitle(sender, text, parent);
     };
-    installTestMessageWindow(&frmSMS::open);
+    installTestMessageWindow(&frmSMS::openForTestMessage);
 }
 
 namespace {
@@ -77,18 +75,23 @@ QString logFile()
 
 } // namespace
 
-frmSMS::frmSMS(QWidget *parent) : QDialog(parent)
+frmSMS::frmSMS(QWidget *parent) : QDialog(parent), m_listSend(new QuickListSend(this))
 {
     setObjectName(QStringLiteral("frmSMS"));
+    connect(m_listSend, &QuickListSend::progressed, this, [this](const QString &text) { Label12->setText(text); });
+    connect(m_listSend, &QuickListSend::problem, this, &frmSMS::showError);
+    connect(m_listSend, &QuickListSend::finished, this, &frmSMS::listSendFinished);
     setWindowTitle(quicksend::CaptionText);
     buildControls();
     load();
     keepEnterForObviousAction(this);
 }
 
-void frmSMS::open(QWidget *parent)
+void frmSMS::openForTestMessage(QWidget *parent, const QString &text)
 {
     frmSMS window(parent);
+    window.m_testMessage = true;
+    window.Text2->setText(text);
     window.exec();
 }
 
@@ -193,6 +196,7 @@ void frmSMS::buildControls()
     listCaption->setWordWrap(true);
     listLayout->addWidget(listCaption);
     Text8 = named(new QPlainTextEdit(list), "Text8");
+    Text8->setTabChangesFocus(true);
     listLayout->addWidget(Text8, 1);
     listCost = named(new QLabel(list), "listCost");
     listCost->setWordWrap(true);
@@ -325,15 +329,32 @@ void frmSMS::send()
             Label2->setEnabled(false);
         return;
     }
-    if (!refuseOptedOut(input))
+    if (!settlePlaceholders() || !refuseOptedOut(input))
         return;
     state::SendOrigin = SendOrigin::QuickSingle;
-    m_sending = true;
-    if (input.list.trimmed().isEmpty())
+    if (input.list.trimmed().isEmpty()) {
+        m_sending = true;
         sendSingle();
-    else
+        m_sending = false;
+    } else {
         sendList();
-    m_sending = false;
+    }
+}
+
+// A quick send has no names or variables to put in: placeholders are removed when the user
+// agrees, and nothing is sent otherwise, so none reaches a customer as typed.
+bool frmSMS::settlePlaceholders()
+{
+    const QStringList placeholders = messagetext::placeholdersIn(Text2->text());
+    if (placeholders.isEmpty())
+        return true;
+    if (!askYesNo(quicksend::placeholderQuestion(placeholders), QString(), this))
+        return false;
+    Text2->setText(messagetext::withoutPlaceholders(Text2->text()));
+    if (!Text2->text().isEmpty())
+        return true;
+    showError(quicksend::checkMessage(quicksend::SendCheck::NoText));
+    return false;
 }
 
 // Numbers on the opt-out list get no message: a single one is refused, listed lines of a list are
@@ -365,8 +386,9 @@ void frmSMS::sendSingle()
 {
     const WaitCursor wait;
     SaveSetting(keys::StartUp, keys::Originator, Text1->text());
-    SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
-    const QString number = Text3->text().trimmed();
+    if (!m_testMessage)
+        SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
+    const QString number = quicksend::singleNumber(Text3->text());
     const QString delayUntil =
         Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), true)
                               : QString();
@@ -385,63 +407,49 @@ void frmSMS::sendSingle()
     writeRow(number, quicksend::singleMsgid(state::QuickReplyId));
 }
 
+// The list goes out as a job; the window waits for it with a busy pointer and stays open until
+// it has ended.
 void frmSMS::sendList()
 {
-    const WaitCursor wait;
-    state::SendOrigin = SendOrigin::QuickList;
-    const QString delayUntil =
+    QuickListSend::Setup setup;
+    setup.lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
+    setup.optedOut = m_optedOut;
+    setup.account = AccountSnapshot::current();
+    setup.request.username = setup.account.username;
+    setup.request.password = setup.account.password;
+    setup.request.from = Text1->text();
+    setup.request.message = messagetext::escapeMessage(Text2->text());
+    setup.request.delayUntil =
         Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), false)
                               : QString();
-    const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(Text8->toPlainText()));
+    setup.sender = Text1->text();
+    setup.text = Text2->text();
+    setup.databasePath = sendqueue::databasePath();
     // The list is one send; without its id (a database error) the messages still go.
-    std::optional<qint64> sendId;
     {
-        Database db(sendqueue::databasePath());
-        sendId = sendlog::startSend(db, Clock::currentDateTime(), Text1->text(), Text2->text());
-        if (!sendId)
+        Database db(setup.databasePath);
+        setup.sendId = sendlog::startSend(db, Clock::currentDateTime(), Text1->text(), Text2->text());
+        if (!setup.sendId)
             showError(db.lastError().text());
     }
-    int sent = 0;
-    int unanswered = 0;
-    GatewayOutage outage;
+    if (!m_listSend->start(std::move(setup)))
+        return;
+    m_sending = true;
+    setCursor(Qt::BusyCursor);
+}
+
+void frmSMS::listSendFinished(const QuickListSend::Result &result)
+{
+    m_sending = false;
+    unsetCursor();
     // One box for a gateway that has gone away, not one per number.
-    frmRequest().setReportsUnreachable(false);
-    for (int i = 0; i < lines.size(); ++i) {
-        const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
-        if (!number) {
-            const WaitCursor::Pause normal;
-            showError(quicksend::wrongLengthMessage(lines.at(i)));
-            continue;
-        }
-        if (m_optedOut.isListed(*number))
-            continue;
-        Label12->setText(quicksend::listProgressText(*number, i + 1, int(lines.size())));
-        QCoreApplication::processEvents();
-        const bool answered = post(*number, delayUntil);
-        if (answered) {
-            writeRow(*number, quicksend::listMsgid(state::ListReplyId), sendId);
-            ++sent;
-        } else {
-            ++unanswered;
-        }
-        const net::Failure failure = answered ? net::Failure::None : frmRequest().lastFailure();
-        if (outage.record(failure)) {
-            // The numbers not posted stay in the box for the next send, with the refused one; a
-            // number whose post got no answer may have gone out and is left out.
-            const QStringList left = lines.mid(failure == net::Failure::Unreachable ||
-                                                       failure == net::Failure::InvalidAddress
-                                                   ? i
-                                                   : i + 1);
-            Text8->setPlainText(left.join(u'\n'));
-            frmRequest().setReportsUnreachable(true);
-            const WaitCursor::Pause normal;
-            showError(quicksend::listStoppedMessage(sent, int(left.size())));
-            return;
-        }
+    if (result.stopped) {
+        Text8->setPlainText(result.left.join(u'\n'));
+        showError(quicksend::listStoppedMessage(result.sent, int(result.left.size())));
+        return;
     }
-    frmRequest().setReportsUnreachable(true);
-    const WaitCursor::Pause normal;
-    showMessage(quicksend::listDoneMessage(sent, unanswered), Dialogs::Icon::Information, QString(), this);
+    showMessage(quicksend::listDoneMessage(result.sent, result.unanswered), Dialogs::Icon::Information, QString(),
+                this);
 }
 
 bool frmSMS::post(const QString &to, const QString &delayUntil)
@@ -513,7 +521,7 @@ void frmSMS::showDeliveryReportHint()
 
 void frmSMS::closeEvent(QCloseEvent *event)
 {
-    // The list send lets window events run between messages; the window stays until it ends.
+    // The window stays until a list send has ended.
     if (m_sending) {
         event->ignore();
         return;
@@ -536,6 +544,11 @@ void frmSMS::unload()
         return;
     m_unloaded = true;
     const QString sender = Text1->text();
+    SaveSetting(keys::StartUp, keys::QuickNumber, Text3->text());
+    if (m_testMessage) {
+        SaveSetting(keys::StartUp, keys::Originator, sender);
+        return;
+    }
     const QString text = Text2->text();
     if (sender != GetSetting(keys::StartUp, keys::Originator) || text != GetSetting(keys::StartUp, keys::MessageText)) {
         AppError error;
@@ -544,7 +557,6 @@ void frmSMS::unload()
     }
     SaveSetting(keys::StartUp, keys::Originator, sender);
     SaveSetting(keys::StartUp, keys::MessageText, text);
-    SaveSetting(keys::StartUp, keys::QuickNumber, Text3->text());
 }
 
 void frmSMS::showError(const QString &text)

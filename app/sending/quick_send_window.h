@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sending/quick_list_send.h"
 #include "app/storage/opt_out_list.h"
 
 #include <QDialog>
@@ -35,8 +36,9 @@ class frmSMS final : public QDialog
 public:
     explicit frmSMS(QWidget *parent = nullptr);
 
-    // Opens the window modally (main window and the send run's test message).
-    static void open(QWidget *parent);
+    // Opens the window modally for the send run's test message, with the message as the first
+    // customer gets it. That text is the run's, not the user's: it is not kept for next time.
+    static void openForTestMessage(QWidget *parent, const QString &text);
 
     // Reads the available amount from the account script; done when the window is first shown
     // and whenever it becomes active again after a window it opened.
@@ -66,6 +68,8 @@ public:
     QLabel *listCost;  // estimated cost of a send to the list
 
     void done(int result) override;
+    // The send to the list box that is going on, if any.
+    QuickListSend *listSend() const { return m_listSend; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -81,9 +85,11 @@ private:
     void scheduleChosen();
     void widen();
     void send();
+    bool settlePlaceholders();
     bool refuseOptedOut(const quicksend::SendInput &input);
     void sendSingle();
     void sendList();
+    void listSendFinished(const QuickListSend::Result &result);
     void pickSavedMessage();
     void saveWithTitle();
     void showDeliveryReportHint();
@@ -102,6 +108,8 @@ private:
     bool m_sending = false;
     OptOutKeys m_optedOut; // the opt-out list as the send began
     bool m_unloaded = false;
+    QuickListSend *m_listSend;
+    bool m_testMessage = false; // opened for a run's test message
 };
 
 } // namespace orv

@@ -80,19 +80,21 @@ QList<int> messageIds(Database &db)
 
 std::optional<Row> queuedRow(Database &db, int messageId, std::optional<AppError> *error)
 {
-    QSqlQuery query = db.query(QStringLiteral("SELECT CUSTOMERNAME, PHONE, Variable1, Variable2, Variable3 "
-                                              "FROM MESSAGES WHERE MESSAGEID=? AND SENTED=FALSE"),
-                               {messageId});
+    // Read once per row of a run: the statement stays prepared on the connection.
+    const Database::KeptQuery query = db.keptQuery(QStringLiteral("SELECT CUSTOMERNAME, PHONE, Variable1, Variable2, "
+                                                                  "Variable3 FROM MESSAGES WHERE MESSAGEID=? AND "
+                                                                  "SENTED=FALSE"),
+                                                   {messageId});
     if (error)
         *error = query.isActive() ? std::nullopt : std::optional<AppError>(db.lastError());
-    if (!query.next())
+    if (!query->next())
         return std::nullopt;
     return Row{messageId,
-               query.value(0).toString(),
-               query.value(1).toString(),
-               query.value(2).toString(),
-               query.value(3).toString(),
-               query.value(4).toString()};
+               query->value(0).toString(),
+               query->value(1).toString(),
+               query->value(2).toString(),
+               query->value(3).toString(),
+               query->value(4).toString()};
 }
 
 Outcome addTypedNumbers(Database &db, const QString &text)

@@ -26,6 +26,16 @@ namespace {
 constexpr int TypeMismatch = 13;
 constexpr int DefaultValidityHours = 12;
 
+// The message as the first queued customer reads it; the template when the queue is empty.
+QString firstRowText(Database &db, const QString &templateText)
+{
+    const QList<int> ids = sendqueue::messageIds(db);
+    const std::optional<sendqueue::Row> row = ids.isEmpty() ? std::nullopt : sendqueue::queuedRow(db, ids.first());
+    if (!row)
+        return templateText;
+    return messagetext::personalise(templateText, row->name, row->variable1, row->variable2, row->variable3);
+}
+
 TestMessageWindow &installedTestMessageWindow()
 {
     static TestMessageWindow window;
@@ -215,7 +225,7 @@ bool SendRun::offerTestMessage()
     const TestMessageWindow &window = testMessageWindow();
     if (!window)
         return true;
-    window(m_dialogParent);
+    window(m_dialogParent, firstRowText(m_db, messagetext::withFooter(m_inputs.message, m_inputs.footer)));
     if (!askYesNo(QStringLiteral("Το μήνυμά σας ήρθε σωστά και έτσι όπως το περιμένατε; Να συνεχιστεί η αποστολή;"),
                   QString(), m_dialogParent))
         return false;

@@ -169,9 +169,10 @@ private:
 };
 
 // The quick-send window opens here for the test message of a large run: modally, with the sender
-// and text just stored and the user's own number; its send is a single-number request. Until
-// the quick-send window installs itself, a Yes to the offer goes on as if the user declined.
-using TestMessageWindow = std::function<void(QWidget *parent)>;
+// just stored, `text` (the message as the first queued customer gets it) and the user's own
+// number; its send is a single-number request. Until the quick-send window installs itself, a
+// Yes to the offer goes on as if the user declined.
+using TestMessageWindow = std::function<void(QWidget *parent, const QString &text)>;
 void installTestMessageWindow(TestMessageWindow window);
 const TestMessageWindow &testMessageWindow();
 

@@ -21,8 +21,6 @@ namespace orv {
 
 namespace {
 
-const QString SendScript = QStringLiteral("/sms/halberd.asp");
-const QString FormContentType = QStringLiteral("application/x-www-form-urlencoded");
 
 // One row on its way: what is posted and what is stored with the reply.
 struct Job
@@ -99,14 +97,12 @@ struct SendRunWorker::Lanes
 
     static net::Reply post(net::HttpConnection *connection, const Job &job)
     {
-        net::Reply reply;
-        const auto request = connection ? net::HttpRequest::open(*connection, "POST", SendScript) : nullptr;
-        if (!request) {
+        if (!connection) {
+            net::Reply reply;
             reply.failure = net::Failure::InvalidAddress;
             return reply;
         }
-        request->send(FormContentType, job.body);
-        return request->reply();
+        return postSendRequest(*connection, job.body);
     }
     // A posting thread: the next job, its reply, until the lanes close.
     void serve(net::HttpConnection *connection)
@@ -200,7 +196,10 @@ SendRunWorker::Outcome SendRunWorker::run()
     outcome.balance = m_setup.account.balance;
     outcome.unitPrice = m_setup.unitPrice;
     Database db(m_setup.databasePath);
-    if (!db.isOpen()) {
+    // Every commit of the run carries a row's in-flight mark or a reply: each must be on the disk
+    // before the post that follows it, or a power cut can undo the record of a message that went
+    // out, and the next run posts it again without asking.
+    if (!db.isOpen() || !db.syncEveryCommit()) {
         outcome.error = db.lastError();
         outcome.end = End::StoreFailed;
         return outcome;
@@ -349,8 +348,6 @@ SendRunWorker::Outcome SendRunWorker::run()
 
         progress.value = job.n + 1;
         progress.balance -= job.price;
-        if (throttle.due(false))
-            m_events.progress(progress);
     }
     commitStored();
     {

@@ -239,6 +239,7 @@ void frmTaskPanel::buildNameDayFrame()
     m_celebrantsLink = makeLink(QStringLiteral("celebrantsLink"), QString(), Frame1);
     m_celebrantsLink->setAlignment(Qt::AlignCenter);
     m_celebrantsLink->setWordWrap(true);
+    m_celebrantsLink->setFocusPolicy(Qt::StrongFocus);
     m_celebrantsLink->hide();
     column->addWidget(m_celebrantsLink);
     connect(m_celebrantsLink, &LinkLabel::clicked, this, [this] { openCelebrants(m_stripDay); });

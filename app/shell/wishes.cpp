@@ -7,6 +7,7 @@
 #include "app/sending/send_window.h"
 #include "app/storage/database.h"
 #include "app/storage/settings.h"
+#include "common/clock.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"
 
@@ -77,6 +78,16 @@ namedays::WishesHooks hooks(
     wired.openSendWindow = [open = std::move(openSendWindow)](QWidget *parent, const QString &text,
                                                               const std::optional<QDateTime> &at) {
         open(parent, [&](Form2 &window) { presetSendWindow(window, text, at); });
+    };
+    wired.sentToday = [](QWidget *parent) -> std::optional<QSet<QString>> {
+        Database db(sendqueue::databasePath());
+        AppError error = db.lastError();
+        std::optional<QSet<QString>> sent;
+        if (db.isOpen())
+            sent = namedays::numbersSentOn(db, Clock::currentDate(), &error);
+        if (!sent)
+            showMessage(error.text(QStringLiteral("-")), Dialogs::Icon::Critical, QString(), parent);
+        return sent;
     };
     wired.saveMessage = [](QWidget *parent, const QString &text) {
         savedmessages::saveWithTitle(GetSetting(keys::StartUp, keys::Originator), text, parent);

@@ -2,6 +2,7 @@
 
 #include "app/storage/file_system.h"
 #include "app/storage/greektext.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/server_location.h"
 #include "app/storage/sqldialect.h"
 
@@ -11,11 +12,13 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringEncoder>
 #include <QUrl>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 
 namespace orv {
@@ -38,6 +41,32 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// phonekey(X): the text a number is compared by (PhoneNumber::comparisonKey of its normal form),
+// so one statement can match numbers however they were written. Called once per row of a
+// statement: the key goes back without a heap copy when it is short, as keys are.
+void sqlPhoneKey(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(context);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    const QString key = normalisePhoneNumber(QString::fromUtf8(text, bytes)).comparisonKey();
+    std::array<char, 128> buffer;
+    if (key.size() * 3 <= qsizetype(buffer.size())) {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const char *end = utf8.appendToBuffer(buffer.data(), key);
+        return sqlite3_result_text(context, buffer.data(), int(end - buffer.data()), SQLITE_TRANSIENT);
+    }
+    const QByteArray long_ = key.toUtf8();
+    sqlite3_result_text(context, long_.constData(), int(long_.size()), SQLITE_TRANSIENT);
+}
+
+int registerPhoneKey(sqlite3 *db)
+{
+    return sqlite3_create_function_v2(db, "phonekey", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlPhoneKey,
+                                      nullptr, nullptr, nullptr);
 }
 
 QString quoted(const QString &name)
@@ -245,7 +274,9 @@ bool Database::openFile(const QString &path, bool create)
     }
     m_name = name;
     sqlite3 *handle = handleOf(connection());
-    const int rc = handle ? greektext::registerOn(handle) : SQLITE_MISUSE;
+    int rc = handle ? greektext::registerOn(handle) : SQLITE_MISUSE;
+    if (rc == SQLITE_OK)
+        rc = registerPhoneKey(handle);
     if (rc != SQLITE_OK) {
         m_error = {rc, QString::fromUtf8(sqlite3_errstr(rc))};
         close();
@@ -268,6 +299,7 @@ void Database::close()
     if (m_name.isEmpty())
         return;
     m_statements.clear();
+    m_selects.clear();
     m_rowIdColumns.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -277,6 +309,7 @@ void Database::close()
     m_name.clear();
     m_transactionDepth = 0;
     m_connectionLost = false;
+    m_syncAtOuterCommit = false;
 }
 
 bool Database::isReadOnly() const
@@ -351,27 +384,47 @@ QVariant Database::toStored(const QVariant &value) const
     }
 }
 
-QSqlQuery *Database::prepared(const QString &statement)
+std::shared_ptr<Database::KeptStatement> Database::prepared(const QString &statement, bool forSelect)
 {
-    if (auto found = m_statements.constFind(statement); found != m_statements.constEnd())
-        return found->get();
-    if (m_statements.size() >= kStatementCacheSize)
-        m_statements.clear();
-    auto query = std::make_shared<QSqlQuery>(connection());
-    QString native = translated(statement, sqldialect::Purpose::Execute);
+    auto &cache = forSelect ? m_selects : m_statements;
+    const auto found = cache.constFind(statement);
+    if (found != cache.constEnd() && !found.value()->lent)
+        return found.value();
+    const bool known = found != cache.constEnd();
+    auto fresh = std::make_shared<KeptStatement>(KeptStatement{QSqlQuery(connection())});
+    // The server's forward-only results hold the connection until read to the end: read whole there.
+    fresh->query.setForwardOnly(forSelect && !isServer());
+    const auto purpose = forSelect ? sqldialect::Purpose::Query : sqldialect::Purpose::Execute;
+    QString native = translated(statement, purpose);
     // The server tells the new row's key only through RETURNING.
-    if (isServer()) {
+    if (isServer() && !forSelect) {
         const QString table = insertTable(statement);
         const QString key = table.isEmpty() ? QString() : rowIdColumn(table);
         if (!key.isEmpty() && !native.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive))
             native += QStringLiteral(" RETURNING ") + quoted(key);
     }
-    if (!query->prepare(native)) {
-        setError(query->lastError());
+    if (!fresh->query.prepare(native)) {
+        setError(fresh->query.lastError());
         return nullptr;
     }
-    m_statements.insert(statement, query);
-    return query.get();
+    // The kept statement is out on loan (a reader inside a reader of the same text): this one
+    // is the caller's alone.
+    if (known)
+        return fresh;
+    if (cache.size() >= kStatementCacheSize)
+        cache.clear(); // statements out on loan live on with their readers
+    cache.insert(statement, fresh);
+    return fresh;
+}
+
+bool Database::bindAndRun(QSqlQuery &query, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, toStored(params.at(i)));
+    if (query.exec())
+        return true;
+    setError(query.lastError());
+    return false;
 }
 
 // The server prepares only these; the rest (CREATE, ALTER, ...) runs as it is, without parameters.
@@ -400,23 +453,62 @@ bool Database::execute(const QString &statement, const QVariantList &params)
         m_rowIdColumns.clear(); // a table may have been made or changed
         return true;
     }
-    QSqlQuery *query = prepared(statement);
-    if (!query)
+    const std::shared_ptr<KeptStatement> kept = prepared(statement, false);
+    if (!kept)
         return false;
-    for (int i = 0; i < params.size(); ++i)
-        query->bindValue(i, toStored(params.at(i)));
-    const bool ok = query->exec();
+    QSqlQuery &query = kept->query;
+    const bool ok = bindAndRun(query, params);
     if (ok) {
-        m_rowsAffected = query->numRowsAffected();
+        m_rowsAffected = query.numRowsAffected();
         if (isServer())
-            m_lastInsertId = query->next() ? query->value(0).toLongLong() : 0;
+            m_lastInsertId = query.next() ? query.value(0).toLongLong() : 0;
         else
-            m_lastInsertId = query->lastInsertId().toLongLong();
-    } else {
-        setError(query->lastError());
+            m_lastInsertId = query.lastInsertId().toLongLong();
     }
-    query->finish();
+    query.finish();
     return ok;
+}
+
+Database::KeptQuery Database::keptQuery(const QString &statement, const QVariantList &params)
+{
+    std::shared_ptr<KeptStatement> kept;
+    if (!reconnectIfLost())
+        ; // lastError() tells the connection failed again
+    else if (!isOpen())
+        m_error = {ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή.")};
+    else
+        kept = prepared(statement, true);
+    if (!kept)
+        return KeptQuery(std::make_shared<KeptStatement>()); // inactive: nothing to read
+    kept->lent = true;
+    KeptQuery lease(kept);
+    if (!bindAndRun(kept->query, params))
+        kept->query.finish();
+    return lease;
+}
+
+Database::KeptQuery &Database::KeptQuery::operator=(KeptQuery &&other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        m_statement = std::move(other.m_statement);
+    }
+    return *this;
+}
+
+Database::KeptQuery::~KeptQuery()
+{
+    giveBack();
+}
+
+void Database::KeptQuery::giveBack()
+{
+    if (!m_statement)
+        return;
+    // Resetting lets go of the read snapshot a statement stopped halfway still holds.
+    m_statement->query.finish();
+    m_statement->lent = false;
+    m_statement.reset();
 }
 
 QSqlQuery Database::query(const QString &statement, const QVariantList &params)
@@ -441,20 +533,17 @@ QSqlQuery Database::runQuery(const QString &statement, const QVariantList &param
         m_error = {ErrorNumber::ObjectVariableNotSet, kNotOpenText};
         return query;
     }
-    if (query.prepare(translated(statement))) {
-        for (int i = 0; i < params.size(); ++i)
-            query.bindValue(i, toStored(params.at(i)));
-        if (query.exec())
-            return query;
-    }
-    setError(query.lastError());
+    if (!query.prepare(translated(statement)))
+        setError(query.lastError());
+    else
+        bindAndRun(query, params);
     return query;
 }
 
 QVariant Database::scalar(const QString &statement, const QVariantList &params)
 {
-    QSqlQuery q = query(statement, params);
-    return q.next() ? q.value(0) : QVariant();
+    KeptQuery q = keptQuery(statement, params);
+    return q->next() ? q->value(0) : QVariant();
 }
 
 QString Database::translated(const QString &statement, sqldialect::Purpose purpose) const
@@ -514,12 +603,13 @@ QString Database::rowIdColumn(const QString &table)
 QStringList Database::fieldNames(const QString &table)
 {
     QStringList names;
-    QSqlQuery q = isServer() ? query(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass(?) "
-                                                    "AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
-                                     {serverTableName(table)})
-                             : query(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
-    while (q.next())
-        names.append(q.value(0).toString());
+    KeptQuery q = isServer() ? keptQuery(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "
+                                                        "to_regclass(?) AND attnum > 0 AND NOT attisdropped "
+                                                        "ORDER BY attnum"),
+                                         {serverTableName(table)})
+                             : keptQuery(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    while (q->next())
+        names.append(q->value(0).toString());
     if (names.isEmpty() && isOpen())
         m_error = {ErrorNumber::ItemNotFound, QStringLiteral("Ο πίνακας «%1» δεν υπάρχει.").arg(table)};
     return names;
@@ -530,6 +620,35 @@ bool Database::appendField(const QString &table, const QString &field, FieldType
     m_rowIdColumns.clear();
     return execute(
         QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(field), fieldTypeName(type)));
+}
+
+bool Database::syncEveryCommit()
+{
+    // The server's own settings decide how it syncs a commit.
+    return isServer() || (isOpen() && run(QStringLiteral("PRAGMA synchronous=FULL")));
+}
+
+bool Database::syncCommitted()
+{
+    if (isServer())
+        return true; // COMMIT returns once the server has the work as its settings keep it
+    sqlite3 *handle = isOpen() ? handleOf(connection()) : nullptr;
+    if (!handle) {
+        m_error = {ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή.")};
+        return false;
+    }
+    // In WAL mode a commit is on the disk once the log is: sync the log itself. Without an open
+    // log (the rollback journal of a shared drive) every commit was synced already.
+    sqlite3_file *log = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+        !log->pMethods)
+        return true;
+    const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) {
+        m_error = databaseError(rc & 0xff, QString::fromUtf8(sqlite3_errstr(rc)), m_path);
+        return false;
+    }
+    return true;
 }
 
 Transaction::Transaction(Database &db) : m_db(db)
@@ -555,7 +674,8 @@ Transaction::~Transaction()
         m_db.run(QStringLiteral("ROLLBACK TO ") + m_savepoint);
         m_db.run(QStringLiteral("RELEASE ") + m_savepoint);
     }
-    --m_db.m_transactionDepth;
+    if (--m_db.m_transactionDepth == 0)
+        m_db.m_syncAtOuterCommit = false;
 }
 
 bool Transaction::commit()
@@ -566,8 +686,18 @@ bool Transaction::commit()
     if (!m_db.run(outermostOnServer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint))
         return false; // still active: the destructor rolls it back
     m_active = false;
-    --m_db.m_transactionDepth;
+    if (--m_db.m_transactionDepth == 0 && m_db.m_syncAtOuterCommit) {
+        m_db.m_syncAtOuterCommit = false;
+        return m_db.syncCommitted();
+    }
     return true;
+}
+
+bool Transaction::commitDurably()
+{
+    if (m_active)
+        m_db.m_syncAtOuterCommit = true;
+    return commit();
 }
 
 } // namespace orv

@@ -44,7 +44,8 @@ JournalSettings journalSettingsFor(bool sharedFileSystem);
 // "yyyy-MM-ddTHH:mm:ss" / "yyyy-MM-dd" / "HH:mm:ss"), null QVariant.
 //
 // Every connection compares text without regard to letter case, Greek accents and final
-// sigma (collation NOCASE, which text fields use, and LIKE; greektext.h), runs in WAL mode with
+// sigma (collation NOCASE, which text fields use, and LIKE; greektext.h), has the function
+// phonekey(X) (a number's comparison key, phone_number.h), runs in WAL mode with
 // synchronous=NORMAL, and waits up to 3 s for a lock held by another connection (on a network
 // share: the rollback journal and 15 s, see journalSettingsFor).
 // Multi-row work belongs in a Transaction.
@@ -100,11 +101,23 @@ public:
 
     // A query run on this connection, positioned before its first row; for reading rows one by
     // one and for Qt models: model.setQuery(db.query("select * from groups order by groupname")).
-    // On failure the query is inactive and lastError() is set.
+    // On failure the query is inactive and lastError() is set. The query is the caller's own, kept
+    // open as long as the caller holds it (a model may), so it is prepared afresh on every call:
+    // a SELECT run again and again belongs in keptQuery().
     QSqlQuery query(const QString &statement, const QVariantList &params = {});
     // Like query(), for reading the rows once from first to last: no row read is kept in memory.
     QSqlQuery forwardQuery(const QString &statement, const QVariantList &params = {});
+    class KeptQuery;
+    // Runs a SELECT through the statement the connection keeps prepared for its text, as
+    // execute() does, for reading its rows once from first to last while the KeptQuery lives:
+    //     KeptQuery row = db.keptQuery("SELECT PHONE FROM MESSAGES WHERE MESSAGEID=?", {id});
+    //     if (row->next()) phone = row->value(0).toString();
+    // The statement is parsed once per connection, not per call. When the KeptQuery ends the
+    // statement is reset (it holds no read snapshot then) and goes back to the connection. The
+    // same text asked for while its statement is out gets a statement of its own.
+    KeptQuery keptQuery(const QString &statement, const QVariantList &params = {});
     // The first column of the first row; an invalid QVariant when there is no row or on error.
+    // Runs through the kept statement of its text.
     QVariant scalar(const QString &statement, const QVariantList &params = {});
 
     bool hasTable(const QString &table);
@@ -121,6 +134,15 @@ public:
     // Appends a field of the given type at the end of a table.
     bool appendField(const QString &table, const QString &field, FieldType type);
 
+    // Makes every later commit of this connection reach the disk before it returns (synchronous=
+    // FULL), for a connection whose every commit must survive a power cut (the send run's). Call
+    // it outside a transaction.
+    bool syncEveryCommit();
+    // Puts what every connection has committed to this file so far on the disk: a power cut
+    // after it returns undoes none of it. For the few commits of a connection that must survive
+    // one (an opt-out, an import); the others stay as cheap as the class comment says.
+    bool syncCommitted();
+
     // The Qt Sql connection, for QSqlQueryModel / QSqlTableModel bound to views.
     QSqlDatabase connection() const;
 
@@ -131,13 +153,19 @@ public:
 
 private:
     friend class Transaction;
+    struct KeptStatement
+    {
+        QSqlQuery query;
+        bool lent = false;
+    };
     bool openFile(const QString &path, bool create);
     bool openServer(const ServerLocation &server);
     // On the server: connects again after a lost connection, before the next statement.
     bool reconnectIfLost();
     void setServerError(const QSqlError &error);
     bool run(const QString &statement); // internal statements, no translation
-    QSqlQuery *prepared(const QString &statement);
+    std::shared_ptr<KeptStatement> prepared(const QString &statement, bool forSelect);
+    bool bindAndRun(QSqlQuery &query, const QVariantList &params);
     QSqlQuery runQuery(const QString &statement, const QVariantList &params, bool forwardOnly);
 
     QString m_name; // Qt connection name; empty while closed
@@ -150,7 +178,34 @@ private:
     std::shared_ptr<ServerLocation> m_server; // the server connected to, to connect again
     bool m_connectionLost = false;
     QHash<QString, QString> m_rowIdColumns;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    bool m_syncAtOuterCommit = false; // a nested transaction was committed durably
+    // Prepared statements by their text as written, action statements and SELECTs apart
+    // (the dialect translates them differently).
+    QHash<QString, std::shared_ptr<KeptStatement>> m_statements;
+    QHash<QString, std::shared_ptr<KeptStatement>> m_selects;
+};
+
+// A SELECT on loan from its connection's kept statements (Database::keptQuery). Moves, never
+// copies; must end before its Database is closed.
+class Database::KeptQuery final
+{
+public:
+    KeptQuery(KeptQuery &&other) noexcept = default;
+    KeptQuery &operator=(KeptQuery &&other) noexcept;
+    ~KeptQuery();
+    Q_DISABLE_COPY(KeptQuery)
+
+    // False when the statement could not be run (the database's lastError() says why).
+    bool isActive() const { return m_statement && m_statement->query.isActive(); }
+    QSqlQuery &operator*() const { return m_statement->query; }
+    QSqlQuery *operator->() const { return &m_statement->query; }
+
+private:
+    friend class Database;
+    explicit KeptQuery(std::shared_ptr<KeptStatement> statement) : m_statement(std::move(statement)) {}
+    void giveBack();
+
+    std::shared_ptr<KeptStatement> m_statement;
 };
 
 // Runs the work between its construction and commit() as one transaction; destroyed without
@@ -165,6 +220,9 @@ public:
 
     // False (with the database's lastError()) when the work could not be stored.
     bool commit();
+    // Like commit(), and the work is on the disk when the outermost transaction's commit returns
+    // (a power cut after it undoes none of it): for work that must not be lost, such as an opt-out.
+    bool commitDurably();
     bool isActive() const { return m_active; }
 
 private:

@@ -1,6 +1,7 @@
 #include "app/storage/database_choice_window.h"
 
 #include "app/storage/database_choice_presets.h"
+#include "app/storage/database_copies.h"
 #include "app/storage/schema.h"
 #include "app/storage/server_choice_box.h"
 #include "app/storage/server_move.h"
@@ -9,6 +10,7 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -123,6 +125,9 @@ Form1::Form1(Hooks hooks, QWidget *parent)
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("Orvanta"), this), 1);
+    cmdRestore = new QPushButton(QStringLiteral("Επαναφορά αντιγράφου"), this);
+    cmdRestore->setObjectName(QStringLiteral("cmdRestore"));
+    bar->addWidget(cmdRestore);
     cmdNav = new QPushButton(QStringLiteral("OK"), this);
     cmdNav->setObjectName(QStringLiteral("cmdNav"));
     cmdNav->setDefault(true);
@@ -132,6 +137,7 @@ Form1::Form1(Hooks hooks, QWidget *parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(cmdNav, &QPushButton::clicked, this, &Form1::cmdNav_Click);
+    connect(cmdRestore, &QPushButton::clicked, this, &Form1::cmdRestore_Click);
 
     loadChoice();
 }
@@ -270,6 +276,47 @@ void Form1::moveToServer()
     else
         showMessage(error.text() + QStringLiteral("\n\nΔεν μεταφέρθηκε τίποτα."), Dialogs::Icon::Critical, QString(),
                     this);
+}
+
+// One of the daily copies of the default database takes its place at the next start: the
+// windows of the program hold the file open until then.
+void Form1::cmdRestore_Click()
+{
+    const QString database = folders::defaultDatabase();
+    const QList<dbcopies::Copy> copies = dbcopies::copiesOf(database);
+    if (copies.isEmpty()) {
+        showMessage(QStringLiteral("Δεν υπάρχει ακόμη αντίγραφο της βάσης δεδομένων. Το πρόγραμμα φτιάχνει ένα "
+                                   "κάθε μέρα, όταν ξεκινά."),
+                    Dialogs::Icon::Information, QString(), this);
+        return;
+    }
+    QStringList days;
+    for (const dbcopies::Copy &copy : copies)
+        days << dbcopies::dayText(copy.day);
+    const std::optional<int> chosen = Dialogs::instance().choice(
+        {QStringLiteral("Επιλέξτε το αντίγραφο της βάσης δεδομένων που θα επαναφερθεί:"), QString(), days, 0,
+         QStringLiteral("Επαναφορά"), nullptr},
+        this);
+    if (!chosen || *chosen < 0 || *chosen >= copies.size())
+        return;
+    const dbcopies::Copy &copy = copies.at(*chosen);
+    if (!askYesNo(QStringLiteral("Η βάση δεδομένων θα αντικατασταθεί από το αντίγραφο της %1 στην επόμενη "
+                                 "εκκίνηση του προγράμματος· η βάση δεδομένων όπως είναι τότε θα φυλαχτεί με νέο "
+                                 "όνομα. Θέλετε να συνεχίσετε;")
+                      .arg(days.at(*chosen)),
+                  QString(), this))
+        return;
+    if (!dbcopies::scheduleRestore(database, copy)) {
+        showMessage(QStringLiteral("Η επαναφορά του αντιγράφου δεν μπορεί να οριστεί: ο φάκελος «%1» δεν "
+                                   "επιτρέπει εγγραφή.")
+                        .arg(QDir::toNativeSeparators(folders::dataDir())),
+                    Dialogs::Icon::Critical, QString(), this);
+        return;
+    }
+    showMessage(QStringLiteral("Κλείστε το πρόγραμμα και ανοίξτε το ξανά: το αντίγραφο της %1 θα επαναφερθεί "
+                               "στην εκκίνηση.")
+                    .arg(days.at(*chosen)),
+                Dialogs::Icon::Information, QString(), this);
 }
 
 } // namespace orv

@@ -46,6 +46,7 @@ private:
     void Command1_Click();
     void Command2_Click();
     void cmdNav_Click();
+    void cmdRestore_Click();
     // OK with the server chosen: connects, stores it and makes its tables; false (told) when it fails.
     bool chooseServer();
     // "Μεταφορά του καταλόγου": chooses the server, then copies the desk's phone book to it.
@@ -63,6 +64,7 @@ private:
     QLabel *Label2;
     QLineEdit *Text1;
     QPushButton *cmdNav;
+    QPushButton *cmdRestore;
 };
 
 } // namespace orv

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -185,8 +186,16 @@ bool matchFolded(const std::u32string &p, const std::u32string &t, char32_t esca
 
 int collateNoCase(void *, int sizeA, const void *a, int sizeB, const void *b)
 {
-    Utf8Reader ra(static_cast<const unsigned char *>(a), sizeA);
-    Utf8Reader rb(static_cast<const unsigned char *>(b), sizeB);
+    // Equal ASCII bytes are equal code points after folding too (none folds to a skipped mark),
+    // so a common ASCII start, all of most numbers and many names, is passed over at once.
+    const auto *pa = static_cast<const unsigned char *>(a);
+    const auto *pb = static_cast<const unsigned char *>(b);
+    const int common = std::min(sizeA, sizeB);
+    int same = 0;
+    while (same < common && pa[same] == pb[same] && pa[same] < 0x80)
+        ++same;
+    Utf8Reader ra(pa + same, sizeA - same);
+    Utf8Reader rb(pb + same, sizeB - same);
     for (;;) {
         char32_t ca = 0, cb = 0;
         const bool hasA = ra.next(ca);

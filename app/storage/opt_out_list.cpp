@@ -88,16 +88,25 @@ void OptOutList::upgrade(const QString &databasePath)
         showMessage(db.lastError().text());
 }
 
+AppError OptOutList::unreadableError(const AppError &cause)
+{
+    return {cause.number, QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η εργασία σταμάτησε, ώστε να μη λάβει "
+                                         "μήνυμα κανένας αριθμός της.\n") +
+                              cause.description};
+}
+
+AppError OptOutList::missingTableError()
+{
+    return {ErrorNumber::ItemNotFound, QStringLiteral("Ο πίνακας «%1» δεν υπάρχει.").arg(Table)};
+}
+
 std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
 {
     // A list that cannot be read is never taken for an empty one: that would let every listed
     // number through.
     const auto unreadable = [error](const AppError &cause) -> std::optional<OptOutKeys> {
         if (error)
-            *error = {cause.number,
-                      QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε και η εργασία σταμάτησε, ώστε να μη λάβει "
-                                     "μήνυμα κανένας αριθμός της.\n") +
-                          cause.description};
+            *error = unreadableError(cause);
         return std::nullopt;
     };
     const QString path = folders::defaultDatabase();
@@ -107,7 +116,7 @@ std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
     if (!db.open(path))
         return unreadable(db.lastError());
     if (!db.hasTable(Table))
-        return unreadable({ErrorNumber::ItemNotFound, QStringLiteral("Ο πίνακας «%1» δεν υπάρχει.").arg(Table)});
+        return unreadable(missingTableError());
     std::optional<OptOutKeys> keys = OptOutList(db).keys();
     if (!keys)
         return unreadable(db.lastError());
@@ -134,7 +143,8 @@ std::optional<OptOutList::AddOutcome> OptOutList::add(const QStringList &numbers
         else
             ++outcome.alreadyListed;
     }
-    if (!work.commit())
+    // An opt-out that a power cut undoes would let messages reach someone who asked for none.
+    if (!work.commitDurably())
         return std::nullopt;
     return outcome;
 }

@@ -73,6 +73,9 @@ public:
     // or its table is missing (the start-up upgrade makes both) or damaged. Then `error`, when
     // given, holds the one message every send, queue and import path stops with.
     static std::optional<OptOutKeys> currentKeys(AppError *error = nullptr);
+    // That message, with its cause (the missing file's, the missing table's or the database's).
+    static AppError unreadableError(const AppError &cause);
+    static AppError missingTableError();
 
     // Works on the database that holds the table (normally folders::defaultDatabase()).
     explicit OptOutList(Database &db) : m_db(db) {}

@@ -1,12 +1,14 @@
 #include "app/storage/schema.h"
 
 #include "app/storage/database_choice_presets.h"
+#include "app/storage/database_copies.h"
 #include "app/storage/send_log.h"
 #include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_list.h"
 #include "app/storage/server_location.h"
 #include "app/storage/server_schema.h"
 #include "app/storage/settings.h"
+#include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
 
@@ -190,7 +192,7 @@ void ChangeFieldType(const QString &databasePath, const QString &tableName, cons
 
 namespace schema {
 
-std::optional<AppError> ensureDefaultDatabase()
+std::optional<AppError> ensureDefaultDatabase(QString *notice)
 {
     if (serverlocation::isServer(folders::defaultDatabase()))
         return ensureServerDatabase(folders::defaultDatabase());
@@ -199,8 +201,30 @@ std::optional<AppError> ensureDefaultDatabase()
     if (!dirInfo.isDir() || !dirInfo.isWritable())
         return folderNotWritable(dir);
     const QString path = folders::defaultDatabase();
-    if (QFileInfo::exists(path))
-        return checkExisting(path);
+    if (QFileInfo::exists(path)) {
+        const std::optional<AppError> problem = checkExisting(path);
+        if (!problem || !dbcopies::isDamaged(path, *problem))
+            return problem;
+        // Damaged (a torn write, a failing disk): kept as it is under another name, and the newest
+        // daily copy, or a new database, takes its place.
+        const std::optional<QString> kept = dbcopies::setAside(path, QStringLiteral("damaged"));
+        if (!kept)
+            return problem;
+        const QList<dbcopies::Copy> copies = dbcopies::copiesOf(path);
+        const QString told =
+            QStringLiteral("Η βάση δεδομένων «%1» είχε καταστραφεί και δεν άνοιγε. Φυλάχτηκε όπως ήταν ως «%2». ")
+                .arg(nativePath(path), nativePath(*kept));
+        if (!copies.isEmpty() && dbcopies::putInPlace(copies.first(), path)) {
+            if (notice)
+                *notice = told + QStringLiteral("Το πρόγραμμα συνεχίζει με το αντίγραφο της %1· ό,τι άλλαξε "
+                                                "μετά από αυτό υπάρχει μόνο στο αρχείο που φυλάχτηκε.")
+                                     .arg(dbcopies::dayText(copies.first().day));
+            return checkExisting(path);
+        }
+        if (notice)
+            *notice = told + QStringLiteral("Δεν υπάρχει αντίγραφό της, γι' αυτό το πρόγραμμα ξεκινά με νέα, κενή "
+                                            "βάση δεδομένων.");
+    }
 
     // Built under a temporary name and moved into place only when complete, so a failure
     // (a full disk, say) never leaves a half-made sms.mdb; the move never replaces a file.
@@ -300,11 +324,25 @@ void runStartUpUpgrade()
 int prepareDefaultDatabase()
 {
     applyDatabaseChoice();
-    if (const auto problem = ensureDefaultDatabase()) {
+    // Copies and their restore belong to the database file; a server keeps its own.
+    const QString database = folders::defaultDatabase();
+    const QString restored = serverlocation::isServer(database) ? QString() : dbcopies::restoreScheduled(database);
+    if (!restored.isEmpty())
+        showMessage(restored, Dialogs::Icon::Information);
+    QString notice;
+    const auto problem = ensureDefaultDatabase(&notice);
+    if (!notice.isEmpty())
+        showMessage(notice, Dialogs::Icon::Warning);
+    if (problem) {
         showMessage(problem->description + QStringLiteral("\n\nΤο πρόγραμμα θα τερματιστεί."), Dialogs::Icon::Critical);
         return 1;
     }
     runStartUpUpgrade();
+    // Once a day, after the upgrade, so that a copy put back needs none. A copy that cannot be
+    // made now is tried again at the next start.
+    Database db(folders::defaultDatabase());
+    if (db.isOpen())
+        dbcopies::makeDailyCopy(db, Clock::currentDate());
     return 0;
 }
 

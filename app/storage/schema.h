@@ -24,9 +24,11 @@ namespace schema {
 // under the server's schema lock (two desks starting at once make them once). When the file does
 // not exist it is created with the base tables customers, groups and MESSAGES (also into an
 // existing database file without any table). A file that is not a database, is locked by
-// another process or cannot be written is left exactly as it is. Nothing when all is well,
+// another process or cannot be written is left exactly as it is. An SQLite file that is damaged
+// is set aside under a dated name (never overwritten) and the newest daily copy, or a new
+// database, takes its place; `notice` then says in Greek what was kept. Nothing when all is well,
 // otherwise the error with a Greek description that names the file or folder.
-std::optional<AppError> ensureDefaultDatabase();
+std::optional<AppError> ensureDefaultDatabase(QString *notice = nullptr);
 
 // Makes the chosen database the program's own (folders::setDefaultDatabase): the server the
 // setting Database names when SelItem is 10, sms.mdb otherwise. Run at start and by the choice.
@@ -46,9 +48,10 @@ void runUpgradeSteps(int first, int last);
 // "number - text" boxes and the next step runs; the index that exists already is not a failure.
 void runStartUpUpgrade();
 
-// Start of the program: ensureDefaultDatabase() and runStartUpUpgrade(). When the default
-// database cannot be used it shows the Greek message (critical icon) and returns a non-zero
-// exit code for the program; 0 otherwise.
+// Start of the program: a restore chosen in the database choice window, ensureDefaultDatabase()
+// (telling what was kept of a damaged file), runStartUpUpgrade() and the day's copy of the
+// database. When the default database cannot be used it shows the Greek message (critical icon)
+// and returns a non-zero exit code for the program; 0 otherwise.
 int prepareDefaultDatabase();
 
 } // namespace schema

@@ -81,6 +81,40 @@ const char *const kStatements[] = {
          END LOOP;
          RETURN result || '$';
        END $$)",
+    // A number's comparison key, PhoneNumber::comparisonKey of its normal form (phone_number.h).
+    R"(CREATE OR REPLACE FUNCTION phonekey(typed text) RETURNS text
+       LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+       DECLARE
+         compact text COLLATE "C" := regexp_replace(typed, '[[:space:]()./-]', '', 'g');
+         digits text COLLATE "C" := compact;
+         international boolean := false;
+         invalid text COLLATE "C" := regexp_replace(compact, '[^0-9]', '', 'g');
+       BEGIN
+         IF left(digits, 1) = '+' THEN
+           international := true;
+           digits := substr(digits, 2);
+         ELSIF left(digits, 2) = '00' THEN
+           international := true;
+           digits := substr(digits, 3);
+         END IF;
+         IF digits !~ '^[0-9]+$' THEN
+           RETURN invalid;
+         END IF;
+         IF left(digits, 2) = '30' AND length(digits) = 12
+            AND (substr(digits, 3, 2) = '69' OR substr(digits, 3, 1) = '2') THEN
+           RETURN '+' || digits;
+         END IF;
+         IF NOT international THEN
+           IF length(digits) = 10 AND (left(digits, 2) = '69' OR left(digits, 1) = '2') THEN
+             RETURN '+30' || digits;
+           END IF;
+           RETURN invalid;
+         END IF;
+         IF left(digits, 2) = '30' OR length(digits) < 8 OR length(digits) > 15 OR left(digits, 1) = '0' THEN
+           RETURN invalid;
+         END IF;
+         RETURN '+' || digits;
+       END $$)",
     R"(CREATE OR REPLACE FUNCTION orv_like(t text, pattern text) RETURNS boolean
        LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
          SELECT orv_fold(t) COLLATE "C" ~ orv_like_pattern(pattern) COLLATE "C"

@@ -13,6 +13,7 @@ namespace orv::serverschema {
 //  - orv_like(text, pattern): LIKE with the Access patterns ('*', '?', '#', "[...]", "[!...]")
 //    on folded text, the rules of greektext::like. A server-side function, because PostgreSQL
 //    cannot run LIKE under a nondeterministic collation such as orv_greek.
+//  - phonekey(text): a number's comparison key, as the SQLite connection's function of that name.
 // Nothing for an SQLite connection. Run under a SchemaLock.
 bool install(Database &db);
 

@@ -1,13 +1,13 @@
 #include "app/storage/settings.h"
 
+#include "app/storage/durable_file.h"
+#include "app/storage/ini_text.h"
 #include "common/folders.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QStringDecoder>
-#include <QStringTokenizer>
+#include <QLockFile>
 
 #include <sodium.h>
 
@@ -18,26 +18,19 @@ namespace orv {
 
 namespace {
 
-// The settings keep the first spelling a section or key was written with; lookups compare
-// without regard to case and find that spelling.
-QString existingName(const QStringList &names, const QString &wanted)
+// The settings file as it is now: empty when there is none, nothing when it cannot be read as
+// one. Read afresh each time: another instance of the program may have saved since.
+std::optional<ini::Document> readSettingsFile(const QString &path, QByteArray *bytes = nullptr)
 {
-    for (const QString &name : names) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return {};
-}
-
-QString storedKeyPath(QSettings &store, const QString &section, const QString &key)
-{
-    const QString group = existingName(store.childGroups(), section);
-    if (group.isEmpty())
-        return {};
-    store.beginGroup(group);
-    const QString name = existingName(store.childKeys(), key);
-    store.endGroup();
-    return name.isEmpty() ? QString() : group + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.exists())
+        return ini::Document();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray contents = file.readAll();
+    if (bytes)
+        *bytes = contents;
+    return ini::parse(contents);
 }
 
 // A free name beside `path` for a damaged file that is set aside.
@@ -52,29 +45,14 @@ QString asideName(const QString &path)
 }
 
 // True when the bytes can be a settings file this program wrote: UTF-8 text without control
-// characters, holding at least one key when it holds anything. QSettings reads random bytes
-// as an empty store without complaint.
-bool looksLikeSettingsText(const QByteArray &bytes, const QSettings &store)
+// characters, in the INI form.
+bool looksLikeSettingsText(const QByteArray &bytes)
 {
-    if (bytes.trimmed().isEmpty())
-        return true;
     for (const char c : bytes) {
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
             return false;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return false;
-    if (!store.allKeys().isEmpty())
-        return true;
-    // No key at all: only section headers and comments are still a settings file.
-    for (const QStringView line : QStringTokenizer(text, u'\n')) {
-        const QStringView trimmed = line.trimmed();
-        if (!trimmed.isEmpty() && !trimmed.startsWith(u'[') && !trimmed.startsWith(u';') && !trimmed.startsWith(u'#'))
-            return false;
-    }
-    return true;
+    return ini::parse(bytes).has_value();
 }
 
 bool isPasswordKey(const QString &app, const QString &section, const QString &key)
@@ -97,33 +75,33 @@ QString filePath(const QString &app)
 
 QString value(const QString &app, const QString &section, const QString &key)
 {
-    QSettings store(filePath(app), QSettings::IniFormat);
-    const QString path = storedKeyPath(store, section, key);
-    const QString stored = path.isEmpty() ? QString() : store.value(path).toString();
+    const std::optional<ini::Document> document = readSettingsFile(filePath(app));
+    const QString stored = document ? ini::find(*document, section, key).value_or(QString()) : QString();
     return isPasswordKey(app, section, key) ? password::reveal(stored) : stored;
 }
 
 bool setValue(const QString &app, const QString &section, const QString &key, const QString &value)
 {
-    QSettings store(filePath(app), QSettings::IniFormat);
-    if (store.status() == QSettings::FormatError)
+    const QString path = filePath(app);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    // Another instance of the program saving at the same moment would lose one of the two changes.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.lock())
+        return false;
+    std::optional<ini::Document> document = readSettingsFile(path);
+    if (!document)
         return false; // never overwrite a file we could not read
-    QString path = storedKeyPath(store, section, key);
-    if (path.isEmpty()) {
-        QString group = existingName(store.childGroups(), section);
-        if (group.isEmpty())
-            group = section;
-        path = group + QLatin1Char('/') + key;
-    }
     QString stored = value;
     if (isPasswordKey(app, section, key)) {
         stored = password::protect(value);
         if (stored.isEmpty() && !value.isEmpty())
             return false; // no key to protect it with: the old value stays, the caller hears of it
     }
-    store.setValue(path, stored);
-    store.sync();
-    return store.status() == QSettings::NoError;
+    ini::set(*document, section, key, stored);
+    // A temporary file, synced and renamed over the old one: a power cut leaves the old settings or
+    // the new ones, never a file cut short.
+    return durablefile::replace(path, ini::write(*document));
 }
 
 QString checkReadable()
@@ -131,11 +109,10 @@ QString checkReadable()
     const QString path = filePath();
     if (!QFile::exists(path))
         return {};
-    QSettings store(path, QSettings::IniFormat);
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     file.close();
-    if (store.status() != QSettings::FormatError && looksLikeSettingsText(bytes, store))
+    if (looksLikeSettingsText(bytes))
         return {};
     const QString aside = asideName(path);
     if (!QFile::rename(path, aside)) {
@@ -254,16 +231,13 @@ QByteArray userKey(bool create)
     } else if (!create) {
         return {};
     }
-    QFile file(path);
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), size_t(key.size()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // On the disk before the settings that a password protected with it goes into: a power cut
+    // must not keep the password and lose its key. Made whole or not at all, never over another.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!durablefile::create(path, key, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return {};
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(key) != key.size()) {
-        file.remove();
-        return {};
-    }
     return key;
 }
 

@@ -5,6 +5,8 @@
 namespace orv {
 
 // A label that reports clicks and double clicks, for the link texts and small images of the windows.
+// A link given a focus policy is also a keyboard command: Space or Enter clicks it, and it shows
+// a focus frame while it has the focus.
 class LinkLabel final : public QLabel
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ Q_SIGNALS:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace orv

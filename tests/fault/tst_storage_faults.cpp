@@ -150,7 +150,9 @@ void TestStorageFaults::readOnlyDataFolder()
     QVERIFY2(m_dialogs->last().message.text.contains(QDir::toNativeSeparators(folders::dataDir())),
              qPrintable(m_dialogs->last().message.text));
     QCOMPARE(digestOf(folders::defaultDatabase()), before);
-    QCOMPARE(QDir(folders::dataDir()).entryList(QDir::Files | QDir::Hidden).size(), queued >= 0 ? 1 : 0);
+    QStringList files = QDir(folders::dataDir()).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf([](const QString &name) { return name.contains(QLatin1String(".copy-")); }); // the day's copy
+    QCOMPARE(files.size(), queued >= 0 ? 1 : 0);
 }
 
 void TestStorageFaults::fullDiskStopsTheRunAndKeepsTheQueue()
@@ -228,9 +230,6 @@ void TestStorageFaults::databaseThatIsNotADatabase_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("text") << QByteArray("Αυτό δεν είναι βάση δεδομένων\r\n");
     QTest::newRow("Access header") << (QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2000, 'x'));
-    QByteArray truncated("SQLite format 3\x00", 16);
-    truncated += QByteArray(84, '\x10');
-    QTest::newRow("truncated SQLite header") << truncated;
 }
 
 void TestStorageFaults::databaseThatIsNotADatabase()

@@ -73,6 +73,18 @@ void TestCustomerImport::newRowsShowAtTheEndOfThePhoneBookRecordSet()
     QVERIFY(own.append({"Ζωή", "+306973333333", {}}, 5));
     QVERIFY(own.commit());
     QCOMPARE(storedRows(m_path).last(), QStringLiteral("Ζωή|+306973333333|5"));
+
+    // Rows go in batches; across batch ends and changes of shape they keep their order.
+    CustomerImport many(db, nullptr);
+    QStringList expected;
+    for (int i = 0; i < 230; ++i) {
+        const QString name = QStringLiteral("Πελάτης %1").arg(i);
+        QVERIFY(many.append({name, "+3069" + QString::number(i), i == 120 ? QStringList{"v"} : QStringList()}, 6));
+        expected << name + "|+3069" + QString::number(i) + "|6";
+    }
+    QVERIFY(many.commit());
+    QCOMPARE(storedRows(m_path).mid(5), expected);
+    QCOMPARE(db.scalar("SELECT Variable1 FROM customers WHERE CUSTOMERNAME='Πελάτης 120'").toString(), "v");
 }
 
 void TestCustomerImport::failingRowLeavesNothingStored_data()
@@ -92,13 +104,15 @@ void TestCustomerImport::failingRowLeavesNothingStored()
     RecordSet phoneBook(db, "customers");
     {
         CustomerImport store(db, throughRecordSet ? &phoneBook : nullptr);
-        QVERIFY(store.append({"a", "+301", {}}, 1));
-        QVERIFY(store.append({"b", "+302", {}}, 1));
-        QVERIFY(!store.append({"c", "+303", {"1", "2", "3"}}, 1));
+        // Rows of whole batches before the failing one, so a written batch is rolled back too.
+        for (int i = 0; i < 250; ++i)
+            QVERIFY(store.append({QString::number(i), "+30" + QString::number(i), {}}, 1));
+        // The failing row is written with its batch: its failure shows at commit at the latest.
+        store.append({"c", "+303", {"1", "2", "3"}}, 1);
+        QVERIFY(!store.commit());
         QVERIFY(store.error().number != 0);
         QVERIFY(!store.error().description.isEmpty());
         QVERIFY(!store.append({"d", "+304", {}}, 1)); // the import is over
-        QVERIFY(!store.commit());
     }
     QCOMPARE(storedRows(m_path), QStringList());
     QCOMPARE(phoneBook.recordCount(), 0); // no row the rollback took away

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void nothingTickedQueuesNothing();
     void optedOutCelebrantsAreGreyedAndNeverTicked();
     void emptyPhoneBookSaysSo();
+    void enterTicksNothingAndEscapeCloses();
+    void customersGreetedTodayAreMarkedAndLeftUnticked();
 
 private:
     struct Recorded
@@ -200,6 +202,70 @@ void TestCelebrantsWindow::emptyPhoneBookSaysSo()
     QCOMPARE(window.celebrants()->rowCount(), 0);
     QCOMPARE(window.countLabel->text(), kEmptyPhoneBookText);
     QVERIFY(m_dialogs->shown().isEmpty());
+}
+
+void TestCelebrantsWindow::customersGreetedTodayAreMarkedAndLeftUnticked()
+{
+    addGeorges();
+    {
+        Database db(folders::defaultDatabase());
+        // Sent today to Γιώργος (written another way), sent yesterday to Γεωργία, queued for Νίκος.
+        QVERIFY(db.execute("INSERT INTO MESSAGES (MDATE, PHONE, SENTED) VALUES (?, '306970000001', TRUE)",
+                           {Clock::currentDate()}));
+        QVERIFY(db.execute("INSERT INTO MESSAGES (MDATE, PHONE, SENTED) VALUES (?, '+306970000002', TRUE)",
+                           {Clock::currentDate().addDays(-1)}));
+        QVERIFY(db.execute("INSERT INTO MESSAGES (MDATE, PHONE, SENTED) VALUES (?, '+306970000004', FALSE)",
+                           {Clock::currentDate()}));
+    }
+    Recorded recorded;
+    WishesHooks hooks = recordingHooks(recorded);
+    hooks.sentToday = [](QWidget *) {
+        Database db(folders::defaultDatabase());
+        return numbersSentOn(db, Clock::currentDate(), nullptr);
+    };
+    CelebrantsWindow window(m_loaded.calendar, m_forms, folders::defaultDatabase(), Clock::currentDate(), hooks);
+    CelebrantListModel *list = window.celebrants();
+    QCOMPARE(list->celebrant(1).customer.name, QStringLiteral("Γιώργος Αλεξίου"));
+    QVERIFY(list->isGreeted(1));
+    QVERIFY(!list->isTicked(1));
+    QVERIFY(list->data(list->index(1, CelebrantListModel::HowColumn), Qt::DisplayRole).toString().endsWith(kGreetedNote));
+    QCOMPARE(list->data(list->index(1, CelebrantListModel::NameColumn), Qt::ToolTipRole).toString(), kGreetedTip);
+    QCOMPARE(list->tickedCount(), 2);
+    window.tickAllButton->click();
+    QVERIFY(!list->isTicked(1)); // ticked only when the user asks for this customer
+    list->setData(list->index(1, CelebrantListModel::NameColumn), Qt::Checked, Qt::CheckStateRole);
+    QVERIFY(list->isTicked(1));
+
+    // Another day's list knows nothing of today's wishes.
+    window.dateBox->setDate(QDate(2028, 4, 23));
+    QCOMPARE(window.celebrants()->rowCount(), 3);
+    QCOMPARE(window.celebrants()->tickedCount(), 3);
+}
+
+// Enter in the message box presses no button of the window; Escape closes it wherever the focus is.
+void TestCelebrantsWindow::enterTicksNothingAndEscapeCloses()
+{
+    addGeorges();
+    Recorded recorded;
+    CelebrantsWindow window(m_loaded.calendar, m_forms, folders::defaultDatabase(), Clock::currentDate(),
+                            recordingHooks(recorded));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.celebrants()->tickAll(false);
+    window.messageBox->setFocus();
+    QTest::keyClick(window.messageBox, Qt::Key_Return);
+    QCOMPARE(window.celebrants()->tickedCount(), 0);
+    QCOMPARE(recorded.opened, 0);
+    QVERIFY(window.isVisible());
+
+    for (const char *name : {"celebrantList", "dayChoice", "dateBox", "messageBox", "momentBox", "scheduleBox"}) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *focused = window.findChild<QWidget *>(name);
+        focused->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY2(!window.isVisible(), name);
+    }
 }
 
 QTEST_MAIN(TestCelebrantsWindow)

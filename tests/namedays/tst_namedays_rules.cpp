@@ -281,6 +281,12 @@ void TestNameDaysRules::celebrantsInEveryWrittenForm_data()
     QTest::newRow("Yannis") << john << "Yannis Antoniou" << "Γιάννης" << false;
     QTest::newRow("Ioannis surname first") << john << "ANTONIOU IOANNIS" << "Ιωάννης" << true;
     QTest::newRow("empty name") << john << "" << QString() << false;
+    const QDate themistocles(2026, 12, 21);
+    QTest::newRow("Θέμης") << themistocles << "Θέμης Παπαδόπουλος" << "Θεμιστοκλής" << false;
+    QTest::newRow("Themis") << themistocles << "Themis Papadopoulos" << "Θεμιστοκλής" << false;
+    QTest::newRow("Ζάχος") << QDate(2026, 9, 5) << "Ζάχος Ρήγας" << "Ζαχαρίας" << false;
+    QTest::newRow("Χρύσα") << QDate(2026, 3, 19) << "Χρύσα Ρήγα" << "Χρύσανθος" << false;
+    QTest::newRow("Κώτσος") << constantine << "Κώτσος Ρήγας" << "Κωνσταντίνος" << false;
 }
 
 void TestNameDaysRules::celebrantsInEveryWrittenForm()

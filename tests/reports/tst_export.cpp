@@ -112,6 +112,8 @@ private Q_SLOTS:
     void workbookCoversMoreThan26Columns();
     void workbookWithoutSpreadsheetProgramIsKeptAndShown();
     void queryGridReadsRowsInAnyOrder();
+    void storedDatesShowAsTheUserWritesThem_data();
+    void storedDatesShowAsTheUserWritesThem();
 
 private:
     ScriptedDialogs *m_dialogs = nullptr;
@@ -363,6 +365,32 @@ void TestExport::queryGridReadsRowsInAnyOrder()
     QCOMPARE(grid.text(4, 1), QString());
     QCOMPARE(grid.text(3, 1), QStringLiteral("3"));
     QCOMPARE(grid.text(5, 1), QString());
+}
+
+void TestExport::storedDatesShowAsTheUserWritesThem_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("date") << QVariant("2026-12-20") << "20/12/2026";
+    QTest::newRow("date and time") << QVariant("2026-01-05T09:07:03") << "05/01/2026 09:07:03";
+    QTest::newRow("blank before the time") << QVariant("2026-12-20 23:59:59") << "20/12/2026 23:59:59";
+    QTest::newRow("midnight") << QVariant("2026-12-20T00:00:00") << "20/12/2026";
+    QTest::newRow("time of day only") << QVariant("1899-12-30T14:05:09") << "14:05:09";
+    QTest::newRow("that day at midnight") << QVariant("1899-12-30") << "30/12/1899";
+    QTest::newRow("no seconds") << QVariant("2026-12-20T10:15") << "20/12/2026 10:15:00";
+    QTest::newRow("fraction of a second") << QVariant("2026-12-20T10:15:00.250") << "20/12/2026 10:15:00";
+    QTest::newRow("no such day") << QVariant("2026-02-30") << "2026-02-30";
+    QTest::newRow("no such hour") << QVariant("2026-12-20T25:00:00") << "2026-12-20T25:00:00";
+    QTest::newRow("text after it") << QVariant("2026-12-20 και") << "2026-12-20 και";
+    QTest::newRow("number") << QVariant(5000123) << "5000123";
+    QTest::newRow("null") << QVariant() << "";
+}
+
+void TestExport::storedDatesShowAsTheUserWritesThem()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(MessageListModel::displayText(stored), shown);
 }
 
 QTEST_MAIN(TestExport)

@@ -97,7 +97,12 @@ void choose(frmAnafores &window, const char *combo, const QString &text)
 
 void click(frmAnafores &window, const char *name)
 {
+    // A status check runs as a job: wait for its end.
+    auto *check = window.findChild<reports::StatusCheckRun *>();
+    QSignalSpy finished(check, &reports::StatusCheckRun::finished);
     window.findChild<QPushButton *>(QString::fromLatin1(name))->click();
+    if (check && check->isRunning())
+        QVERIFY(finished.wait(30000));
 }
 
 // Sends one message through the sandbox and returns the id it answered with ("ID=<id>").

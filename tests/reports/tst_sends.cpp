@@ -3,6 +3,7 @@
 #include "app/reports/reports_window.h"
 #include "app/reports/send_report.h"
 #include "app/reports/sends_window.h"
+#include "app/reports/status_run.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "app/storage/send_log.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void oldLogWithoutSendsStillOpens();
     void statusCheckOfASendUpdatesItsCountsAndChart();
     void resendCommandFillsTheSendWindowQueue();
+    void enterOnASendStartsNoStatusCheck();
     void reportsWindowOpensSendsAndHandsOverToTheSendWindow();
 
 private:
@@ -229,7 +231,10 @@ void TestSends::statusCheckOfASendUpdatesItsCountsAndChart()
     QCOMPARE(window.sends().first().counts.of(Delivery::Pending), 3);
     QCOMPARE(window.sendChart->bars().at(1).counts.of(Delivery::Pending), 3);
 
+    auto *check = window.findChild<reports::StatusCheckRun *>();
+    QSignalSpy finished(check, &reports::StatusCheckRun::finished);
     window.checkButton->click();
+    QVERIFY(finished.wait(30000));
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     const DeliveryCounts &counts = window.sends().first().counts;
     QCOMPARE(counts.of(Delivery::Delivered), 1);
@@ -261,6 +266,25 @@ void TestSends::resendCommandFillsTheSendWindowQueue()
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
     QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("SHOP"));
     QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια |ΟΝΟΜΑ|"));
+}
+
+// The window has no single obvious action: Enter on a row presses none of its commands.
+void TestSends::enterOnASendStartsNoStatusCheck()
+{
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    const qint64 send = addSend(QDateTime(QDate(2026, 12, 21), QTime(9, 0)), "SHOP", "Γεια");
+    addSent(send, "Άννα", "+306971111111", "Sent", "77");
+    ReportStore store;
+    SendsWindow window(store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.sendList->setFocus();
+    QTest::keyClick(window.sendList, Qt::Key_Return);
+    QTest::keyClick(window.sendList, Qt::Key_Enter);
+    QCOMPARE(sandbox.log().filter("/sms/viewstatus.asp").size(), 0);
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QVERIFY(window.isVisible());
 }
 
 void TestSends::reportsWindowOpensSendsAndHandsOverToTheSendWindow()

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void insertPlaceholderAtCaretSelectsToken();
     void personaliseReplacesInOrder_data();
     void personaliseReplacesInOrder();
+    void placeholdersAreFoundAndRemoved_data();
+    void placeholdersAreFoundAndRemoved();
     void escapeMessageEscapesBlanksAndPercentsFirst_data();
     void escapeMessageEscapesBlanksAndPercentsFirst();
     void escapeSenderEscapesBlanksAndPercentsOnly();
@@ -117,6 +119,30 @@ void TestMessageText::personaliseReplacesInOrder()
     QFETCH(QString, name);
     QFETCH(QStringList, variables);
     QTEST(personalise(templateText, name, variables.at(0), variables.at(1), variables.at(2)), "expected");
+}
+
+void TestMessageText::placeholdersAreFoundAndRemoved_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("none") << "Έκπτωση 20%" << QStringList() << "Έκπτωση 20%";
+    QTest::newRow("name before a comma") << "Γεια σου |ΟΝΟΜΑ|, έκπτωση!" << QStringList{"|ΟΝΟΜΑ|"}
+                                         << "Γεια σου, έκπτωση!";
+    QTest::newRow("two, in token order") << "|ΜΕΤΑΒΛΗΤΗ2| και |ΟΝΟΜΑ| |ΟΝΟΜΑ| τέλος"
+                                         << QStringList{"|ΟΝΟΜΑ|", "|ΜΕΤΑΒΛΗΤΗ2|"} << "και τέλος";
+    QTest::newRow("line break kept") << "Γεια |ΟΝΟΜΑ|\r\nΤο κατάστημα" << QStringList{"|ΟΝΟΜΑ|"}
+                                     << "Γεια\r\nΤο κατάστημα";
+    QTest::newRow("bars that are no token") << "a|b|c" << QStringList() << "a|b|c";
+}
+
+void TestMessageText::placeholdersAreFoundAndRemoved()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QFETCH(QString, removed);
+    QCOMPARE(messagetext::placeholdersIn(text), found);
+    QCOMPARE(messagetext::withoutPlaceholders(text), removed);
 }
 
 void TestMessageText::escapeMessageEscapesBlanksAndPercentsFirst_data()

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void cleanup();
     void listedRowsLeaveTheQueueForGood();
     void emptyListLeavesQueueAlone();
+    void listInTheQueuesOwnFileIsRead();
     void unreadableListStopsTheRunAndTheQueuePaths_data();
     void unreadableListStopsTheRunAndTheQueuePaths();
     void noticeCountsTheRows_data();
@@ -62,7 +63,7 @@ void TestOptOutQueue::listedRowsLeaveTheQueueForGood()
     OptOutList list(*m_listDb);
     QVERIFY(list.add({"6971111111", "+30 699 3333333", "+306950000000"}));
 
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *list.keys()), std::optional<int>(3));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, folders::defaultDatabase()), std::optional<int>(3));
     QCOMPARE(namesAndPhones(*m_queue, "SENTED=FALSE"), QStringList({"Γ|6932222222", "Ε|+306944444444"}));
     QCOMPARE(sendqueue::count(*m_queue), 2);
     // Neither queued nor sent; the sent row stays as it was.
@@ -72,15 +73,29 @@ void TestOptOutQueue::listedRowsLeaveTheQueueForGood()
 
     // Taking the number off the list later does not bring the row back.
     QVERIFY(list.remove({"6971111111"}));
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *list.keys()), std::optional<int>(0));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, folders::defaultDatabase()), std::optional<int>(0));
     QCOMPARE(sendqueue::count(*m_queue), 2);
 }
 
 void TestOptOutQueue::emptyListLeavesQueueAlone()
 {
     queue(*m_queue, {{QDate(2026, 12, 21), 0, "Α", "+306971111111"}});
-    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, *OptOutList(*m_listDb).keys()), std::optional<int>(0));
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, folders::defaultDatabase()), std::optional<int>(0));
     QCOMPARE(sendqueue::count(*m_queue), 1);
+    // A missing list file is refused, not read as an empty list, and is not made.
+    AppError error;
+    QCOMPARE(optoutqueue::leaveOutListedRows(*m_queue, m_path + QStringLiteral(".missing"), &error), std::nullopt);
+    QVERIFY2(error.text().contains(QStringLiteral("Η λίστα διαγραφής δεν διαβάστηκε")), qPrintable(error.text()));
+    QVERIFY(!QFile::exists(m_path + QStringLiteral(".missing")));
+}
+
+void TestOptOutQueue::listInTheQueuesOwnFileIsRead()
+{
+    Database &book = *m_listDb;
+    queue(book, {{QDate(2026, 12, 21), 0, "Α", "697 111-1111"}, {QDate(2026, 12, 21), 0, "Β", "+306944444444"}});
+    QVERIFY(OptOutList(book).add({"+306971111111"}));
+    QCOMPARE(optoutqueue::leaveOutListedRows(book, book.path()), std::optional<int>(1));
+    QCOMPARE(namesAndPhones(book, "SENTED=FALSE"), QStringList({"Β|+306944444444"}));
 }
 
 void TestOptOutQueue::unreadableListStopsTheRunAndTheQueuePaths_data()

@@ -2,6 +2,7 @@
 #include "app/gateway/programstate.h"
 #include "app/sending/message_text_edit.h"
 #include "app/sending/number_check.h"
+#include "app/sending/quick_list_send.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/opt_out_queue.h"
 #include "app/sending/quick_send_window.h"
@@ -9,6 +10,7 @@
 #include "app/sending/send_window.h"
 #include "common/ui/linklabel.h"
 #include "common/ui/scripteddialogs.h"
+#include "net/testserver.h"
 #include "quicksend_fixture.h"
 
 #include <QApplication>
@@ -36,8 +38,11 @@ private Q_SLOTS:
 
     void singleSendPostsLogsAndRecordsRow();
     void narrowViewHidesTheWholeList();
+    void typedNumberGoesOutInItsNormalForm();
+    void placeholdersAreRemovedOrNothingIsSent();
     void scheduledSingleSendCarriesDelayUntil();
     void listSendNormalisesNumbersAndCountsAnswered();
+    void listSendPostsTheFormOfAQuickSend();
     void optedOutNumbersGetNoQuickMessage();
     void postWithoutReplyRecordsNothing_data();
     void postWithoutReplyRecordsNothing();
@@ -115,6 +120,15 @@ void TestQuickSend::compose(frmSMS &window, const QString &number, const QString
     window.Text8->setPlainText(list);
 }
 
+// Clicks "send" and waits for a send to the list, if one started, to end.
+static void clickSend(frmSMS &window)
+{
+    QSignalSpy finished(window.listSend(), &QuickListSend::finished);
+    QTest::mouseClick(window.Label2, Qt::LeftButton);
+    if (window.listSend()->isRunning())
+        QVERIFY(finished.wait(30000));
+}
+
 QString TestQuickSend::pair(const QString &name) const
 {
     for (const FormRequestEngine::Pair &p : frmRequest().pairList()) {
@@ -136,7 +150,7 @@ void TestQuickSend::singleSendPostsLogsAndRecordsRow()
     QCOMPARE(window->Label14->text(), QStringLiteral("50,00\u00A0€"));
     compose(*window, QStringLiteral(" +306971234567 "));
     m_dialogs->clear();
-    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    clickSend(*window);
 
     QCOMPARE(m_sandbox->gateway->messageCount(), 1);
     QCOMPARE(pair(QStringLiteral("To")), QStringLiteral("+306971234567"));
@@ -156,6 +170,35 @@ void TestQuickSend::singleSendPostsLogsAndRecordsRow()
     QCOMPARE(rowsOf(QStringLiteral("SELECT SendID IS NULL FROM MESSAGES")), QStringList{"1"}); // no send of its own
 }
 
+void TestQuickSend::typedNumberGoesOutInItsNormalForm()
+{
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("6971234567"));
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(pair(QStringLiteral("To")), QStringLiteral("+306971234567"));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306971234567"});
+}
+
+void TestQuickSend::placeholdersAreRemovedOrNothingIsSent()
+{
+    const auto window = openWindow();
+    compose(*window, QStringLiteral("+306971234567"));
+    window->Text2->setText(QStringLiteral("Γεια σου |ΟΝΟΜΑ|, έκπτωση |ΜΕΤΑΒΛΗΤΗ1|"));
+    m_dialogs->clear();
+    m_dialogs->answer(Dialogs::Answer::No);
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList{quicksend::placeholderQuestion({QStringLiteral("|ΟΝΟΜΑ|"), QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|")})});
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+    QCOMPARE(window->Text2->text(), QStringLiteral("Γεια σου |ΟΝΟΜΑ|, έκπτωση |ΜΕΤΑΒΛΗΤΗ1|"));
+
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+    QCOMPARE(window->Text2->text(), QStringLiteral("Γεια σου, έκπτωση"));
+    QCOMPARE(pair(QStringLiteral("Message")), QStringLiteral("Γεια%20σου,%20έκπτωση"));
+}
+
 void TestQuickSend::scheduledSingleSendCarriesDelayUntil()
 {
     m_sandbox->gateway->setReplyForm(sim::ReplyForm::Ok);
@@ -166,7 +209,7 @@ void TestQuickSend::scheduledSingleSendCarriesDelayUntil()
     window->DTPicker2->setDate(QDate(2012, 3, 5));
     window->Combo3->setCurrentText(QStringLiteral("09"));
     window->Combo2->setCurrentText(QStringLiteral("05"));
-    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    clickSend(*window);
 
     QCOMPARE(pair(QStringLiteral("DelayUntil")), QStringLiteral("05/03/2012%2009:05:0"));
     // The gateway understood the moment: it answers a scheduled message with "OK:".
@@ -178,27 +221,58 @@ void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
 {
     state::PriceCosmote = 0.03f;
     const auto window = openWindow();
-    compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444"));
+    // The Enter after the last number adds none.
+    compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444\n"));
     window->Option12->setChecked(true);
     window->Combo3->setCurrentText(QStringLiteral("23"));
     window->Combo2->setCurrentText(QStringLiteral("59"));
     // The estimate counts the lines the send will post.
     QCOMPARE(window->listCost->text(), QStringLiteral("Κόστος αποστολής : 0,09 € (3 SMS)"));
     m_dialogs->clear();
-    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    clickSend(*window);
 
     QCOMPARE(m_sandbox->gateway->messageCount(), 3);
     // The list is one send: its rows carry one id, and the send the sender and text.
     QCOMPARE(rowsOf(QStringLiteral("SELECT COUNT(DISTINCT m.SendID), COUNT(m.SendID), s.SMSFrom FROM MESSAGES m "
                                    "JOIN sends s ON s.SendID = m.SendID")),
              QStringList{"1|3|SHOP"});
-    QVERIFY(pair(QStringLiteral("DelayUntil")).endsWith(QStringLiteral("%2023:59"))); // no seconds in a list
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, SENTED, Msgid FROM MESSAGES ORDER BY MESSAGEID")),
              (QStringList{"+306971111111|1|5000001", "+306973333333|1|5000002", "+306974444444|1|5000003"}));
     QCOMPARE(m_dialogs->messageTexts(), (QStringList{quicksend::wrongLengthMessage(QStringLiteral("6972222222 ")),
                                                      QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα")}));
     QCOMPARE(window->Label12->text(), QStringLiteral("Στέλνω στο +306974444444 / 4 από 4"));
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName))); // only single sends are logged
+}
+
+void TestQuickSend::listSendPostsTheFormOfAQuickSend()
+{
+    TestServer server;
+    QStringList bodies;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        bodies.append(QString::fromStdString(req.body));
+        res.set_content("ID=" + std::to_string(bodies.size()), "text/plain");
+    });
+    server.start();
+    const auto window = openWindow();
+    state::GatewayHost = server.host();
+    window->Text1->setText(QStringLiteral("SHOP"));
+    window->Text2->setText(QStringLiteral("Hi all"));
+    window->Text8->setPlainText(QStringLiteral("6971111111\n6972222222"));
+    window->Option12->setChecked(true);
+    window->DTPicker2->setDate(QDate(2012, 3, 5));
+    window->Combo3->setCurrentText(QStringLiteral("23"));
+    window->Combo2->setCurrentText(QStringLiteral("59"));
+
+    clickSend(*window);
+    server.stop();
+
+    // No seconds in the moment of a list.
+    QCOMPARE(bodies, (QStringList{"Userid=demo&Password=demo&From=SHOP&To=+306971111111&Message=Hi%20all&"
+                                  "DelayUntil=05/03/2012%2023:59",
+                                  "Userid=demo&Password=demo&From=SHOP&To=+306972222222&Message=Hi%20all&"
+                                  "DelayUntil=05/03/2012%2023:59"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, Msgid FROM MESSAGES ORDER BY MESSAGEID")),
+             (QStringList{"+306971111111|1", "+306972222222|2"}));
 }
 
 void TestQuickSend::optedOutNumbersGetNoQuickMessage()
@@ -210,14 +284,14 @@ void TestQuickSend::optedOutNumbersGetNoQuickMessage()
     const auto window = openWindow();
     compose(*window, QStringLiteral("0030 697 111 1111"));
     m_dialogs->clear();
-    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    clickSend(*window);
     QCOMPARE(m_dialogs->messageTexts(), QStringList{optoutqueue::refusedNumberMessage("0030 697 111 1111")});
     QCOMPARE(m_sandbox->gateway->messageCount(), 0);
     QCOMPARE(sentRows(), QStringList());
 
     compose(*window, QString(), QStringLiteral("6971111111\n6972222222"));
     m_dialogs->clear();
-    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    clickSend(*window);
     QCOMPARE(m_dialogs->messageTexts(),
              (QStringList{"1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα",
                           "Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα"}));
@@ -252,7 +326,7 @@ void TestQuickSend::postWithoutReplyRecordsNothing()
 
     compose(*window, QStringLiteral("+306971234567"));
     m_dialogs->clear();
-    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    clickSend(*window);
     QCOMPARE(m_dialogs->messageTexts(), QStringList{message});
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName)));
     QCOMPARE(window->Combo1->count(), 0);
@@ -260,7 +334,7 @@ void TestQuickSend::postWithoutReplyRecordsNothing()
     QFETCH(QString, listLeft);
     window->Text8->setPlainText(QStringLiteral("6971111111\n6972222222\n6973333333\n6974444444"));
     m_dialogs->clear();
-    QTest::mouseClick(window->Label2, Qt::LeftButton);
+    clickSend(*window);
     QCOMPARE(m_dialogs->messageTexts(), QStringList{quicksend::listStoppedMessage(0, int(listLeft.count(u'\n')) + 1)});
     QCOMPARE(window->Text8->toPlainText(), listLeft);
     QCOMPARE(sentRows(), QStringList());
@@ -288,7 +362,7 @@ void TestQuickSend::availableAmountGuardsTheSend()
     const auto window = openWindow();
     compose(*window, QStringLiteral("+306971234567"));
     if (window->Label2->isEnabled()) // not refused on reading: refused on sending
-        QTest::mouseClick(window->Label2, Qt::LeftButton);
+        clickSend(*window);
     QCOMPARE(window->Label14->text(), amount);
     QCOMPARE(m_dialogs->messageTexts(), QStringList{message});
     QVERIFY(!window->Label2->isEnabled());
@@ -407,7 +481,7 @@ void TestQuickSend::savedMessagesTravelBetweenBothWindows()
 
         window->Text2->setText(QStringLiteral("Από τη γρήγορη αποστολή"));
         window->Text3->setText(QStringLiteral("+306971234567"));
-        QTest::mouseClick(window->Label2, Qt::LeftButton);
+        clickSend(*window);
         m_dialogs->answerInput(QStringLiteral("Γρήγορο"));
         window->Command9->click();
         window->close();
@@ -480,10 +554,12 @@ void TestQuickSend::largeRunSendsTestMessageThroughQuickSend()
     inputs.message = QStringLiteral("Γεια σου |ΟΝΟΜΑ|");
     QVERIFY(!run.start(inputs, AccountSnapshot::current())); // declined after the test message
     QVERIFY(sent);
-    // The stored text as typed, placeholders unreplaced, to the user's own number only.
+    // The first customer's text, to the user's own number only; the run's template stays the
+    // text the send window opens with.
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, MESSAGE, SMSFrom FROM MESSAGES WHERE SENTED=true")),
-             QStringList{QStringLiteral("+306979999999|Γεια σου |ΟΝΟΜΑ||SHOP")});
+             QStringList{QStringLiteral("+306979999999|Γεια σου x|SHOP")});
     QCOMPARE(m_sandbox->gateway->messageCount(), 1);
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια σου |ΟΝΟΜΑ|"));
 }
 
 QTEST_MAIN(TestQuickSend)

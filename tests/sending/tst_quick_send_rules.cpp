@@ -14,6 +14,9 @@ private Q_SLOTS:
     void listLinesAreNormalised_data();
     void listLinesAreNormalised();
     void tenThousandMixedLinesSplitIntoSentAndSkipped();
+    void blankLinesAreNoNumbers();
+    void singleNumberTakesTheNormalForm_data();
+    void singleNumberTakesTheNormalForm();
     void sendChecksComeInOrder_data();
     void sendChecksComeInOrder();
     void amountReadsTypedOrTextValues_data();
@@ -72,6 +75,31 @@ void TestQuickSendRules::tenThousandMixedLinesSplitIntoSentAndSkipped()
     QCOMPARE(wrongLengthMessage(QStringLiteral("69712")),
              QStringLiteral("Το  69712 έχει καταχωρημένο τηλέφωνο μικρότερο των 13 ψηφίων. Ελέγξτε αν έχετε εισάγει "
                             "τον κωδικό της Ελλάδας μπροστά (+30)"));
+}
+
+// An Enter after the last number, or an empty line between two, adds no number to count or refuse.
+void TestQuickSendRules::blankLinesAreNoNumbers()
+{
+    QCOMPARE(listLines("6971111111\r\n\r\n6972222222\r\n  \r\n6973333333\r\n6974444444\r\n"),
+             (QStringList{"6971111111", "6972222222", "6973333333", "6974444444"}));
+    QCOMPARE(listLines("\r\n"), QStringList());
+}
+
+void TestQuickSendRules::singleNumberTakesTheNormalForm_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("posted");
+    QTest::newRow("ten digits") << "6971234567" << "+306971234567";
+    QTest::newRow("blanks and 0030") << " 0030 697 123 4567 " << "+306971234567";
+    QTest::newRow("international") << "+306971234567" << "+306971234567";
+    QTest::newRow("no number: as typed") << " 12345 " << "12345";
+}
+
+void TestQuickSendRules::singleNumberTakesTheNormalForm()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, posted);
+    QCOMPARE(singleNumber(typed), posted);
 }
 
 void TestQuickSendRules::sendChecksComeInOrder_data()

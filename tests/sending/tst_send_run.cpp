@@ -666,15 +666,16 @@ void TestSendRun::declinedTestMessageEndsTheRun()
     Sandbox sandbox;
     queueNumbers(20);
     QStringList testTexts;
-    installTestMessageWindow([&](QWidget *) {
-        testTexts << GetSetting(keys::StartUp, keys::Originator) << GetSetting(keys::StartUp, keys::MessageText);
+    installTestMessageWindow([&](QWidget *, const QString &text) {
+        testTexts << GetSetting(keys::StartUp, keys::Originator) << text;
     });
     m_dialogs->answer(Dialogs::Answer::Yes);
     m_dialogs->answer(Dialogs::Answer::No);
 
     runToEnd(*m_run, inputs());
 
-    QCOMPARE(testTexts, QStringList({"My Shop", "Γεια σου |ΟΝΟΜΑ|"}));
+    // The test message reads as the first customer's will.
+    QCOMPARE(testTexts, QStringList({"My Shop", "Γεια σου Πελάτης 0"}));
     QCOMPARE(m_dialogs->messageTexts().last(),
              QStringLiteral("Το μήνυμά σας ήρθε σωστά και έτσι όπως το περιμένατε; Να συνεχιστεί η αποστολή;"));
     QCOMPARE(sandbox.gateway->messageCount(), 0);

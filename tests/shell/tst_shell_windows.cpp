@@ -1,4 +1,9 @@
 #include "app/gateway/programstate.h"
+#include "app/namedays/celebrants_window.h"
+#include "app/phonebook/opt_out_window.h"
+#include "app/phonebook/phonebook_window.h"
+#include "app/sending/insert_numbers_window.h"
+#include "app/sending/quick_send_window.h"
 #include "app/shell/looks.h"
 #include "app/shell/main_window.h"
 #include "app/shell/signin_window.h"
@@ -9,12 +14,14 @@
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/desktop.h"
+#include "common/ui/linklabel.h"
 #include "common/ui/scripteddialogs.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -40,6 +47,8 @@ private Q_SLOTS:
     void resizingWidensOnlyTheBrowser();
     void timerDoesNothingWithoutAUser();
     void nameDayStripLinksCelebrantsAndTurnsAtMidnight();
+    void tabLeavesEveryListBox_data();
+    void tabLeavesEveryListBox();
     void portabilityLookupWithoutGatewayReportsTheFailure();
     void newUserNameTakesNoBlanks();
     void passwordRecoveryOpensTheDefaultBrowser();
@@ -198,6 +207,17 @@ void TestShellWindows::nameDayStripLinksCelebrantsAndTurnsAtMidnight()
     QVERIFY(window.findChild<QLabel *>("Label12")->text().contains("Αναστάσιος")); // Easter Sunday 2027
     QVERIFY(!link->isHidden());
     QCOMPARE(link->text(), QStringLiteral("Γιορτάζουν 2 πελάτες σας"));
+    // The link is a keyboard command: Tab reaches it, Space opens the list, Escape closes that.
+    QVERIFY(link->focusPolicy() & Qt::TabFocus);
+    bool listed = false;
+    QTimer::singleShot(0, this, [&listed] {
+        auto *celebrants = qobject_cast<namedays::CelebrantsWindow *>(QApplication::activeModalWidget());
+        QVERIFY(celebrants);
+        listed = true;
+        QTest::keyClick(celebrants, Qt::Key_Escape);
+    });
+    QTest::keyClick(link, Qt::Key_Space);
+    QVERIFY(listed);
     QVERIFY(window.midnightTimer()->isActive());
     QCOMPARE(window.midnightTimer()->interval(), 1500);
 
@@ -210,6 +230,39 @@ void TestShellWindows::nameDayStripLinksCelebrantsAndTurnsAtMidnight()
     QCOMPARE(link->text(), QStringLiteral("Γιορτάζει 1 πελάτης σας"));
     QVERIFY(window.midnightTimer()->interval() > 23 * 3600 * 1000);
     Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
+}
+
+void TestShellWindows::tabLeavesEveryListBox_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("phone book note") << "phone book" << "txtNote";
+    QTest::newRow("opt-out numbers") << "opt-out list" << "txtNumbers";
+    QTest::newRow("added numbers") << "insert numbers" << "Text1";
+    QTest::newRow("quick send list") << "quick send" << "Text8";
+}
+
+// Tab moves on from a box of lines of text; it never writes a tab character into it.
+void TestShellWindows::tabLeavesEveryListBox()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    Database queue(folders::defaultDatabase());
+    std::unique_ptr<QWidget> shown;
+    if (window == "phone book")
+        shown = std::make_unique<frmcust>();
+    else if (window == "opt-out list")
+        shown = std::make_unique<frmOptOut>();
+    else if (window == "insert numbers")
+        shown = std::make_unique<frmInsertOther>(queue);
+    else
+        shown = std::make_unique<frmSMS>();
+    auto *lines = shown->findChild<QPlainTextEdit *>(box);
+    QVERIFY(lines);
+    const QString before = lines->toPlainText();
+    QTest::keyClick(lines, Qt::Key_Tab);
+    QCOMPARE(lines->toPlainText(), before);
 }
 
 void TestShellWindows::portabilityLookupWithoutGatewayReportsTheFailure()

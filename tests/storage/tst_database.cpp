@@ -1,6 +1,7 @@
 #include "app/storage/database.h"
 #include "app/storage/file_system.h"
 #include "app/storage/greektext.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/recordset.h"
 #include "app/storage/server_schema.h"
 #include "app/storage/sqldialect.h"
@@ -57,6 +58,9 @@ private Q_SLOTS:
     void transactionRollsBackUnlessCommitted();
     void fieldsAreListedAndAppendedInOrder();
     void qtModelsShareTheConnection();
+    void keptQueryReusesItsStatementAndLetsGoOfTheSnapshot();
+    void phoneKeyOfTheConnectionIsTheComparisonKey_data();
+    void phoneKeyOfTheConnectionIsTheComparisonKey();
     void networkAndFuseFileSystemsGetTheRollbackJournal_data();
     void networkAndFuseFileSystemsGetTheRollbackJournal();
     void diskIoErrorIsToldInGreek();
@@ -221,6 +225,13 @@ void TestDatabase::greekComparison_data()
                                << "Έλενα" << 1;
     QTest::newRow("prefix first") << "Νίκ"
                                   << "Νίκος" << -1;
+    QTest::newRow("same start, then case") << "+30697 Abc"
+                                           << "+30697 aBC" << 0;
+    QTest::newRow("same start, then accent") << "Κατάστημα Ά"
+                                             << "Κατάστημα α" << 0;
+    QTest::newRow("same start, then a mark") << QString::fromUtf8("abc\u0301d") << "ABCD" << 0;
+    QTest::newRow("numbers") << "+306971111112"
+                             << "+306971111111" << 1;
 }
 
 void TestDatabase::greekComparison()
@@ -566,6 +577,57 @@ void TestDatabase::qtModelsShareTheConnection()
     QVERIFY(table.select());
     QCOMPARE(table.rowCount(), 2);
     QCOMPARE(table.data(table.index(0, 1)).toString(), QStringLiteral("Άλλοι"));
+}
+
+void TestDatabase::keptQueryReusesItsStatementAndLetsGoOfTheSnapshot()
+{
+    const QString byPhone = QStringLiteral("SELECT PHONE FROM MESSAGES WHERE SENTED=FALSE AND PHONE<>? ORDER BY MDATE");
+    const QSqlResult *first = nullptr;
+    {
+        Database::KeptQuery rows = m_db->keptQuery(byPhone, {"+306991234567"});
+        QVERIFY(rows.isActive());
+        QVERIFY(rows->next()); // left halfway
+        QCOMPARE(rows->value(0).toString(), QStringLiteral("+306997654321"));
+        first = rows->result();
+        // The same text inside a reader of it gets a statement of its own.
+        Database::KeptQuery inner = m_db->keptQuery(byPhone, {"none"});
+        QVERIFY(inner->result() != first);
+        QVERIFY(inner->next());
+        QCOMPARE(inner->value(0).toString(), QStringLiteral("+306991234567"));
+        QCOMPARE(rows->next() ? rows->value(0).toString() : QString(), QStringLiteral("+306931234567"));
+    }
+
+    // A commit of another connection is seen: the statement left halfway holds no snapshot.
+    QVERIFY(openOther()->execute("UPDATE MESSAGES SET SENTED=TRUE WHERE PHONE='+306997654321'"));
+    QCOMPARE(m_db->scalar("SELECT count(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 2);
+    Database::KeptQuery again = m_db->keptQuery(byPhone, {"+306991234567"});
+    QCOMPARE(again->result(), first); // prepared once, run again with its new value
+    QVERIFY(again->next());
+    QCOMPARE(again->value(0).toString(), QStringLiteral("+306931234567"));
+    QVERIFY(!again->next());
+
+    const Database::KeptQuery broken = m_db->keptQuery("SELECT nosuchfield FROM MESSAGES");
+    QVERIFY(!broken.isActive());
+    QVERIFY(!broken->next());
+    QVERIFY(m_db->lastError().description.contains("nosuchfield"));
+}
+
+void TestDatabase::phoneKeyOfTheConnectionIsTheComparisonKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Greek mobile with blanks") << "0030 697 111-1111";
+    QTest::newRow("bare ten digits") << "6971111111";
+    QTest::newRow("international") << "+44 20 7946 0958";
+    QTest::newRow("no normal form") << "69 12-34";
+    QTest::newRow("Greek letters") << "Κανένας αριθμός";
+    QTest::newRow("empty") << "";
+}
+
+void TestDatabase::phoneKeyOfTheConnectionIsTheComparisonKey()
+{
+    QFETCH(QString, typed);
+    QCOMPARE(m_db->scalar("SELECT phonekey(?)", {typed}).toString(), normalisePhoneNumber(typed).comparisonKey());
+    QVERIFY(m_db->scalar("SELECT phonekey(NULL) IS NULL").toBool());
 }
 
 void TestDatabase::networkAndFuseFileSystemsGetTheRollbackJournal_data()

@@ -1,7 +1,10 @@
+#include "app/storage/ini_text.h"
 #include "app/storage/settings.h"
+#include "fault/power_cut_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QtTest>
 
 using namespace orv;
@@ -24,6 +27,12 @@ private Q_SLOTS:
     void damagedFileIsMovedAsideNotOverwritten();
     void damagedKeyFileIsSetAsideAndTheNextSaveStores_data();
     void damagedKeyFileIsSetAsideAndTheNextSaveStores();
+    void savedValuesReadBackInQtsOwnReader_data();
+    void savedValuesReadBackInQtsOwnReader();
+    void filesQtWroteReadTheSame();
+    void saveCutByPowerLeavesOldOrNewFile_data();
+    void saveCutByPowerLeavesOldOrNewFile();
+    void passwordSaveCutByPowerKeepsItsKey();
 };
 
 static QString keyFilePath()
@@ -215,6 +224,116 @@ void TestSettings::damagedKeyFileIsSetAsideAndTheNextSaveStores()
     // A damaged key is set aside under a new name, not overwritten.
     const QStringList aside = configDir.entryList({"key.damaged-*"}, QDir::AllEntries);
     QCOMPARE(aside.size(), damage == "missing" || damage == "other key" ? 0 : 1);
+    password::setNoticeHandler(nullptr);
+}
+
+void TestSettings::savedValuesReadBackInQtsOwnReader_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("greek, two lines") << QStringLiteral("Γεια σου |ΟΝΟΜΑ|\r\nκαλή σας μέρα");
+    QTest::newRow("quotes and backslashes") << QStringLiteral("\"a\" \\ b\\");
+    QTest::newRow("comma, semicolon, equals") << QStringLiteral("a, b; c = d");
+    QTest::newRow("spaces round it") << QStringLiteral("  κείμενο ");
+    QTest::newRow("leading at") << QStringLiteral("@home");
+    QTest::newRow("control then hex digit") << QStringLiteral("a\x01b\tc");
+    QTest::newRow("comment signs") << QStringLiteral("#1 ;x");
+    QTest::newRow("empty") << QString();
+}
+
+// The file stays one that QSettings (and so an older version of the program) reads.
+void TestSettings::savedValuesReadBackInQtsOwnReader()
+{
+    QFETCH(QString, value);
+    QVERIFY(SaveSetting("StartUp", "MessageText", value));
+    QVERIFY(SaveSetting("My Section", "Key/With Space", QStringLiteral("x")));
+    QCOMPARE(GetSetting("startup", "messagetext"), value);
+    QSettings qt(settings::filePath(), QSettings::IniFormat);
+    QCOMPARE(qt.status(), QSettings::NoError);
+    QCOMPARE(qt.value("StartUp/MessageText").toString(), value);
+    QCOMPARE(qt.value("My Section/Key/With Space").toString(), QStringLiteral("x"));
+}
+
+void TestSettings::filesQtWroteReadTheSame()
+{
+    const QString text = QStringLiteral("\"Γεια\", σου;\r\n\\ @x");
+    {
+        QSettings qt(settings::filePath(), QSettings::IniFormat);
+        qt.setValue("StartUp/MessageText", text);
+        qt.setValue("StartUp/Originator", "@Shop");
+        qt.setValue("General/Inner", "g");
+        qt.setValue("Outer", "o");
+    }
+    QCOMPARE(GetSetting("StartUp", "MessageText"), text);
+    QCOMPARE(GetSetting("StartUp", "Originator"), QStringLiteral("@Shop"));
+    QCOMPARE(settings::value("Orvanta", "General", "Inner"), QStringLiteral("g"));
+    // A hand-edited line with a comment after the value, as the README invites.
+    QFile file(settings::filePath());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("\n[StartUp]\nParallelRequests = 4 ; four at once\n");
+    file.close();
+    QCOMPARE(GetSetting("StartUp", "ParallelRequests"), QStringLiteral("4"));
+    QCOMPARE(settings::checkReadable(), QString());
+}
+
+void TestSettings::saveCutByPowerLeavesOldOrNewFile_data()
+{
+    QTest::addColumn<int>("callsBeforeCut");
+    QTest::addColumn<bool>("tear");
+    // A save is four calls: write the temporary file, sync it, rename it, sync the folder.
+    for (int calls = 0; calls <= 4; ++calls) {
+        QTest::addRow("cut after %d calls", calls) << calls << false;
+        QTest::addRow("cut after %d calls, torn", calls) << calls << true;
+    }
+}
+
+void TestSettings::saveCutByPowerLeavesOldOrNewFile()
+{
+    QFETCH(int, callsBeforeCut);
+    QFETCH(bool, tear);
+    const QString old = QStringLiteral("Παλιό κείμενο που πιάνει αρκετό χώρο στο αρχείο");
+    QVERIFY(SaveSetting("StartUp", "MessageText", old));
+    QVERIFY(SaveSetting("StartUp", "Originator", "Shop"));
+    bool saved = false;
+    {
+        powercut::CutFileCalls cut(callsBeforeCut, tear);
+        saved = SaveSetting("StartUp", "MessageText", QStringLiteral("Νέο"));
+        QCOMPARE(saved, !cut.isCut());
+        cut.restore();
+    }
+    QCOMPARE(settings::checkReadable(), QString());
+    const QString now = GetSetting("StartUp", "MessageText");
+    QVERIFY2(now == old || now == QStringLiteral("Νέο"), qPrintable(now));
+    if (saved)
+        QCOMPARE(now, QStringLiteral("Νέο"));
+    QCOMPARE(GetSetting("StartUp", "Originator"), QStringLiteral("Shop"));
+    // Saving goes on as usual; a temporary file left by the cut is in nobody's way.
+    QVERIFY(SaveSetting("StartUp", "MessageText", QStringLiteral("Τρίτο")));
+    QCOMPARE(GetSetting("StartUp", "MessageText"), QStringLiteral("Τρίτο"));
+}
+
+// The first password saved makes the key first, then the settings: a cut at any call keeps the
+// password with its key or keeps neither, and never needs the notice to retype it.
+void TestSettings::passwordSaveCutByPowerKeepsItsKey()
+{
+    QStringList notices;
+    password::setNoticeHandler([&notices](const QString &text) { notices << text; });
+    for (int calls = 0; calls <= 8; ++calls) {
+        QFile::remove(keyFilePath());
+        QFile::remove(settings::filePath());
+        {
+            powercut::CutFileCalls cut(calls, calls % 2 == 1);
+            SaveSetting("StartUp", "Password", "secret");
+            cut.restore();
+        }
+        const QString stored = GetSetting("StartUp", "Password");
+        QVERIFY2(stored.isEmpty() || stored == QStringLiteral("secret"), qPrintable(stored));
+        if (calls == 8)
+            QCOMPARE(stored, QStringLiteral("secret"));
+        QVERIFY(!QFileInfo::exists(keyFilePath()) || QFileInfo(keyFilePath()).size() == 32);
+        QVERIFY(SaveSetting("StartUp", "Password", "again"));
+        QCOMPARE(GetSetting("StartUp", "Password"), QStringLiteral("again"));
+    }
+    QCOMPARE(notices, QStringList());
     password::setNoticeHandler(nullptr);
 }
 

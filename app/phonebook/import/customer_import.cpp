@@ -8,6 +8,8 @@ namespace orv {
 
 namespace {
 constexpr qint64 kUpdateIntervalMs = 40;
+// Rows per INSERT: the statement is prepared once and run once per this many rows.
+constexpr int kRowsPerInsert = 100;
 } // namespace
 
 CustomerImport::CustomerImport(Database &db, RecordSet *customers) : m_db(db), m_customers(customers)
@@ -23,18 +25,36 @@ bool CustomerImport::append(const ImportEntry &entry, int groupId)
         m_error = m_db.lastError();
         return false;
     }
-    const bool stored =
-        entry.variables.isEmpty()
-            ? m_db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, ?)"),
-                           {entry.name, entry.mobile, groupId})
-            : m_db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, Variable1, "
-                                          "Variable2, Variable3) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {entry.name, entry.mobile, groupId, entry.variables.value(0), entry.variables.value(1),
-                            entry.variables.value(2)});
-    if (!stored)
-        return fail();
+    const bool variables = !entry.variables.isEmpty();
+    if (m_pendingRows > 0 && variables != m_pendingVariables && !writePending())
+        return false;
+    m_pendingVariables = variables;
+    m_pending << entry.name << entry.mobile << groupId;
+    if (variables)
+        m_pending << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
+    ++m_pendingRows;
     ++m_appended;
-    return true;
+    return m_pendingRows < kRowsPerInsert || writePending();
+}
+
+bool CustomerImport::writePending()
+{
+    if (m_pendingRows == 0)
+        return true;
+    const QString row = m_pendingVariables ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?)");
+    QString statement = m_pendingVariables ? QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, "
+                                                            "Variable1, Variable2, Variable3) VALUES ")
+                                           : QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ");
+    statement.reserve(statement.size() + m_pendingRows * (row.size() + 2));
+    for (int i = 0; i < m_pendingRows; ++i) {
+        if (i > 0)
+            statement += QStringLiteral(", ");
+        statement += row;
+    }
+    const bool stored = m_db.execute(statement, m_pending);
+    m_pending.clear();
+    m_pendingRows = 0;
+    return stored || fail();
 }
 
 bool CustomerImport::update(int customerId, const ImportEntry &entry)
@@ -45,6 +65,8 @@ bool CustomerImport::update(int customerId, const ImportEntry &entry)
     }
     if (entry.numberedName && entry.variables.isEmpty())
         return true;
+    if (!writePending())
+        return false;
     QStringList assignments;
     QVariantList values;
     if (!entry.numberedName) {
@@ -73,7 +95,10 @@ bool CustomerImport::fail()
 
 bool CustomerImport::commit()
 {
-    if (!m_transaction || !m_transaction->isActive() || !m_transaction->commit()) {
+    if (m_transaction && m_transaction->isActive() && !writePending())
+        return false;
+    // One synced commit per import: once the user is told the rows are in, a power cut keeps them.
+    if (!m_transaction || !m_transaction->isActive() || !m_transaction->commitDurably()) {
         m_error = m_db.lastError();
         m_transaction.reset();
         return false;

@@ -16,8 +16,8 @@ class RecordSet;
 //
 // Given the phone book's record set, the commit has it read the table again and keeps its current
 // record, so the new rows show at the end of the phone book's records without the window opening
-// it again. (Rows go in with plain INSERTs: adding tens of thousands of rows one by one through the
-// record set costs ten times as much.)
+// it again. (Rows go in with plain INSERTs of many rows each: adding tens of thousands of rows one
+// by one through the record set costs ten times as much, one INSERT per row twice as much.)
 class CustomerImport final
 {
 public:
@@ -25,7 +25,8 @@ public:
     ~CustomerImport(); // rolls back what was not committed
     Q_DISABLE_COPY_MOVE(CustomerImport)
 
-    // False with error() set when the row could not be written; the import is then over.
+    // False with error() set when the row could not be written; the import is then over. Rows
+    // are written a batch at a time, so a failure may also show at a later call or at commit().
     bool append(const ImportEntry &entry, int groupId);
     // Gives an existing customer the entry's name (unless it is only a running number) and, when
     // the entry has them, its variables. False with error() set as for append().
@@ -36,12 +37,17 @@ public:
 
 private:
     bool fail();
+    bool writePending();
     void showNewRows();
 
     Database &m_db;
     RecordSet *m_customers;
     std::optional<Transaction> m_transaction;
     AppError m_error;
+    // Rows appended but not yet written, all of one shape (with or without the variables).
+    QVariantList m_pending;
+    int m_pendingRows = 0;
+    bool m_pendingVariables = false;
     int m_appended = 0;
     int m_updated = 0;
 };
