@@ -52,7 +52,8 @@ check-asan: deps
 # layer, the gateway and storage faults, the killed run) built with ThreadSanitizer in their own
 # build folder; any data race fails the test that caused it. Qt is not built with it: the
 # hand-overs inside Qt that it cannot see are listed, each with its reason, in
-# tests/sanitizers/tsan.supp; nothing of ours goes there. Not part of CI.
+# tests/sanitizers/tsan.supp; nothing of ours goes there. The killed-run test starts the send
+# run in a child process (QProcess forks and executes at once): die_after_fork is off. Not part of CI.
 TSAN_BUILD ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_SUITES = tst_http tst_send_run tst_send_window tst_number_check tst_quick_send tst_gateway_faults \
@@ -61,9 +62,9 @@ check-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		"-DCMAKE_C_FLAGS=$(TSAN_FLAGS)" "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)" \
 		"-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_SUITES) send_run_driver orvanta-gateway VellamoSMS
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_SUITES) send_run_driver orvanta-gateway VellamoSMS orvanta_resources
 	cd $(TSAN_BUILD) && \
-		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
 		ctest --output-on-failure -j $(JOBS) -R '^($(shell echo $(TSAN_SUITES) | tr ' ' '|'))$$'
 
 bench: deps

@@ -94,22 +94,10 @@ bool writeText(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write(orv::codepage::toWindows1253(text)) > 0;
 }
 
+// A sheet as LibreOffice Calc saves it: Calc's own template grown to 50,000 customers.
 bool writeOds(const QString &path)
 {
-    const auto text = [](const QString &value) {
-        return "<table:table-cell office:value-type=\"string\"><text:p>" + value.toUtf8() + "</text:p></table:table-cell>";
-    };
-    QByteArray body = "<table:table-row>" + text(QStringLiteral("Όνομα")) + text(QStringLiteral("Κινητό")) +
-                      "</table:table-row>";
-    for (int row = 1; row <= kRows; ++row) {
-        body += "<table:table-row>" + text(name(row)) + "<table:table-cell office:value-type=\"float\" office:value=\"" +
-                QByteArray::number(mobile(row)) + "\"><text:p>" + QByteArray::number(mobile(row)) +
-                "</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"1022\"/></table:table-row>";
-    }
-    // The rest of the sheet, as Calc writes it.
-    body += "<table:table-row table:number-rows-repeated=\"998575\"><table:table-cell "
-            "table:number-columns-repeated=\"1024\"/></table:table-row>";
-    return samples::writeOds(path, {body, {}, 0, {}}, QStringLiteral("Πελάτες"));
+    return samples::growCalcTemplate(QStringLiteral(ORVANTA_FIXTURES "/calc-template.ods"), path, kRows);
 }
 
 bool writeCsv(const QString &path)
@@ -440,7 +428,7 @@ int main(int argc, char **argv)
     }
     double unused = 0;
     allStored &= compare(
-        ".ods of 50k rows previewed and imported", [&] { baselineOds(ods); },
+        "LibreOffice Calc .ods of 50k rows previewed and imported", [&] { baselineOds(ods); },
         [&](PhoneBook &phoneBook) { return programWorkbook(ods, phoneBook, &unused); }, 2.0);
     allStored &= compare(
         "CSV of 50k rows (Windows-1253, quoted fields) previewed and imported", [&] { baselineCsv(csv); },

@@ -1,6 +1,7 @@
 // Workbooks of about 1 MB that inflate to a gigabyte or ask the reader to keep far more (zip
-// bombs): each must be refused as damaged within 2 s and under 300 MB peak memory. Each bomb is
-// read in a child process of its own, so the peak resident set is that reading's alone.
+// bombs), and a LibreOffice sheet past the part limit (300 MB of content.xml in an 11 MB file):
+// each must be refused as damaged within 2 s and under 300 MB peak memory. Each is read in a
+// child process of its own, so the peak resident set is that reading's alone.
 #include "app/phonebook/import/workbook.h"
 #include "bench_figures.h"
 #include "importers/sample_workbooks.h"
@@ -47,6 +48,30 @@ int readInChild(const QString &path)
     return error.number == orv::WorkbookError::NotAWorkbook ? Refused : OtherError;
 }
 
+// Reads the file in a child and prints its figure; true when it was refused in time and memory.
+bool measureRefusal(const char *name, const QString &path, double inflated)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(readInChild(path));
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+    const int outcome = WIFEXITED(status) ? WEXITSTATUS(status) : OtherError;
+    const bool met = outcome == Refused && seconds < 2.0 && peakMb < 300.0;
+    std::printf("figure: zip bomb, %s (%.1f MB file, %.0f MB inflated): %s in %.3f s, peak RSS %.0f MB "
+                "(target refused under 2 s and 300 MB: %s)\n",
+                name, double(QFileInfo(path).size()) / 1048576.0, inflated / 1048576.0,
+                outcome == Refused ? "refused" : outcome == ReadWhole ? "READ WHOLE" : "OTHER ERROR", seconds, peakMb,
+                met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -91,26 +116,23 @@ int main(int argc, char **argv)
                 break;
             }
         }
-        QElapsedTimer timer;
-        timer.start();
-        const pid_t child = fork();
-        if (child == 0)
-            _exit(readInChild(path));
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        const double peakMb = double(usage.ru_maxrss) / 1024.0;
-        const int outcome = WIFEXITED(status) ? WEXITSTATUS(status) : OtherError;
-        const bool met = outcome == Refused && seconds < 2.0 && peakMb < 300.0;
-        failures += met ? 0 : 1;
-        std::printf("figure: zip bomb, %s (%.1f MB file, %.0f MB inflated): %s in %.3f s, peak RSS %.0f MB "
-                    "(target refused under 2 s and 300 MB: %s)\n",
-                    bomb.name, double(QFileInfo(path).size()) / 1048576.0, inflated / 1048576.0,
-                    outcome == Refused ? "refused" : outcome == ReadWhole ? "READ WHOLE" : "OTHER ERROR", seconds,
-                    peakMb, met ? "met" : "MISSED");
-        std::fflush(stdout);
+        failures += measureRefusal(bomb.name, path, inflated) ? 0 : 1;
     }
+    // OpenDocument: a bomb of rows, and a real Calc sheet of some 330,000 rows (300 MB of XML).
+    const QString ods = home.filePath(QStringLiteral("bomb.ods"));
+    const QByteArray odsRow = "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>6971234567"
+                              "</text:p></table:table-cell></table:table-row>";
+    if (!samples::writeOds(ods, {{}, odsRow, repeatsFor(odsRow), {}})) {
+        std::fprintf(stderr, "cannot write the .ods bomb\n");
+        return 1;
+    }
+    failures += measureRefusal(".ods rows", ods, double(kInflatedBytes)) ? 0 : 1;
+    QFile::remove(ods);
+    if (!samples::growCalcTemplate(QStringLiteral(ORVANTA_FIXTURES "/calc-template.ods"), ods, 330000)) {
+        std::fprintf(stderr, "cannot write the large Calc sheet\n");
+        return 1;
+    }
+    failures += measureRefusal(".ods of Calc past the part limit", ods, 300.0 * 1048576) ? 0 : 1;
     orv::bench::memoryFigure("bench_zip_bombs");
     return failures == 0 ? 0 : 1;
 }

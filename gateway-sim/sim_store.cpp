@@ -441,6 +441,18 @@ int Store::messageCount()
     return int(query.value(0).toLongLong());
 }
 
+QList<Store::Message> Store::allMessages()
+{
+    std::lock_guard lock(m_mutex);
+    QList<Message> list;
+    Statement query(m_db, "SELECT id, recipient, sender, text, deliver_at, sent_at FROM messages ORDER BY id");
+    while (query.step())
+        list.append({query.value(0).toLongLong(), query.text(1), query.text(2), query.text(3),
+                     QDateTime::fromString(query.text(4), Qt::ISODateWithMs),
+                     QDateTime::fromString(query.text(5), Qt::ISODateWithMs)});
+    return list;
+}
+
 int Store::repeatedMessageCount()
 {
     std::lock_guard lock(m_mutex);

@@ -46,6 +46,7 @@ public:
         QString sender;
         QString text;
         QDateTime deliverAt;
+        QDateTime sentAt;
     };
     struct SendResult
     {
@@ -88,6 +89,8 @@ public:
     void setBalance(const QString &user, double amount);
     void setAccountField(const QString &user, const QString &field, const QString &value);
     int messageCount();
+    // Every message of every account, oldest first.
+    QList<Message> allMessages();
     // Messages that repeat an earlier one: the same text to the same number.
     int repeatedMessageCount();
     // The recipient of every message, in the order they came.

@@ -4,11 +4,7 @@
 #include "app/gateway/web_fetch.h"
 #include "common/net/codepage.h"
 #include "common/net/formtext.h"
-#include "common/ui/dialogs.h"
-#include "common/ui/wait_cursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 
 namespace orv {
 
@@ -100,7 +96,6 @@ void FormRequestEngine::clickConnect()
 {
     if (!m_connectEnabled)
         return;
-    const WaitCursor busy;
     m_pairs.clear();
     m_lastReply.reset();
     m_rowUpdate.reset();
@@ -115,8 +110,7 @@ void FormRequestEngine::clickConnect()
     }
     if (!connected && m_lastFailure == net::Failure::None)
         m_lastFailure = net::Failure::InvalidAddress; // no connection could even be opened
-    if (!connected && m_reportsUnreachable)
-        showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle);
+    m_cannotConnect = !connected;
     Disconnect();
 }
 

@@ -49,11 +49,11 @@ public:
     bool optRequestTypeEnabled() const { return m_methodEnabled; }
 
     // Click of cmdConnect: posts every counting pair to txtServer/txtScript and hands the reply
-    // on. Does nothing while cmdConnect is disabled.
+    // on. Does nothing while cmdConnect is disabled. Shows nothing: see cannotConnect().
     void clickConnect();
-    // Whether clickConnect shows its own box when the server cannot be reached (the default). Work
-    // of many posts turns it off and tells the user once (GatewayOutage).
-    void setReportsUnreachable(bool reports) { m_reportsUnreachable = reports; }
+    // The last click reached no server (none could be opened or none answered the connection):
+    // the caller tells the user kCannotConnectText with the title kCannotConnectTitle.
+    bool cannotConnect() const { return m_cannotConnect; }
 
     bool Connect(const QString &serverName, const QString &proxyName = QString());
     bool PostRequest(const QString &scriptName);
@@ -84,7 +84,7 @@ private:
     RequestType m_requestType = RequestType::Post;
     bool m_connectEnabled = false;
     bool m_methodEnabled = false;
-    bool m_reportsUnreachable = true;
+    bool m_cannotConnect = false;
     ReplyHandler m_handler;
 
     QList<Pair> m_pairs;

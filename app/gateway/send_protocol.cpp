@@ -2,9 +2,9 @@
 
 #include "app/gateway/form_request.h"
 #include "app/gateway/programstate.h"
+#include "app/storage/phone_number.h"
 #include "common/clock.h"
 #include "common/net/formtext.h"
-#include "common/ui/dialogs.h"
 
 #include <QRegularExpression>
 
@@ -26,7 +26,10 @@ QString phoneDigits(const QString &phone)
 
 MobileOperator operatorOf(const QString &phone)
 {
-    const QString start = phoneDigits(phone).left(5);
+    const PhoneNumber number = normalisePhoneNumber(phone);
+    if (number.isGreekLandline())
+        return MobileOperator::Landline;
+    const QString start = number.gatewayDigits().left(5);
     if (start == QLatin1String("30697"))
         return MobileOperator::Cosmote;
     if (start == QLatin1String("30693"))
@@ -86,7 +89,7 @@ SendPairs sendWindowPairs(const SendWindowRequest &request, const AccountSnapsho
         {QStringLiteral("Userid"), username},
         {QStringLiteral("Password"), net::encodeFormText(request.password)},
         {QStringLiteral("From"), request.from},
-        {QStringLiteral("To"), phoneDigits(request.phone.trimmed())},
+        {QStringLiteral("To"), normalisePhoneNumber(request.phone).gatewayDigits()},
         {QStringLiteral("Message"), request.message},
         {QStringLiteral("route"), routeOf(request.phone)},
         {QStringLiteral("rid"), username},
@@ -243,10 +246,7 @@ std::optional<SendRowUpdate> sendWindowReplyUpdate(const QString &r, const QStri
 std::optional<SendRowUpdate> handleSendReply(const QString &reply)
 {
     switch (state::SendOrigin) {
-    case SendOrigin::QuickSingle:
-        showMessage(reply, Dialogs::Icon::Information);
-        state::QuickReplyId = replyIdOf(reply);
-        return std::nullopt;
+    case SendOrigin::QuickSingle: state::QuickReplyId = replyIdOf(reply); return std::nullopt;
     case SendOrigin::QuickList: state::ListReplyId = replyIdOf(reply); return std::nullopt;
     case SendOrigin::SendWindowRun: return sendWindowReplyUpdate(reply, state::TimGr);
     case SendOrigin::None: break;

@@ -18,11 +18,13 @@ class FormRequestEngine;
 // The name/value pairs of one send request, in the order they are posted.
 using SendPairs = QList<QPair<QString, QString>>;
 
-enum class MobileOperator { None, Cosmote, Wind, Vodafone, Q };
+// Landline: a Greek fixed line (2x), which receives no SMS and has no price.
+enum class MobileOperator { None, Cosmote, Wind, Vodafone, Q, Landline };
 
 // The digits of a phone number alone (plus sign, blanks and anything else dropped).
 QString phoneDigits(const QString &phone);
-// The operator of a number by its first five digits: 30697 Cosmote, 30693 Wind, 30694 Vodafone, 30699 Q.
+// The operator of a number by the first five digits of its normal form: 30697 Cosmote, 30693 Wind,
+// 30694 Vodafone, 30699 Q; a Greek fixed line is Landline, a number without a normal form None.
 MobileOperator operatorOf(const QString &phone);
 // "7" for a Cosmote number, "11" for every other.
 QString routeOf(const QString &phone);
@@ -33,7 +35,7 @@ struct SendWindowRequest
     QString username;       // setting Username
     QString password;       // setting Password
     QString from;           // sender, already escaped
-    QString phone;          // the row's PHONE
+    QString phone;          // the row's PHONE; "To" is its normal form (an invalid one is never posted)
     QString message;        // personalised and escaped text
     bool scheduled = false; // "Αποστολή την" chosen
     QDate date;             // chosen date
@@ -89,8 +91,9 @@ std::optional<SendRowUpdate> sendWindowReplyUpdate(const QString &reply, const Q
 // The part of a reply before its first "Credits" (all of it when there is none), trimmed.
 QString replyIdOf(const QString &reply);
 
-// The reply handling of frmRequest, by the program-wide SendOrigin: QuickSingle shows the reply
-// and sets QuickReplyId, QuickList sets ListReplyId, SendWindowRun returns the row update.
+// The reply handling of frmRequest, by the program-wide SendOrigin: QuickSingle sets QuickReplyId
+// (the quick send shows the reply), QuickList sets ListReplyId, SendWindowRun returns the row
+// update.
 std::optional<SendRowUpdate> handleSendReply(const QString &reply);
 
 } // namespace orv

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -150,6 +151,10 @@ void frmOptOut::txtSearch_Changed()
 void frmOptOut::cmdAdd_Click()
 {
     const NumberLines lines = parseNumberLines(txtNumbers->toPlainText());
+    if (!lines.refused.isEmpty()) {
+        showMessage(lines.refused, Dialogs::Icon::Critical, QString(), this);
+        return;
+    }
     if (lines.numbers.isEmpty() && lines.notNumbers == 0) {
         showMessage(QStringLiteral("Γράψτε τους αριθμούς, έναν σε κάθε γραμμή."), Dialogs::Icon::Warning, QString(),
                     this);
@@ -183,6 +188,11 @@ void frmOptOut::cmdFromFile_Click()
     {
         const WaitCursor wait;
         lines = parseNumberFile(file.readAll());
+    }
+    if (!lines.refused.isEmpty()) {
+        showMessage(QStringLiteral("Το αρχείο «%1» δεν διαβάστηκε. ").arg(QFileInfo(path).fileName()) + lines.refused,
+                    Dialogs::Icon::Critical, QString(), this);
+        return;
     }
     if (optout::askAndAdd(lines.numbers, txtNote->text(), this, m_phoneBook, lines.notNumbers))
         reload();

@@ -4,6 +4,7 @@
 #include "app/gateway/web_fetch.h"
 #include "app/reports/status_check.h"
 #include "app/storage/database.h"
+#include "common/thread_mailbox.h"
 
 #include <QThread>
 #include <QUrl>
@@ -119,7 +120,7 @@ struct StatusCheckRun::Worker
     }
 };
 
-StatusCheckRun::StatusCheckRun(QObject *parent) : QObject(parent) {}
+StatusCheckRun::StatusCheckRun(QObject *parent) : QObject(parent), m_mailbox(new ThreadMailbox(this)) {}
 
 StatusCheckRun::~StatusCheckRun()
 {
@@ -139,14 +140,14 @@ bool StatusCheckRun::start(const QList<StatusRecord> &records, const QString &da
     m_worker->records = records;
     m_worker->databasePath = databasePath;
     m_worker->progress = [this](int done, const QString &text) {
-        QMetaObject::invokeMethod(this, [this, done, text] { Q_EMIT progressed(done, text); }, Qt::QueuedConnection);
+        m_mailbox->post([this, done, text] { Q_EMIT progressed(done, text); });
     };
-    m_worker->failed = [this](const AppError &error) {
-        QMetaObject::invokeMethod(this, [this, error] { Q_EMIT failed(error); }, Qt::QueuedConnection);
-    };
-    m_thread = QThread::create([this] { m_result = m_worker->run(); });
-    // Queued behind the worker's last progress report.
-    connect(m_thread, &QThread::finished, this, &StatusCheckRun::workerFinished, Qt::QueuedConnection);
+    m_worker->failed = [this](const AppError &error) { m_mailbox->post([this, error] { Q_EMIT failed(error); }); };
+    // The end is handed over behind the worker's last progress report.
+    m_thread = QThread::create([this] {
+        const Result result = m_worker->run();
+        m_mailbox->post([this, result] { workerFinished(result); });
+    });
     m_thread->start();
     return true;
 }
@@ -160,13 +161,13 @@ void StatusCheckRun::stop()
         m_worker->connection->cancel();
 }
 
-void StatusCheckRun::workerFinished()
+void StatusCheckRun::workerFinished(const Result &result)
 {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
     m_worker.reset();
-    Q_EMIT finished(m_result);
+    Q_EMIT finished(result);
 }
 
 QString statusCheckStoppedMessage(int checked, int total)

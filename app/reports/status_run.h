@@ -14,6 +14,10 @@
 
 class QThread;
 
+namespace orv {
+class ThreadMailbox;
+}
+
 namespace orv::reports {
 
 // The delivery-status check over a list of sent messages, as a job: start() returns at once while
@@ -56,11 +60,11 @@ Q_SIGNALS:
 
 private:
     struct Worker;
-    void workerFinished();
+    void workerFinished(const Result &result);
 
     std::unique_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;
-    Result m_result;
+    ThreadMailbox *m_mailbox; // the worker's reports, delivered on this object's thread
 };
 
 // The one message of a status check stopped because the gateway went away.

@@ -33,6 +33,10 @@ int tokensInside(const QString &value)
 // Adds `rows` recipients of one operator whose message is `sms` SMS long.
 void charge(Estimate &estimate, const Prices &prices, MobileOperator op, int rows, int sms)
 {
+    if (op == MobileOperator::Landline) {
+        estimate.landlines += rows;
+        return;
+    }
     const double known = prices.of(op);
     estimate.sms += qint64(sms) * rows;
     estimate.cost += (known > 0 ? known : prices.highest()) * sms * rows;
@@ -53,7 +57,8 @@ double Prices::of(MobileOperator op) const
     case MobileOperator::Wind: return wind;
     case MobileOperator::Vodafone: return vodafone;
     case MobileOperator::Q: return q;
-    case MobileOperator::None: break;
+    case MobileOperator::None:
+    case MobileOperator::Landline: break;
     }
     return 0;
 }
@@ -71,6 +76,10 @@ QString caption(const Estimate &estimate, const QLocale &locale)
         text += QStringLiteral(" – ") + locale.toString(estimate.unpriced) +
                 (estimate.unpriced == 1 ? QStringLiteral(" παραλήπτης") : QStringLiteral(" παραλήπτες")) +
                 QStringLiteral(" χωρίς γνωστή τιμή, με την υψηλότερη τιμή");
+    if (estimate.landlines > 0)
+        text += QStringLiteral(" – ") + locale.toString(estimate.landlines) +
+                (estimate.landlines == 1 ? QStringLiteral(" σταθερό τηλέφωνο, που δεν λαμβάνει SMS")
+                                         : QStringLiteral(" σταθερά τηλέφωνα, που δεν λαμβάνουν SMS"));
     return text;
 }
 

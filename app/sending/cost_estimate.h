@@ -51,6 +51,8 @@ struct Estimate
     double cost = 0;
     // Recipients whose operator has no known price, counted at the highest known price.
     int unpriced = 0;
+    // Greek fixed lines: they receive no SMS and are neither counted in SMS nor priced.
+    int landlines = 0;
 };
 
 // "Κόστος αποστολής : 1,23 € (45 SMS)", with a note on the recipients counted at the highest
@@ -71,7 +73,7 @@ public:
     Estimate estimate(const QString &templateText, const Prices &prices) const;
 
 private:
-    static constexpr int OperatorCount = 5; // MobileOperator values
+    static constexpr int OperatorCount = 6; // MobileOperator values
     // Recipients that share the values the template uses, counted per operator.
     struct Group
     {

@@ -7,6 +7,7 @@
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
+#include "common/thread_mailbox.h"
 #include "common/folders.h"
 #include "common/net/formtext.h"
 #include "common/ui/desktop.h"
@@ -297,7 +298,7 @@ struct NumberCheck::Worker
     }
 };
 
-NumberCheck::NumberCheck(QObject *parent) : QObject(parent) {}
+NumberCheck::NumberCheck(QObject *parent) : QObject(parent), m_mailbox(new ThreadMailbox(this)) {}
 
 NumberCheck::~NumberCheck()
 {
@@ -335,23 +336,24 @@ bool NumberCheck::start(const Hooks &hooks)
                                 [](const QString &phone) { return phone.size() >= MinimumLookupLength; }));
     const int phones = int(worker.phones.size());
     worker.tell = [this](const QString &text) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { showMessage(text, Dialogs::Icon::Critical, QString(), m_hooks.parent); },
-            Qt::QueuedConnection);
+        m_mailbox->post([this, text] { showMessage(text, Dialogs::Icon::Critical, QString(), m_hooks.parent); });
     };
     worker.progress = [this, phones](int row, int finds) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, phones, row, finds] {
-                if (m_hooks.showProgress)
-                    m_hooks.showProgress(progressText(row, phones, finds));
-                Q_EMIT progressed(row, phones);
-            },
-            Qt::QueuedConnection);
+        m_mailbox->post([this, phones, row, finds] {
+            if (m_hooks.showProgress)
+                m_hooks.showProgress(progressText(row, phones, finds));
+            Q_EMIT progressed(row, phones);
+        });
     };
     m_running = true;
-    m_thread = QThread::create([this] { m_result = m_worker->run(); });
-    connect(m_thread, &QThread::finished, this, &NumberCheck::workerFinished, Qt::QueuedConnection);
+    // The end is handed over behind the worker's last report.
+    m_thread = QThread::create([this] {
+        const Result result = m_worker->run();
+        m_mailbox->post([this, result] {
+            m_result = result;
+            workerFinished();
+        });
+    });
     Q_EMIT progressed(0, phones);
     m_thread->start();
     return true;

@@ -15,6 +15,10 @@
 class QThread;
 class QWidget;
 
+namespace orv {
+class ThreadMailbox;
+}
+
 namespace orv::numbercheck {
 
 // The gateway charges this much (euro) per number looked up.
@@ -135,6 +139,7 @@ private:
     bool m_running = false;
     std::unique_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;
+    ThreadMailbox *m_mailbox; // the worker's reports, delivered on this object's thread
 };
 
 } // namespace orv::numbercheck

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <algorithm>
 
 namespace orv::optoutqueue {
 
@@ -78,6 +77,16 @@ std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath
     return leaveOut(schema + QStringLiteral(".OptOut"));
 }
 
+std::optional<int> leaveOutUnreadableRows(Database &queueDb)
+{
+    // A number without a normal form keys as its bare digits, without the "+" every normal form has.
+    if (!queueDb.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=NULL, Status=? WHERE SENTED=FALSE AND "
+                                        "COALESCE(substr(phonekey(PHONE), 1, 1), '') <> ?"),
+                         {UnreadableStatus, QStringLiteral("+")}))
+        return std::nullopt;
+    return queueDb.rowsAffected();
+}
+
 bool leaveOutBeforeRun(Database &queueDb, QWidget *parent)
 {
     AppError error;
@@ -86,9 +95,26 @@ bool leaveOutBeforeRun(Database &queueDb, QWidget *parent)
         showMessage(error.text(), Dialogs::Icon::Critical, QString(), parent);
         return false;
     }
+    const std::optional<int> unreadable = leaveOutUnreadableRows(queueDb);
+    if (!unreadable) {
+        showMessage(queueDb.lastError().text(), Dialogs::Icon::Critical, QString(), parent);
+        return false;
+    }
+    QStringList notices;
     if (*leftOut > 0)
-        showMessage(leftOutNotice(*leftOut), Dialogs::Icon::Information, QString(), parent);
+        notices << leftOutNotice(*leftOut);
+    if (*unreadable > 0)
+        notices << unreadableNotice(*unreadable);
+    if (!notices.isEmpty())
+        showMessage(notices.join(u'\n'), Dialogs::Icon::Information, QString(), parent);
     return true;
+}
+
+QString unreadableNotice(int rows)
+{
+    if (rows == 1)
+        return QStringLiteral("1 αριθμός δεν διαβάζεται ως τηλέφωνο και δεν θα σταλεί");
+    return QString::number(rows) + QStringLiteral(" αριθμοί δεν διαβάζονται ως τηλέφωνα και δεν θα σταλούν");
 }
 
 QString leftOutNotice(int rows)
@@ -103,12 +129,6 @@ QString refusedNumberMessage(const QString &number)
     return QStringLiteral("Ο αριθμός %1 είναι στη λίστα διαγραφής: ο πελάτης δεν επιθυμεί μηνύματα. Το μήνυμα δεν "
                           "στάλθηκε.")
         .arg(number);
-}
-
-int listedCount(const QStringList &numbers, const OptOutKeys &listed)
-{
-    return int(std::count_if(numbers.begin(), numbers.end(),
-                             [&listed](const QString &number) { return listed.isListed(number); }));
 }
 
 } // namespace orv::optoutqueue

@@ -20,16 +20,23 @@ inline const QString LeftOutStatus = QStringLiteral("Λίστα διαγραφή
 // not an empty list: `error` then holds OptOutList::unreadableError) or the queue not written.
 std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath, AppError *error = nullptr);
 
-// The send run's first step: the queued rows of listed numbers leave the queue and the user is
-// told how many. False, after an error message, when the list or the queue could not be read or
-// written: the run must not start then.
+// Status of a queue row left out because the number rule cannot read its number: it is never
+// posted (the gateway would get whatever digits the text holds), and is kept like a listed row.
+inline const QString UnreadableStatus = QStringLiteral("Μη αναγνώσιμος αριθμός");
+// Marks every queued row whose number has no normal form, in one statement; the number marked,
+// or nothing on a database error (queueDb.lastError()).
+std::optional<int> leaveOutUnreadableRows(Database &queueDb);
+
+// The send run's first step: the queued rows of listed numbers and of unreadable numbers leave
+// the queue and the user is told how many. False, after an error message, when the list or the
+// queue could not be read or written: the run must not start then.
 bool leaveOutBeforeRun(Database &queueDb, QWidget *parent);
 
 // "N αριθμοί της λίστας διαγραφής δεν θα λάβουν το μήνυμα" (the singular for one).
 QString leftOutNotice(int rows);
+// "N αριθμοί δεν διαβάζονται ως τηλέφωνα και δεν θα σταλούν" (the singular for one).
+QString unreadableNotice(int rows);
 // The quick send's refusal of one listed number.
 QString refusedNumberMessage(const QString &number);
-// How many of the numbers are listed.
-int listedCount(const QStringList &numbers, const OptOutKeys &listed);
 
 } // namespace orv::optoutqueue

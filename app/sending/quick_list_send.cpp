@@ -5,6 +5,7 @@
 #include "app/sending/quick_send_rules.h"
 #include "app/storage/database.h"
 #include "common/clock.h"
+#include "common/thread_mailbox.h"
 #include "common/net/codepage.h"
 
 #include <QThread>
@@ -51,16 +52,19 @@ struct QuickListSend::Worker
     {
         Result result;
         Database db(setup.databasePath);
+        // The record of each message that went out is on the disk before the next post.
+        if (db.isOpen())
+            db.syncEveryCommit();
         const QStringList &lines = setup.lines;
         GatewayOutage outage;
         for (int i = 0; i < lines.size() && !stopping; ++i) {
             const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
+            if (quicksend::isListedLine(lines.at(i), setup.optedOut))
+                continue;
             if (!number) {
                 problem(quicksend::wrongLengthMessage(lines.at(i)));
                 continue;
             }
-            if (setup.optedOut.isListed(*number))
-                continue;
             progress(quicksend::listProgressText(*number, i + 1, int(lines.size())));
             net::Failure failure = net::Failure::None;
             if (const std::optional<QString> reply = post(*number, &failure)) {
@@ -93,7 +97,7 @@ struct QuickListSend::Worker
     }
 };
 
-QuickListSend::QuickListSend(QObject *parent) : QObject(parent) {}
+QuickListSend::QuickListSend(QObject *parent) : QObject(parent), m_mailbox(new ThreadMailbox(this)) {}
 
 QuickListSend::~QuickListSend()
 {
@@ -109,26 +113,24 @@ bool QuickListSend::start(Setup setup)
     if (m_thread)
         return false;
     m_worker = std::make_unique<Worker>(std::move(setup));
-    m_worker->progress = [this](const QString &text) {
-        QMetaObject::invokeMethod(this, [this, text] { Q_EMIT progressed(text); }, Qt::QueuedConnection);
-    };
-    m_worker->problem = [this](const QString &text) {
-        QMetaObject::invokeMethod(this, [this, text] { Q_EMIT problem(text); }, Qt::QueuedConnection);
-    };
-    m_thread = QThread::create([this] { m_result = m_worker->run(); });
-    // Queued behind the worker's last progress report and problem.
-    connect(m_thread, &QThread::finished, this, &QuickListSend::workerFinished, Qt::QueuedConnection);
+    m_worker->progress = [this](const QString &text) { m_mailbox->post([this, text] { Q_EMIT progressed(text); }); };
+    m_worker->problem = [this](const QString &text) { m_mailbox->post([this, text] { Q_EMIT problem(text); }); };
+    // The end is handed over behind the worker's last progress report and problem.
+    m_thread = QThread::create([this] {
+        const Result result = m_worker->run();
+        m_mailbox->post([this, result] { workerFinished(result); });
+    });
     m_thread->start();
     return true;
 }
 
-void QuickListSend::workerFinished()
+void QuickListSend::workerFinished(const Result &result)
 {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
     m_worker.reset();
-    Q_EMIT finished(m_result);
+    Q_EMIT finished(result);
 }
 
 } // namespace orv

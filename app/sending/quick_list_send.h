@@ -13,6 +13,10 @@
 class QThread;
 
 namespace orv {
+class ThreadMailbox;
+}
+
+namespace orv {
 
 // The quick send to a typed list as a job: start() returns at once while a worker thread posts
 // one request per number of the list (its own connection, the account taken at start) and writes
@@ -60,11 +64,11 @@ Q_SIGNALS:
 
 private:
     struct Worker;
-    void workerFinished();
+    void workerFinished(const Result &result);
 
     std::unique_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;
-    Result m_result;
+    ThreadMailbox *m_mailbox; // the worker's reports, delivered on this object's thread
 };
 
 } // namespace orv

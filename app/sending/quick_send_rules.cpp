@@ -125,6 +125,12 @@ std::optional<QString> normaliseListNumber(const QString &line)
     return digits;
 }
 
+bool isListedLine(const QString &line, const OptOutKeys &listed)
+{
+    const std::optional<QString> number = normaliseListNumber(line);
+    return (number && listed.isListed(*number)) || listed.isListed(line);
+}
+
 QString wrongLengthMessage(const QString &line)
 {
     return QStringLiteral("Το  ") + line +

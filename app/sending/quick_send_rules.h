@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/database.h"
+#include "app/storage/opt_out_list.h"
 #include "common/apperror.h"
 
 #include <QDate>
@@ -86,6 +87,9 @@ QString placeholderQuestion(const QStringList &placeholders);
 // one. Nothing for a line of any other length.
 std::optional<QString> normaliseListNumber(const QString &line);
 QString wrongLengthMessage(const QString &line);
+// A list line is left out when the number it is read as, or the line in its own normal form, is
+// on the opt-out list: however the line is written, a listed customer gets no message.
+bool isListedLine(const QString &line, const OptOutKeys &listed);
 // Label12 during a list send: "Στέλνω στο number / i από n".
 QString listProgressText(const QString &number, int index, int total);
 // The end of a list send, with the number of messages the gateway answered; a second line names

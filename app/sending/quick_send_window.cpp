@@ -8,6 +8,7 @@
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
 #include "app/sending/opt_out_queue.h"
+#include "app/sending/quiet_hours_check.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/saved_messages.h"
 #include "app/sending/saved_messages_window.h"
@@ -329,7 +330,8 @@ void frmSMS::send()
             Label2->setEnabled(false);
         return;
     }
-    if (!settlePlaceholders() || !refuseOptedOut(input))
+    if (!settlePlaceholders() || !refuseOptedOut(input) ||
+        !checkQuietHours(Option11, Option12, DTPicker2, Combo3, Combo2, this))
         return;
     state::SendOrigin = SendOrigin::QuickSingle;
     if (input.list.trimmed().isEmpty()) {
@@ -374,11 +376,11 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
         showError(optoutqueue::refusedNumberMessage(input.number.trimmed()));
         return false;
     }
-    QStringList numbers;
-    for (const QString &line : quicksend::listLines(messagetext::toStoredLineBreaks(input.list)))
-        numbers << quicksend::normaliseListNumber(line).value_or(QString());
-    if (const int leftOut = optoutqueue::listedCount(numbers, m_optedOut); leftOut > 0)
-        showMessage(optoutqueue::leftOutNotice(leftOut), Dialogs::Icon::Warning, QString(), this);
+    const QStringList lines = quicksend::listLines(messagetext::toStoredLineBreaks(input.list));
+    const auto leftOut = std::count_if(lines.begin(), lines.end(),
+                                       [this](const QString &line) { return quicksend::isListedLine(line, m_optedOut); });
+    if (leftOut > 0)
+        showMessage(optoutqueue::leftOutNotice(int(leftOut)), Dialogs::Icon::Warning, QString(), this);
     return true;
 }
 
@@ -394,9 +396,13 @@ void frmSMS::sendSingle()
                               : QString();
     const bool answered = post(number, delayUntil);
     const WaitCursor::Pause normal;
-    // The engine has told the user when the server could not be reached at all; a time-out or a
-    // broken transfer is told here.
-    if (!answered && frmRequest().lastFailure() != net::Failure::Unreachable)
+    // The reply as the gateway gave it; a server that could not be reached, a time-out or a
+    // broken transfer is told instead.
+    if (answered)
+        showMessage(*frmRequest().lastReply(), Dialogs::Icon::Information, QString(), this);
+    else if (frmRequest().cannotConnect())
+        showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle, this);
+    else
         showError(quicksend::noReplyMessage(number));
     showAmount();
     refuseWithoutCredits();

@@ -49,9 +49,10 @@ Preview build(const costestimate::Estimator &queue, const QString &templateText,
             preview.emptyPlaceholders.append(r);
         if (personalised && oneSmsAsTyped && messagetext::count(text).messages > 1)
             preview.longAfterPersonalising.append(r);
-        if (!normalisePhoneNumber(r.phone).isGreekMobile() &&
-            normalisePhoneNumber(r.phone).kind != PhoneNumber::Kind::International)
-            preview.notMobile.append(r);
+        if (const PhoneNumber number = normalisePhoneNumber(r.phone); number.isGreekLandline())
+            preview.landlines.append(r);
+        else if (!number.isValid())
+            preview.unreadable.append(r);
         if (optedOut && optedOut(r.phone))
             preview.optedOut.append(r);
     }

@@ -33,8 +33,10 @@ struct Preview
     QList<costestimate::Recipient> emptyPlaceholders;
     // Messages of one SMS as typed that personalising makes longer.
     QList<costestimate::Recipient> longAfterPersonalising;
-    // Numbers that are not valid mobile numbers.
-    QList<costestimate::Recipient> notMobile;
+    // Numbers the number rule cannot read: the run does not send them.
+    QList<costestimate::Recipient> unreadable;
+    // Greek fixed lines, which receive no SMS; the preview can leave them out.
+    QList<costestimate::Recipient> landlines;
     // Numbers the opt-out list holds.
     QList<costestimate::Recipient> optedOut;
 

@@ -78,6 +78,11 @@ SendPreviewWindow::SendPreviewWindow(const sendpreview::Preview &preview, QWidge
     emptyLayout->addStretch();
     emptyChoice->setVisible(!m_preview.emptyPlaceholders.isEmpty());
 
+    leaveOutLandlines = new QCheckBox(QStringLiteral("Να μη σταλούν στα σταθερά τηλέφωνα"), this);
+    leaveOutLandlines->setObjectName(QStringLiteral("chkLeaveOutLandlines"));
+    leaveOutLandlines->setChecked(true);
+    leaveOutLandlines->setVisible(!m_preview.landlines.isEmpty());
+
     noPreview = new QCheckBox(QStringLiteral("Να μην εμφανίζεται η προεπισκόπηση πριν από την αποστολή"), this);
     noPreview->setObjectName(QStringLiteral("chkNoPreview"));
     sendButton = new QPushButton(QStringLiteral("Αποστολή"), this);
@@ -97,6 +102,7 @@ SendPreviewWindow::SendPreviewWindow(const sendpreview::Preview &preview, QWidge
     layout->addWidget(messageFrame);
     layout->addWidget(warnings);
     layout->addWidget(emptyChoice);
+    layout->addWidget(leaveOutLandlines);
     layout->addStretch();
     layout->addLayout(buttons);
     resize(560, sizeHint().height());
@@ -116,6 +122,12 @@ QList<qint64> SendPreviewWindow::leftOut() const
         for (const costestimate::Recipient &r : m_preview.emptyPlaceholders)
             ids.append(r.messageId);
     }
+    if (leaveOutLandlines->isChecked()) {
+        for (const costestimate::Recipient &r : m_preview.landlines) {
+            if (!ids.contains(r.messageId))
+                ids.append(r.messageId);
+        }
+    }
     return ids;
 }
 
@@ -134,6 +146,10 @@ QString SendPreviewWindow::summaryText() const
         lines << counted(e.unpriced, QStringLiteral("παραλήπτης χωρίς γνωστή τιμή υπολογίστηκε"),
                          QStringLiteral("παραλήπτες χωρίς γνωστή τιμή υπολογίστηκαν")) +
                      QStringLiteral(" με την υψηλότερη τιμή.");
+    if (e.landlines > 0)
+        lines << counted(e.landlines, QStringLiteral("σταθερό τηλέφωνο δεν λαμβάνει SMS και δεν υπολογίστηκε"),
+                         QStringLiteral("σταθερά τηλέφωνα δεν λαμβάνουν SMS και δεν υπολογίστηκαν")) +
+                     QStringLiteral(" στο κόστος.");
     lines << (m_preview.scheduled ? QStringLiteral("Αποστολή την : ") +
                                         m_preview.scheduled->toString(QStringLiteral("d/M/yyyy HH:mm"))
                                   : QStringLiteral("Αποστολή τώρα"));
@@ -153,8 +169,10 @@ QString SendPreviewWindow::warningText() const
         QStringLiteral("πελάτες με κενό πεδίο στο μήνυμα"), Shown::Names);
     add(m_preview.longAfterPersonalising, QStringLiteral("μήνυμα ξεπερνά το ένα SMS μετά τη συμπλήρωση των πεδίων"),
         QStringLiteral("μηνύματα ξεπερνούν το ένα SMS μετά τη συμπλήρωση των πεδίων"), Shown::Names);
-    add(m_preview.notMobile, QStringLiteral("αριθμός δεν είναι έγκυρο κινητό"),
-        QStringLiteral("αριθμοί δεν είναι έγκυρα κινητά"), Shown::Numbers);
+    add(m_preview.unreadable, QStringLiteral("αριθμός δεν διαβάζεται ως τηλέφωνο και δεν θα σταλεί"),
+        QStringLiteral("αριθμοί δεν διαβάζονται ως τηλέφωνα και δεν θα σταλούν"), Shown::Numbers);
+    add(m_preview.landlines, QStringLiteral("σταθερό τηλέφωνο, που δεν λαμβάνει SMS"),
+        QStringLiteral("σταθερά τηλέφωνα, που δεν λαμβάνουν SMS"), Shown::Numbers);
     add(m_preview.optedOut, QStringLiteral("αριθμός είναι στη λίστα όσων δεν θέλουν μηνύματα"),
         QStringLiteral("αριθμοί είναι στη λίστα όσων δεν θέλουν μηνύματα"), Shown::Numbers);
     return lines.join(u'\n');

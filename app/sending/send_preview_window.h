@@ -29,6 +29,7 @@ public:
     QLabel *warnings = nullptr;
     QRadioButton *sendAnyway = nullptr; // customers with empty placeholders: send as they are
     QRadioButton *leaveOut = nullptr;   // ... or leave them out of this send
+    QCheckBox *leaveOutLandlines = nullptr; // fixed lines get no SMS: left out unless unticked
     QCheckBox *noPreview = nullptr;     // turns the preview off for later sends
     QPushButton *sendButton = nullptr;
     QPushButton *cancelButton = nullptr;

@@ -7,11 +7,13 @@
 #include "app/sending/message_text.h"
 #include "app/sending/notification.h"
 #include "app/sending/opt_out_queue.h"
+#include "app/sending/quiet_hours_check.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
+#include "common/thread_mailbox.h"
 #include "common/ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -55,7 +57,7 @@ const TestMessageWindow &testMessageWindow()
 }
 
 SendRun::SendRun(Database &queueDatabase, QObject *parent)
-    : QObject(parent), m_db(queueDatabase), m_timer3(new QTimer(this))
+    : QObject(parent), m_db(queueDatabase), m_mailbox(new ThreadMailbox(this)), m_timer3(new QTimer(this))
 {
     m_timer3->setObjectName(QStringLiteral("Timer3"));
     m_timer3->setInterval(RateIntervalMs);
@@ -247,30 +249,29 @@ bool SendRun::startRows(const AccountSnapshot &account)
 
     SendRunWorker::Events events;
     events.progress = [this](const SendRunWorker::Progress &progress) {
-        QMetaObject::invokeMethod(this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
+        m_mailbox->post([this, progress] { showProgress(progress); });
     };
-    events.error = [this](const AppError &error) {
-        QMetaObject::invokeMethod(this, [this, error] { showError(error); }, Qt::QueuedConnection);
-    };
+    events.error = [this](const AppError &error) { m_mailbox->post([this, error] { showError(error); }); };
     events.boxSender = [this] { return boxSender(); };
     events.counted = [this] { ++m_sentThisMinute; };
     m_worker = std::make_unique<SendRunWorker>(workerSetup(*ids, account), std::move(events));
-    m_thread = QThread::create([this] { m_outcome = m_worker->run(); });
-    // Queued behind the worker's last progress report.
-    connect(m_thread, &QThread::finished, this, &SendRun::workerFinished, Qt::QueuedConnection);
+    // The end is handed over behind the worker's last progress report.
+    m_thread = QThread::create([this] {
+        const SendRunWorker::Outcome outcome = m_worker->run();
+        m_mailbox->post([this, outcome] { workerFinished(outcome); });
+    });
     // The window lets go of its reads of the queue on this change, before the worker writes.
     setState(State::Sending);
     m_thread->start();
     return true;
 }
 
-void SendRun::workerFinished()
+void SendRun::workerFinished(const SendRunWorker::Outcome &outcome)
 {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
     m_worker.reset();
-    const SendRunWorker::Outcome &outcome = m_outcome;
     state::Balance = outcome.balance;
     m_unitPrice = outcome.unitPrice;
     Result result;
@@ -415,6 +416,7 @@ void SendRun::sendNotification()
     m_notifier->setProperty("UserName", GetSetting(keys::StartUp, keys::Username));
     m_notifier->setProperty("Password", GetSetting(keys::StartUp, keys::Password));
     m_notifier->setProperty("Message", message);
+    m_notifier->setProperty("Scheduled", quietHoursDelayUntil());
     QMetaObject::invokeMethod(m_notifier, "SendSMS");
 }
 

@@ -19,6 +19,10 @@
 #include <optional>
 
 class QThread;
+
+namespace orv {
+class ThreadMailbox;
+}
 class QTimer;
 
 namespace orv {
@@ -142,7 +146,7 @@ private:
     bool startRows(const AccountSnapshot &account);
     std::optional<QList<int>> rowsToSend();
     SendRunWorker::Setup workerSetup(const QList<int> &ids, const AccountSnapshot &account) const;
-    void workerFinished();
+    void workerFinished(const SendRunWorker::Outcome &outcome);
     QString boxSender();
     void showProgress(const SendRunWorker::Progress &progress);
     void tellEnd(const Result &result);
@@ -157,7 +161,7 @@ private:
     QString m_boxSender;
     std::unique_ptr<SendRunWorker> m_worker;
     QThread *m_thread = nullptr;
-    SendRunWorker::Outcome m_outcome; // written by the worker thread, read once it has ended
+    ThreadMailbox *m_mailbox; // the worker's reports, delivered on this object's thread
     QPointer<QWidget> m_dialogParent;
     QPointer<QObject> m_notifier;
     std::function<void()> m_chooseNotification;

@@ -6,6 +6,7 @@
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
+#include "app/storage/phone_number.h"
 #include "app/storage/settings.h"
 #include "common/net/codepage.h"
 #include "common/net/http.h"
@@ -46,7 +47,8 @@ float unitPriceOf(MobileOperator op, const std::array<float, 4> &prices, float p
     case MobileOperator::Wind: return prices[1];
     case MobileOperator::Vodafone: return prices[2];
     case MobileOperator::Q: return prices[3];
-    case MobileOperator::None: break;
+    case MobileOperator::None:
+    case MobileOperator::Landline: break;
     }
     return previous;
 }
@@ -271,6 +273,9 @@ SendRunWorker::Outcome SendRunWorker::run()
                 m_events.error(*readError);
             if (!row)
                 continue; // unreadable, deleted or already sent since the run started
+            const PhoneNumber number = normalisePhoneNumber(row->phone);
+            if (!number.isValid())
+                continue; // the run's first step leaves such rows out; never posted
 
             Job job;
             job.messageId = messageId;
@@ -281,7 +286,7 @@ SendRunWorker::Outcome SendRunWorker::run()
             request.username = account.username;
             request.password = account.password;
             request.from = messagetext::escapeSender(m_events.boxSender());
-            request.phone = row->phone;
+            request.phone = number.number;
             request.message = messagetext::escapeMessage(job.sentText);
             job.body = formQuery(sendWindowPairs(request, account));
             // Committed before the post, together with the replies stored since the last post: a
@@ -303,7 +308,7 @@ SendRunWorker::Outcome SendRunWorker::run()
             if (throttle.due(progress.n == 1))
                 m_events.progress(progress);
             job.n = progress.n;
-            unitPrice = unitPriceOf(operatorOf(row->phone), account.prices, unitPrice);
+            unitPrice = unitPriceOf(operatorOf(number.number), account.prices, unitPrice);
             job.price = unitPrice;
             committed -= job.price;
             ++posted;
@@ -350,6 +355,8 @@ SendRunWorker::Outcome SendRunWorker::run()
         progress.balance -= job.price;
     }
     commitStored();
+    // The run's records into the database file itself: a log lost or cut later takes none of them.
+    db.checkpoint();
     {
         std::lock_guard lock(m_lanesMutex);
         m_lanes.reset();

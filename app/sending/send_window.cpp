@@ -9,6 +9,7 @@
 #include "app/sending/number_check.h"
 #include "app/sending/send_preview.h"
 #include "app/sending/send_preview_window.h"
+#include "app/sending/quiet_hours_check.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/opt_out_list.h"
@@ -338,7 +339,6 @@ void Form2::buildControls()
     resize(640, 700);
 
     const SendWindowHooks &hooks = SendWindowHooks::instance();
-    Command5->setEnabled(bool(hooks.chooseRecipients));
     Command7->setEnabled(bool(hooks.pickSavedMessage));
     Command9->setEnabled(bool(hooks.saveMessage));
 
@@ -655,6 +655,8 @@ void Form2::saveMessage()
 
 void Form2::send()
 {
+    if (m_run->isRunning() || !checkQuietHours(Option11, Option12, DTPicker2, Combo1, Combo2, this))
+        return;
     SendRun::Inputs inputs;
     inputs.sender = Text1->text();
     inputs.message = Text2->text();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -22,6 +23,9 @@ struct AccountReading;
 }
 class Form2;
 class LinkLabel;
+namespace planning {
+class GreetingScheduler;
+}
 class TaskPanel;
 
 // frmTaskPanel: the main window with the task panel, the vendor's links, the news browser,
@@ -72,6 +76,11 @@ public:
     QTimer *midnightTimer() const { return m_midnightTimer; }
     // The portability lookup of one number (": Εύρεση φορητότητας τηλεφώνου").
     void lookUpPortability();
+    // "Αυτόματες ευχές": the rules of the wishes the program sends by itself.
+    void openGreetings();
+    // The planner of the automatic wishes (made by Form_Load) and the timer that wakes it.
+    planning::GreetingScheduler *greetings() const { return m_greetings.get(); }
+    QTimer *greetingTimer() const { return m_greetingTimer; }
 
 Q_SIGNALS:
     // The main window was closed: the program ends.
@@ -100,6 +109,9 @@ private:
     void setPanelText(int panel, const QString &text);
     void storeAccount(const balance::AccountReading &reading);
     void showLoadError(const AppError &error);
+    void startGreetings();
+    void showPlannedWishes();
+    void greetingsSent(const AppError *error, float balance);
 
     TaskPanel *wndTaskPanel;
     QLabel *Label2;
@@ -127,6 +139,9 @@ private:
     namedays::Calendar m_calendar;
     namedays::NameForms m_nameForms;
     QDate m_stripDay;
+    LinkLabel *m_plannedLink;
+    QTimer *m_greetingTimer;
+    std::unique_ptr<planning::GreetingScheduler> m_greetings;
 
     QString m_databasePath;
     int m_loadExitCode = 0;

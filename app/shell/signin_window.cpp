@@ -260,6 +260,11 @@ void codecheck::Command7_Click()
     state::SignUpInProgress = false;
 
     QApplication::restoreOverrideCursor();
+    // No server took the sign-up: no account was made, so none is announced or remembered.
+    if (engine.cannotConnect()) {
+        showMessage(kCannotConnectText, Dialogs::Icon::Critical, kCannotConnectTitle, this);
+        return;
+    }
     showMessage(QStringLiteral("Ο λογαριασμός δημιουργήθηκε. Εισέλθετε τώρα στην εφαρμογή και εισάγετε σαν κωδικό "
                                "εισόδου τον κωδικό που θα λάβετε στο κινητό σας και στο email σας.\nΑν δεν λάβετε "
                                "μήνυμα, τότε μη διστάσετε να επικοινωνήστε με την Vellamo Software.\nΈχετε την "

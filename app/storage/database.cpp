@@ -651,6 +651,11 @@ bool Database::syncCommitted()
     return true;
 }
 
+bool Database::checkpoint()
+{
+    return isServer() || (isOpen() && run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))); // a server has no log file
+}
+
 Transaction::Transaction(Database &db) : m_db(db)
 {
     m_savepoint = QStringLiteral("orv_work_%1").arg(m_db.m_transactionDepth + 1);

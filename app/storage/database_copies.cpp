@@ -142,13 +142,11 @@ QString restoreScheduled(const QString &database)
         return QStringLiteral("Η βάση δεδομένων «%1» δεν μπορεί να μετακινηθεί. Η επαναφορά του αντιγράφου "
                               "δεν έγινε και η βάση δεδομένων δεν άλλαξε.")
             .arg(nativeName(database));
+    const QString keptText = kept ? QStringLiteral(" Η βάση δεδομένων όπως ήταν φυλάχτηκε ως «%1».").arg(nativeName(*kept))
+                                  : QString();
     if (!putInPlace(*chosen, database))
-        return QStringLiteral("Το αντίγραφο της %1 δεν μπορεί να επαναφερθεί. Η βάση δεδομένων όπως ήταν "
-                              "φυλάχτηκε ως «%2».")
-            .arg(dayText(chosen->day), nativeName(kept.value_or(database)));
-    return QStringLiteral("Η βάση δεδομένων επανήλθε από το αντίγραφο της %1. Η βάση δεδομένων όπως ήταν "
-                          "φυλάχτηκε ως «%2».")
-        .arg(dayText(chosen->day), nativeName(kept.value_or(QString())));
+        return QStringLiteral("Το αντίγραφο της %1 δεν μπορεί να επαναφερθεί.").arg(dayText(chosen->day)) + keptText;
+    return QStringLiteral("Η βάση δεδομένων επανήλθε από το αντίγραφο της %1.").arg(dayText(chosen->day)) + keptText;
 }
 
 } // namespace orv::dbcopies

@@ -161,12 +161,27 @@ Section *sectionNamed(Document &document, const QString &name)
     return nullptr;
 }
 
+// The bytes without a character cut short at their very end: a file cut in the middle of its last
+// line still reads up to the cut.
+QByteArrayView withoutCutCharacter(QByteArrayView bytes)
+{
+    qsizetype start = bytes.size();
+    for (int back = 1; back <= 3 && start > 0; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[--start]);
+        if ((byte & 0xc0) != 0x80) { // the first byte of the last character
+            const int length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+            return bytes.size() - start < length ? bytes.first(start) : bytes;
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::optional<Document> parse(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
+    const QString text = utf8.decode(withoutCutCharacter(bytes));
     if (utf8.hasError())
         return std::nullopt;
     Document document;

@@ -47,7 +47,25 @@ NumberLines parseNumberLines(const QString &text)
 {
     NumberLines result;
     QSet<QString> seen;
-    for (const QStringView line : QStringView(text).split(u'\n')) {
+    const auto refuse = [&result](const QString &why) {
+        result = NumberLines();
+        result.refused = why;
+        return result;
+    };
+    int count = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        end = end < 0 ? text.size() : end;
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        start = end + 1;
+        if (line.isEmpty() && end == text.size())
+            break; // after the last line break
+        if (++count > NumberLines::MaxLines)
+            return refuse(QStringLiteral("Η λίστα έχει περισσότερες από 1.048.576 γραμμές: δεν είναι λίστα αριθμών."));
+        if (line.size() > NumberLines::MaxLineChars)
+            return refuse(QStringLiteral("Η γραμμή %1 της λίστας έχει περισσότερους από 32.767 χαρακτήρες: δεν "
+                                         "είναι λίστα αριθμών.")
+                              .arg(count));
         const QString trimmed = line.trimmed().toString();
         if (trimmed.isEmpty())
             continue;

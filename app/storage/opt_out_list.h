@@ -32,10 +32,16 @@ private:
 // with a number among them ("name,number" as the recipient tree's group export writes,
 // "number;date;note" as the list's own export writes). Numbers in their normal form, without
 // repeats. Empty lines are passed over; every other line that holds no number is counted.
+// A list past Excel's sheet size (1,048,576 lines, a line of 32,767 characters) is no real list:
+// it is refused whole, with `refused` saying why, before the time is spent.
 struct NumberLines
 {
+    static constexpr int MaxLines = 1048576;
+    static constexpr int MaxLineChars = 32767;
+
     QStringList numbers;
     int notNumbers = 0;
+    QString refused; // empty unless the list was refused; then it holds no number
 };
 NumberLines parseNumberLines(const QString &text);
 // The same for a text file's bytes (UTF-8, else the Greek 8-bit code page).

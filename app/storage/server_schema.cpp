@@ -85,7 +85,7 @@ const char *const kStatements[] = {
     R"(CREATE OR REPLACE FUNCTION phonekey(typed text) RETURNS text
        LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
        DECLARE
-         compact text COLLATE "C" := regexp_replace(typed, '[[:space:]()./-]', '', 'g');
+         compact text COLLATE "C" := regexp_replace(typed COLLATE "C", '[[:space:]()./-]', '', 'g');
          digits text COLLATE "C" := compact;
          international boolean := false;
          invalid text COLLATE "C" := regexp_replace(compact, '[^0-9]', '', 'g');

@@ -126,7 +126,8 @@ void runBlocking(Work &&work)
     QEventLoop loop;
     std::thread helper([&] {
         work();
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        // By name: no closure crosses threads through Qt's event queue (see ThreadMailbox).
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     helper.join();

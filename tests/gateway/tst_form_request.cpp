@@ -199,18 +199,19 @@ void TestFormRequest::unreachableServerShowsOneMessage()
     engine.setTxtServer(host);
     engine.setTxtValue(0, QStringLiteral("x"));
     engine.clickConnect();
-    QCOMPARE(m_dialogs->shown().size(), 1);
-    QCOMPARE(m_dialogs->last().message.text,
-             QStringLiteral("Αδύνατη η σύνδεση με τον κεντρικό Υπολογιστή στο Internet"));
-    QCOMPARE(m_dialogs->last().message.title, QStringLiteral("Αποτυχία"));
-    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
+    // The engine shows nothing itself: its caller tells the user.
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QVERIFY(engine.cannotConnect());
+    QCOMPARE(kCannotConnectText, QStringLiteral("Αδύνατη η σύνδεση με τον κεντρικό Υπολογιστή στο Internet"));
+    QCOMPARE(kCannotConnectTitle, QStringLiteral("Αποτυχία"));
     QVERIFY(!engine.lastReply());
     QVERIFY(!engine.rowUpdate());
 
-    // A server name that cannot be a host fails at Connect with the same message.
+    // A server name that cannot be a host fails at Connect the same way.
     engine.setTxtServer(QStringLiteral("host:notaport"));
     engine.clickConnect();
-    QCOMPARE(m_dialogs->shown().size(), 2);
+    QVERIFY(engine.cannotConnect());
+    QVERIFY(m_dialogs->shown().isEmpty());
 }
 
 void TestFormRequest::silentServerTimesOutAsFailedSend()

@@ -154,7 +154,10 @@ void TestSendProtocol::operatorFollowsFirstFiveDigits_data()
     QTest::newRow("wind") << "306931234567" << int(MobileOperator::Wind) << "11";
     QTest::newRow("vodafone") << "+306941234567" << int(MobileOperator::Vodafone) << "11";
     QTest::newRow("q") << "306991234567" << int(MobileOperator::Q) << "11";
-    QTest::newRow("landline") << "302101234567" << int(MobileOperator::None) << "11";
+    QTest::newRow("landline") << "302101234567" << int(MobileOperator::Landline) << "11";
+    QTest::newRow("cosmote written with a dash and a word") << QString::fromUtf8("697\u2013123 4567 κινητό")
+                                                            << int(MobileOperator::Cosmote) << "7";
+    QTest::newRow("no normal form") << "30697123" << int(MobileOperator::None) << "11";
 }
 
 void TestSendProtocol::operatorFollowsFirstFiveDigits()
@@ -242,13 +245,12 @@ void TestSendProtocol::quickRepliesSetTheirIds()
     state::SendOrigin = SendOrigin::QuickSingle;
     QVERIFY(!handleSendReply(QStringLiteral(" OK 123 Credits 4")));
     QCOMPARE(state::QuickReplyId, QStringLiteral("OK 123"));
-    QCOMPARE(dialogs->messageTexts(), QStringList{" OK 123 Credits 4"});
-    QCOMPARE(dialogs->last().message.icon, Dialogs::Icon::Information);
 
     state::SendOrigin = SendOrigin::QuickList;
     handleSendReply(QStringLiteral("ID=99"));
     QCOMPARE(state::ListReplyId, QStringLiteral("ID=99"));
-    QCOMPARE(dialogs->shown().size(), 1);
+    // The reply handling shows nothing: the quick send window shows the reply.
+    QVERIFY(dialogs->shown().isEmpty());
 }
 
 void TestSendProtocol::sandboxReplyFormsReachEveryBranch_data()

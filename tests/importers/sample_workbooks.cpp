@@ -1,10 +1,12 @@
 #include "importers/sample_workbooks.h"
 
+#include <unzip.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <QDate>
 #include <QFile>
+#include <QLocale>
 
 namespace samples {
 
@@ -137,6 +139,157 @@ bool writeOds(const QString &path, const Repeated &rows, const QString &sheetNam
                             rows.unit, rows.repeats,
                             rows.tail + "</table:table></office:spreadsheet></office:body></office:document-content>"};
     return writeParts(path, parts);
+}
+
+namespace {
+
+struct TemplatePart
+{
+    QString name;
+    int method = 0;
+    QByteArray bytes;
+};
+
+QList<TemplatePart> readTemplate(const QString &path)
+{
+    QList<TemplatePart> parts;
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    for (int at = zip ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE; at == UNZ_OK; at = unzGoToNextFile(zip)) {
+        char name[512];
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        TemplatePart part{QString::fromUtf8(name), int(info.compression_method), {}};
+        part.bytes.resize(qsizetype(info.uncompressed_size));
+        if (unzOpenCurrentFile(zip) != UNZ_OK ||
+            unzReadCurrentFile(zip, part.bytes.data(), unsigned(part.bytes.size())) != int(part.bytes.size()))
+            return {};
+        unzCloseCurrentFile(zip);
+        parts << part;
+    }
+    if (zip)
+        unzClose(zip);
+    return parts;
+}
+
+bool writeTemplate(const QString &path, const QList<TemplatePart> &parts)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    bool written = zip != nullptr;
+    for (const TemplatePart &part : parts) {
+        const zip_fileinfo info = {};
+        written = written &&
+                  zipOpenNewFileInZip64(zip, part.name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                        part.method, part.method ? Z_DEFAULT_COMPRESSION : 0, 1) == ZIP_OK &&
+                  zipWriteInFileInZip(zip, part.bytes.constData(), unsigned(part.bytes.size())) == ZIP_OK &&
+                  zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zip && zipClose(zip, nullptr) == ZIP_OK && written;
+}
+
+// The customer's values in the template's first row replaced by customer N's.
+struct Customer
+{
+    int n;
+    QByteArray name() const { return "Πελάτης " + QByteArray::number(n); }
+    QByteArray mobile() const { return QByteArray::number(6900000000LL + n); }
+    QByteArray discount() const { return QByteArray::number((n % 90 + 9) / 100.0); }
+    QByteArray balance() const { return QByteArray::number(1234.5 + n % 5000, 'g', 10); }
+};
+
+// The element from the start of `open` that follows `from`, through its end tag `close`.
+QByteArray elementAfter(const QByteArray &text, qsizetype from, const QByteArray &open, const QByteArray &close,
+                        qsizetype *start)
+{
+    *start = text.indexOf(open, from);
+    const qsizetype end = text.indexOf(close, *start);
+    return *start < 0 || end < 0 ? QByteArray() : text.mid(*start, end + close.size() - *start);
+}
+
+bool growOds(QByteArray &content, int customers)
+{
+    qsizetype header = 0;
+    qsizetype first = 0;
+    const QByteArray headerRow = elementAfter(content, 0, "<table:table-row", "</table:table-row>", &header);
+    const QByteArray row =
+        elementAfter(content, header + headerRow.size(), "<table:table-row", "</table:table-row>", &first);
+    const qsizetype end = content.indexOf("</table:table>", first);
+    if (row.isEmpty() || end < 0)
+        return false;
+    const QLocale greek(QLocale::Greek, QLocale::Greece);
+    QByteArray rows;
+    rows.reserve(qsizetype(row.size() + 40) * customers);
+    for (int n = 1; n <= customers; ++n) {
+        const Customer c{n};
+        QByteArray text = row;
+        text.replace("Πελάτης 1<", c.name() + '<').replace("6900000001", c.mobile());
+        text.replace("office:value=\"0.1\"", "office:value=\"" + c.discount() + '"')
+            .replace(">10%<", '>' + QByteArray::number(qRound(c.discount().toDouble() * 100)) + "%<");
+        text.replace("office:value=\"1235.5\"", "office:value=\"" + c.balance() + '"')
+            .replace(">1.235,50 €<", '>' + greek.toString(c.balance().toDouble(), 'f', 2).toUtf8() + " €<");
+        rows += text;
+    }
+    content = content.left(first) + rows + content.mid(end);
+    return true;
+}
+
+bool growXlsx(QByteArray &sheet, QByteArray &shared, int customers)
+{
+    qsizetype first = 0;
+    const QByteArray row = elementAfter(sheet, 0, "<row r=\"2\"", "</row>", &first);
+    const qsizetype end = sheet.indexOf("</sheetData>", first);
+    const qsizetype items = shared.indexOf("<si><t xml:space=\"preserve\">Πελάτης 1<");
+    const qsizetype itemsEnd = shared.indexOf("</sst>");
+    if (row.isEmpty() || end < 0 || items < 0 || itemsEnd < 0)
+        return false;
+    QByteArray rows;
+    QByteArray names;
+    for (int n = 1; n <= customers; ++n) {
+        const Customer c{n};
+        const QByteArray r = QByteArray::number(n + 1);
+        QByteArray text = row;
+        text.replace("r=\"2\"", "r=\"" + r + '"');
+        for (const char column : QByteArray("ABCDEF"))
+            text.replace(QByteArray("r=\"") + column + "2\"", QByteArray("r=\"") + column + r + '"');
+        text.replace("<v>6</v>", "<v>" + QByteArray::number(5 + n) + "</v>").replace("6900000001", c.mobile());
+        text.replace("<v>0.1</v>", "<v>" + c.discount() + "</v>").replace("<v>1235.5</v>", "<v>" + c.balance() + "</v>");
+        rows += text;
+        names += "<si><t xml:space=\"preserve\">" + c.name() + "</t></si>";
+    }
+    sheet = sheet.left(first) + rows + sheet.mid(end);
+    sheet.replace("<dimension ref=\"A1:F4\"/>", "<dimension ref=\"A1:F" + QByteArray::number(customers + 1) + "\"/>");
+    shared = shared.left(items) + names + shared.mid(itemsEnd);
+    const QByteArray count = QByteArray::number(6 + customers);
+    shared.replace("count=\"9\" uniqueCount=\"9\"", "count=\"" + count + "\" uniqueCount=\"" + count + '"');
+    return true;
+}
+
+} // namespace
+
+bool growCalcTemplate(const QString &templatePath, const QString &path, int customers)
+{
+    QList<TemplatePart> parts = readTemplate(templatePath);
+    const auto find = [&parts](const char *name) -> QByteArray * {
+        for (TemplatePart &part : parts)
+            if (part.name == QLatin1String(name))
+                return &part.bytes;
+        return nullptr;
+    };
+    bool grown = false;
+    if (QByteArray *content = find("content.xml"))
+        grown = growOds(*content, customers);
+    else if (QByteArray *sheet = find("xl/worksheets/sheet1.xml"); sheet && find("xl/sharedStrings.xml"))
+        grown = growXlsx(*sheet, *find("xl/sharedStrings.xml"), customers);
+    QFile::remove(path);
+    return grown && writeTemplate(path, parts);
+}
+
+QStringList calcCustomerRow(int customer)
+{
+    const Customer c{customer};
+    const QLocale greek(QLocale::Greek, QLocale::Greece);
+    return {QString::fromUtf8(c.name()), QString::fromUtf8(c.mobile()),
+            QString::number(qRound(c.discount().toDouble() * 100)) + u'%',
+            greek.toString(c.balance().toDouble(), 'f', 2) + QStringLiteral(" €")};
 }
 
 } // namespace samples

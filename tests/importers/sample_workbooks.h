@@ -42,6 +42,14 @@ bool writeSheetBomb(const QString &path, const Repeated &sheetData, const Repeat
 // as for writeSheetBomb).
 bool writeOds(const QString &path, const Repeated &rows, const QString &sheetName = QStringLiteral("Φύλλο1"));
 
+// A LibreOffice Calc template (tests/fixtures/calc-template.ods or .xlsx: a header and customers
+// saved by Calc) grown to `customers` rows: the first customer's row of Calc's own XML repeated,
+// each with its own name ("Πελάτης N"), mobile (6900000000 + N), discount and balance, and every
+// part written back in the template's order and compression. Row N of the sheet is customer N.
+bool growCalcTemplate(const QString &templatePath, const QString &path, int customers);
+// What the grown sheet shows in row N for the name, mobile, discount and balance.
+QStringList calcCustomerRow(int customer);
+
 } // namespace samples
 
 Q_DECLARE_METATYPE(samples::Repeated)

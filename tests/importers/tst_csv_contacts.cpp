@@ -117,6 +117,20 @@ void TestCsvContacts::damagedFilesSayWhatIsWrong_data()
     QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0", 8)
                             << "3274 - Το αρχείο «x.csv» δεν είναι αρχείο κειμένου.";
     QTest::newRow("empty") << QByteArray() << "3274 - Το αρχείο «x.csv» δεν έχει καμία γραμμή.";
+    // Excel's own sheet size: the longest cell, the most columns and rows, stopped as they stream.
+    QTest::newRow("a field past 32,767 characters")
+        << "a,b\n" + QByteArray(32767, 'x') + ",6971234567\n\"" + QByteArray(32768, 'y') + "\",1\n"
+        << "3274 - Το αρχείο «x.csv» δεν είναι αρχείο επαφών CSV: έχει πεδίο με περισσότερους από 32.767 "
+           "χαρακτήρες.";
+    QTest::newRow("an endless field") << "a,\"" + QByteArray(8 << 20, 'x')
+                                      << "3274 - Το αρχείο «x.csv» δεν είναι αρχείο επαφών CSV: έχει πεδίο με "
+                                         "περισσότερους από 32.767 χαρακτήρες.";
+    QTest::newRow("a line past 16,384 columns")
+        << "a,b\n" + QByteArray("x,").repeated(16384) + "\n"
+        << "3274 - Το αρχείο «x.csv» δεν είναι αρχείο επαφών CSV: έχει γραμμή με περισσότερες από 16.384 στήλες.";
+    QTest::newRow("past 1,048,576 rows")
+        << QByteArray("a\n").repeated(1048577)
+        << "3274 - Το αρχείο «x.csv» δεν είναι αρχείο επαφών CSV: έχει περισσότερες από 1.048.576 γραμμές.";
 }
 
 void TestCsvContacts::damagedFilesSayWhatIsWrong()

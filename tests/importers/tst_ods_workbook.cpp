@@ -3,6 +3,7 @@
 #include "importers/sample_workbooks.h"
 #include "importers/sheet_rows.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void repeatedRowsAndColumns();
     void bombsAndDamagedFilesAreRefused_data();
     void bombsAndDamagedFilesAreRefused();
+    void calcSheetsOfAnyRealSizeAreRead_data();
+    void calcSheetsOfAnyRealSizeAreRead();
 
 private:
     QTemporaryDir m_dir;
@@ -51,7 +54,7 @@ void TestOdsWorkbook::calcLayoutReadsAsTheSheetShows()
     QVERIFY2(workbook->readSheet(0, table, error), qPrintable(error.text()));
     // The million empty rows at the end are not rows of the table.
     QCOMPARE(sheetRows(table), (Rows{{"Όνομα", "Κινητό", "Μεταβλητή 1"},
-                                  {"Γιώργος", "6971234567", "Κύριε"},
+                                  {"Γιώργος", "6.971.234.567", "Κύριε"},
                                   {"Μαρία Π.", "697 444  0000", "Κυρία"},
                                   {"", "", ""},
                                   {"", "", ""},
@@ -85,15 +88,22 @@ void TestOdsWorkbook::repeatedRowsAndColumns_data()
                                   "<table:table-row><table:covered-table-cell table:number-columns-repeated=\"1\"/>" +
                       cell("δ") + "</table:table-row></table:table-row-group>")
         << Rows{{"", "", "γ"}, {"", "δ", ""}};
-    QTest::newRow("numbers, dates and booleans by their value")
+    // What the sheet shows; only a whole number in scientific form or grouped with commas (which
+    // the import rules would split) is read from its value.
+    QTest::newRow("cells as the sheet shows them")
         << QByteArray("<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"6.9E9\">"
                       "<text:p>6,90E+09</text:p></table:table-cell><table:table-cell office:value-type=\"date\" "
                       "office:date-value=\"2024-05-01T00:00:00\"><text:p>1/5/24</text:p></table:table-cell>"
                       "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"><text:p>ΑΛΗΘΕΣ"
                       "</text:p></table:table-cell><table:table-cell office:value-type=\"string\"><text:p>α</text:p>"
                       "<text:p>β<text:tab/>γ</text:p><office:annotation><text:p>σημείωση</text:p></office:annotation>"
-                      "</table:table-cell></table:table-row>")
-        << Rows{{"6900000000", "2024-05-01", "TRUE", "α\nβ\tγ"}};
+                      "</table:table-cell><table:table-cell office:value-type=\"percentage\" office:value=\"0.1\">"
+                      "<text:p>10%</text:p></table:table-cell><table:table-cell office:value-type=\"currency\" "
+                      "office:value=\"1235.5\"><text:p>1.235,50 €</text:p></table:table-cell>"
+                      "<table:table-cell office:value-type=\"float\" office:value=\"2.5\"/>"
+                      "<table:table-cell office:value-type=\"float\" office:value=\"6971234567\"><text:p>"
+                      "6,971,234,567</text:p></table:table-cell></table:table-row>")
+        << Rows{{"6900000000", "1/5/24", "ΑΛΗΘΕΣ", "α\nβ\tγ", "10%", "1.235,50 €", "2.5", "6971234567"}};
 }
 
 void TestOdsWorkbook::repeatedRowsAndColumns()
@@ -164,6 +174,41 @@ void TestOdsWorkbook::bombsAndDamagedFilesAreRefused()
     }
     QCOMPARE(error.number, number);
     QVERIFY(!error.description.isEmpty());
+}
+
+void TestOdsWorkbook::calcSheetsOfAnyRealSizeAreRead_data()
+{
+    QTest::addColumn<QString>("calcTemplate");
+    QTest::addColumn<int>("customers");
+    // Calc's content.xml packs 26 to 36 times, past the old inflate-ratio rule from 7,000 rows on.
+    for (const int customers : {50000, 200000}) {
+        QTest::addRow("ods, %d rows", customers) << "calc-template.ods" << customers;
+        QTest::addRow("xlsx, %d rows", customers) << "calc-template.xlsx" << customers;
+    }
+}
+
+void TestOdsWorkbook::calcSheetsOfAnyRealSizeAreRead()
+{
+    QFETCH(QString, calcTemplate);
+    QFETCH(int, customers);
+    const QString path = m_dir.filePath(QStringLiteral("grown.") + QFileInfo(calcTemplate).suffix());
+    QVERIFY(samples::growCalcTemplate(fixtureFile(calcTemplate), path, customers));
+    AppError error;
+    const auto workbook = Workbook::open(path, error);
+    QVERIFY2(workbook, qPrintable(error.text()));
+    QCOMPARE(workbook->sheetNames(), QStringList{"Πελάτες"});
+    SheetTable table;
+    QVERIFY2(workbook->readSheet(0, table, error), qPrintable(error.text()));
+    QCOMPARE(table.dataRowCount(), customers);
+    // Name, mobile, the discount as a percentage and the balance in euro, as Calc shows them.
+    for (const int customer : {1, customers / 2, customers}) {
+        const QStringList shown = samples::calcCustomerRow(customer);
+        for (int column = 0; column < shown.size(); ++column)
+            QCOMPARE(table.text(customer, column), shown.at(column));
+    }
+    QCOMPARE(table.text(1, 4), QStringLiteral("01/05/2026"));
+    // Thousands: Calc's text in the sheet's own language; Excel's format in the Greek one.
+    QCOMPARE(table.text(1, 5), path.endsWith(QLatin1String(".ods")) ? QStringLiteral("12,345.50") : QStringLiteral("12.345,50"));
 }
 
 QTEST_GUILESS_MAIN(TestOdsWorkbook)

@@ -87,6 +87,14 @@ void TestVCardContacts::contactsOfEveryVersion_data()
                       "TEL;TYPE=CELL:6970000001\r\nEND:VCARD\r\n\r\n\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Β\r\n"
                       "TEL;TYPE=CELL:6970000002\r\nEND:VCARD\r\n")
         << QStringList{"Α|6970000001|", "Β|6970000002|"};
+    // Pictures of any size are passed over unread; so is a line no name or number could fill.
+    QTest::newRow("a 16 MB photo, folded, and an endless note")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Α\r\nPHOTO;ENCODING=b;TYPE=JPEG:" +
+               QByteArray(" " + QByteArray(75, 'Q') + "\r\n").repeated(200000) +
+               "TEL;TYPE=CELL:6970000001\r\nNOTE:" + QByteArray(3 << 20, 'n') +
+               "\r\nEND:VCARD\r\nBEGIN:VCARD\nFN:Β\nitem1.PHOTO;VALUE=uri:" + QByteArray(2 << 20, 'u') +
+               "\nTEL;CELL:6970000002\nEND:VCARD\n"
+        << QStringList{"Α|6970000001|", "Β|6970000002|"};
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     QTest::newRow("UTF-16 file") << QByteArray(utf16(QStringLiteral(
                                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ελένη\r\nTEL;TYPE=CELL:6970000004\r\nEND:VCARD\r\n")))
@@ -114,6 +122,9 @@ void TestVCardContacts::damagedFilesSayWhatIsWrong_data()
                                           "επαφή.";
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\0", 20)
                             << "3274 - Το αρχείο «x.vcf» δεν είναι αρχείο επαφών vCard.";
+    QTest::newRow("past 1,048,576 contacts")
+        << QByteArray("BEGIN:VCARD\nEND:VCARD\n").repeated(1048577)
+        << "3274 - Το αρχείο «x.vcf» δεν είναι αρχείο επαφών vCard: έχει περισσότερες από 1.048.576 επαφές.";
 }
 
 void TestVCardContacts::damagedFilesSayWhatIsWrong()

@@ -1,3 +1,4 @@
+#include "app/phonebook/import/number_format.h"
 #include "app/phonebook/import/workbook.h"
 #include "importers/sample_workbooks.h"
 
@@ -82,7 +83,11 @@ private Q_SLOTS:
     void everyReadingGivesTheCellsAsText_data();
     void everyReadingGivesTheCellsAsText();
     void sheetNamesInWorkbookOrder();
-    void xlsxDatesReadAsTheXlsReadingWritesThem();
+    void xlsxDatesReadAsTheSheetShowsThem();
+    void numberFormatsGiveTheTextTheSheetShows_data();
+    void numberFormatsGiveTheTextTheSheetShows();
+    void phoneNumbersKeepTheirDigitsWhateverTheFormat_data();
+    void phoneNumbersKeepTheirDigitsWhateverTheFormat();
     void handMadeSheetLayouts_data();
     void handMadeSheetLayouts();
     void damagedOrForeignFilesFailClearly_data();
@@ -162,11 +167,69 @@ void TestWorkbook::sheetNamesInWorkbookOrder()
     QCOMPARE(error.number, WorkbookError::NoSuchSheet);
 }
 
-void TestWorkbook::xlsxDatesReadAsTheXlsReadingWritesThem()
+void TestWorkbook::xlsxDatesReadAsTheSheetShowsThem()
 {
     const QString path = m_dir.filePath("dates.xlsx");
     QVERIFY(samples::writeXlsx(path, {{"s", {{"Ημέρα"}, {QDate(2024, 3, 1)}, {QDate(1900, 1, 1)}}}}));
-    compareTable(readFirstSheet(path), {{"Ημέρα"}, {"2024-03-01"}, {"1900-01-01"}});
+    compareTable(readFirstSheet(path), {{"Ημέρα"}, {"01/03/2024"}, {"01/01/1900"}});
+}
+
+void TestWorkbook::numberFormatsGiveTheTextTheSheetShows_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("percent") << 0.1 << "0%" << "10%";
+    QTest::newRow("percent, decimals") << 0.125 << "0.00%" << "12,50%";
+    QTest::newRow("euro after") << 1235.5 << "#,##0.00\\ [$€-408]" << "1.235,50 €";
+    QTest::newRow("euro before") << 1235.5 << "[$€-408]\\ #,##0.00" << "€ 1.235,50";
+    QTest::newRow("thousands") << 1234567.0 << "#,##0" << "1.234.567";
+    QTest::newRow("decimals kept, not grouped") << 2.5 << "0.00" << "2,50";
+    QTest::newRow("optional decimals") << 2.5 << "0.##" << "2,5";
+    QTest::newRow("negative, one section") << -5.0 << "#,##0.00" << "-5,00";
+    QTest::newRow("negative in brackets") << -5.0 << "0;(0)" << "(5)";
+    QTest::newRow("rounds to zero") << -0.001 << "0.00" << "0,00";
+    QTest::newRow("zero section") << 0.0 << "0;-0;\"κανένα\"" << "κανένα";
+    QTest::newRow("quoted text") << 5.0 << "\"Πόντοι \"0" << "Πόντοι 5";
+    QTest::newRow("date") << 46143.0 << "dd/mm/yyyy" << "01/05/2026";
+    QTest::newRow("built-in short date") << 46143.0 << builtInNumberFormat(14) << "1/5/2026";
+    QTest::newRow("time") << 0.75 << "hh:mm" << "18:00";
+    QTest::newRow("date and time") << 46143.5 << "d/m/yy h:mm" << "1/5/26 12:00";
+    QTest::newRow("phone with a blank") << 2101234567.0 << "0000 000000" << "2101 234567";
+    // Formats that would lose a phone number's digits or carry no shown text of their own.
+    QTest::newRow("scientific phone") << 6971234567.0 << "0.00E+00" << "6971234567";
+    QTest::newRow("general") << 2.5 << "General" << "2.5";
+    QTest::newRow("text") << 6971234567.0 << "@" << "6971234567";
+    QTest::newRow("fraction") << 0.5 << "# ?/?" << "0.5";
+}
+
+void TestWorkbook::phoneNumbersKeepTheirDigitsWhateverTheFormat_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("text");
+    // The import rules split a cell at its commas: a phone-sized number must not carry one.
+    QTest::newRow("grouped with dots") << 6971234567.0 << "6.971.234.567" << "6.971.234.567";
+    QTest::newRow("grouped with commas") << 6971234567.0 << "6,971,234,567" << "6971234567";
+    QTest::newRow("decimals after a comma") << 6971234567.0 << "6971234567,00" << "6971234567";
+    QTest::newRow("scientific") << 6971234567.0 << "6,97E+09" << "6971234567";
+    QTest::newRow("an amount stays as shown") << 1235.0 << "1.235,00 €" << "1.235,00 €";
+    QTest::newRow("a fraction stays as shown") << 12.5 << "12,50" << "12,50";
+    QTest::newRow("nothing shown") << 2.5 << "" << "2.5";
+}
+
+void TestWorkbook::phoneNumbersKeepTheirDigitsWhateverTheFormat()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QTEST(shownNumberText(value, shown), "text");
+}
+
+void TestWorkbook::numberFormatsGiveTheTextTheSheetShows()
+{
+    QFETCH(double, value);
+    QFETCH(QString, code);
+    QTEST(formattedNumber(value, code), "shown");
 }
 
 void TestWorkbook::handMadeSheetLayouts_data()

@@ -191,14 +191,17 @@ void TestHttp::silentServerTimesOut()
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
-    m_server->server.Post("/hang", [&](const httplib::Request &, httplib::Response &res) {
+    // Routes go in before the server starts: one added to a running server races its threads.
+    TestServer server;
+    server.server.Post("/hang", [&](const httplib::Request &, httplib::Response &res) {
         std::unique_lock lock(mutex);
         released.wait(lock, [&] { return release; });
         res.set_content("late", "text/plain");
     });
+    server.start();
     HttpClient client(QStringLiteral("orvanta"));
     client.setTimeoutSeconds(1);
-    auto connection = HttpConnection::open(client, m_server->host());
+    auto connection = HttpConnection::open(client, server.host());
     auto request = HttpRequest::open(*connection, "POST", QStringLiteral("/hang"));
     QElapsedTimer clock;
     clock.start();
@@ -215,14 +218,17 @@ void TestHttp::silentServerTimesOut()
 // The server announces 200 bytes and closes the connection after 16: the 16 are the reply.
 void TestHttp::replyCutShortHandsOnWhatWasRead()
 {
-    m_server->server.Post("/cut", [](const httplib::Request &, httplib::Response &res) {
+    // Routes go in before the server starts: one added to a running server races its threads.
+    TestServer server;
+    server.server.Post("/cut", [](const httplib::Request &, httplib::Response &res) {
         res.set_content_provider(200, "text/plain", [](size_t, size_t, httplib::DataSink &sink) {
             sink.write("OK 12345 Credits", 16);
             return false; // the server drops the connection
         });
     });
+    server.start();
     HttpClient client(QStringLiteral("orvanta"));
-    auto connection = HttpConnection::open(client, m_server->host());
+    auto connection = HttpConnection::open(client, server.host());
     auto request = HttpRequest::open(*connection, "POST", QStringLiteral("/cut"));
     QVERIFY(request->send(QStringLiteral("application/x-www-form-urlencoded"), QStringLiteral("a=b")));
     QCOMPARE(request->reply().status, 200);
@@ -377,7 +383,9 @@ void TestHttp::downloadOfUnreachableHostAborts()
 void TestHttp::stoppedDownloadIsCancelled()
 {
     std::atomic<bool> stop = false;
-    m_server->server.Get("/slow", [&](const httplib::Request &, httplib::Response &res) {
+    // Routes go in before the server starts: one added to a running server races its threads.
+    TestServer server;
+    server.server.Get("/slow", [&](const httplib::Request &, httplib::Response &res) {
         res.set_content_provider(1000000, "application/octet-stream",
                                  [&](size_t offset, size_t, httplib::DataSink &sink) {
                                      if (stop)
@@ -388,13 +396,14 @@ void TestHttp::stoppedDownloadIsCancelled()
                                      return true;
                                  });
     });
+    server.start();
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("setup.exe"));
     Download download;
     QSignalSpy progress(&download, &Download::DownloadProgress);
     QSignalSpy cancelled(&download, &Download::DownloadCancelled);
     QSignalSpy aborted(&download, &Download::DownloadAborted);
-    download.StartDownload(m_server->url("/slow"), target, false, true);
+    download.StartDownload(server.url("/slow"), target, false, true);
     QVERIFY(progress.wait(10000));
     download.StopDownload();
     QTRY_COMPARE(cancelled.count(), 1);

@@ -39,13 +39,14 @@ void TestCostEstimate::estimateCountsPersonalisedSmsTimesOperatorPrice_data()
     QTest::addColumn<int>("unpriced");
 
     const Prices all{0.03, 0.04, 0.05, 0.06};
-    // Recipients: two Cosmote, one each of Wind, Vodafone and Q, one landline (no operator).
-    QTest::newRow("plain text, landline at the highest price")
+    // Recipients: two Cosmote, one each of Wind, Vodafone and Q, one abroad (no operator), and a
+    // landline, which gets no SMS and costs nothing.
+    QTest::newRow("plain text, abroad at the highest price")
         << "Καλημέρα" << all << 0.03 * 2 + 0.04 + 0.05 + 0.06 + 0.06 << qint64(6) << 1;
     QTest::newRow("one unknown operator price")
         << "Καλημέρα" << Prices{0.03, 0, 0.05, 0.06} << 0.03 * 2 + 0.06 + 0.05 + 0.06 + 0.06 << qint64(6) << 2;
     QTest::newRow("no price known") << "Καλημέρα" << Prices{} << 0.0 << qint64(6) << 6;
-    // 150 letters and the name: the long name (20 letters) makes that one message two SMS.
+    // 150 letters and the name: the long name (20 letters) abroad makes that one message two SMS.
     QTest::newRow("long only after personalising")
         << QString(150, u'α') + messagetext::NameToken << all << 0.03 * 2 + 0.04 + 0.05 + 0.06 + 0.06 * 2
         << qint64(7) << 1;
@@ -64,9 +65,11 @@ void TestCostEstimate::estimateCountsPersonalisedSmsTimesOperatorPrice()
                              {3, "Ελένη", "+306931111111", "ab", "", ""},
                              {4, "Γιώργος", "+306941111111", "", "", ""},
                              {5, "Μαρία", "+306991111111", "", "", ""},
-                             {6, QString(20, u'Ω'), "+302101111111", "", "", ""}});
+                             {6, QString(20, u'Ω'), "+447700900123", "", "", ""},
+                             {7, QString(30, u'Ψ'), "210 111 1111", "", "", ""}});
     const Estimate estimate = estimator.estimate(text, prices);
-    QCOMPARE(estimate.recipients, 6);
+    QCOMPARE(estimate.recipients, 7);
+    QCOMPARE(estimate.landlines, 1);
     QTEST(estimate.sms, "sms");
     QTEST(estimate.unpriced, "unpriced");
     QFETCH(double, cost);
@@ -95,6 +98,8 @@ void TestCostEstimate::captionSaysWhatWasCountedAtTheHighestPrice()
     QCOMPARE(costestimate::caption({1, 1, 0.05, 1}),
              QStringLiteral("Κόστος αποστολής : 0,05 € (1 SMS) – 1 παραλήπτης χωρίς γνωστή τιμή, με την "
                             "υψηλότερη τιμή"));
+    QCOMPARE(costestimate::caption({3, 2, 0.10, 0, 1}),
+             QStringLiteral("Κόστος αποστολής : 0,10 € (2 SMS) – 1 σταθερό τηλέφωνο, που δεν λαμβάνει SMS"));
 }
 
 void TestCostEstimate::queuedRecipientsAreTheUnsentRowsInQueueOrder()

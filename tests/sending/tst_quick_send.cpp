@@ -8,9 +8,11 @@
 #include "app/sending/quick_send_window.h"
 #include "app/sending/saved_messages_window.h"
 #include "app/sending/send_window.h"
+#include "app/storage/quiet_hours.h"
 #include "common/ui/linklabel.h"
 #include "common/ui/scripteddialogs.h"
 #include "net/testserver.h"
+#include "number_forms.h"
 #include "quicksend_fixture.h"
 
 #include <QApplication>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void listSendNormalisesNumbersAndCountsAnswered();
     void listSendPostsTheFormOfAQuickSend();
     void optedOutNumbersGetNoQuickMessage();
+    void listedNumberInAnyWrittenFormGetsNoQuickMessage_data();
+    void listedNumberInAnyWrittenFormGetsNoQuickMessage();
     void postWithoutReplyRecordsNothing_data();
     void postWithoutReplyRecordsNothing();
     void availableAmountGuardsTheSend_data();
@@ -79,6 +83,8 @@ void TestQuickSend::init()
         SaveSetting(keys::StartUp, key, QString());
     state::QuickReplyId = state::ListReplyId = QString();
     state::SendOrigin = SendOrigin::None;
+    // These tests send at whatever hour they run: no quiet hours in their way.
+    QuietHours{QTime(0, 0), QTime(0, 0)}.save();
     m_sandbox = std::make_unique<Sandbox>();
     signInTo(*m_sandbox);
 }
@@ -297,6 +303,32 @@ void TestQuickSend::optedOutNumbersGetNoQuickMessage()
                           "Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα"}));
     QCOMPARE(m_sandbox->gateway->messageCount(), 1);
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306972222222"});
+}
+
+void TestQuickSend::listedNumberInAnyWrittenFormGetsNoQuickMessage_data()
+{
+    orv::testing::addNumberForms();
+}
+
+void TestQuickSend::listedNumberInAnyWrittenFormGetsNoQuickMessage()
+{
+    QFETCH(QString, typed);
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(OptOutList(db).add({"+306971000018"}));
+    }
+    const auto window = openWindow();
+    compose(*window, typed);
+    m_dialogs->clear();
+    clickSend(*window);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{optoutqueue::refusedNumberMessage(typed.trimmed())});
+
+    compose(*window, QString(), typed);
+    m_dialogs->clear();
+    clickSend(*window);
+    QCOMPARE(m_dialogs->messageTexts().first(), QStringLiteral("1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα"));
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+    QCOMPARE(sentRows(), QStringList());
 }
 
 void TestQuickSend::postWithoutReplyRecordsNothing_data()

@@ -37,7 +37,8 @@ void TestSendPreview::warningsNameTheRecipientsConcerned()
              QStringLiteral("00306942222222, Tom"));
     QCOMPARE(sendpreview::emptyPlaceholdersOf(text, queue.recipients().at(2)),
              QStringList{messagetext::Variable1Token});
-    QCOMPARE(sendpreview::listOf(preview.notMobile, sendpreview::Shown::Numbers), QStringLiteral("6991"));
+    QCOMPARE(sendpreview::listOf(preview.unreadable, sendpreview::Shown::Numbers), QStringLiteral("6991"));
+    QVERIFY(preview.landlines.isEmpty());
     QCOMPARE(sendpreview::listOf(preview.optedOut, sendpreview::Shown::Numbers), QStringLiteral("+306971111111, 6991"));
 }
 

@@ -15,6 +15,7 @@
 #include "common/ui/scripteddialogs.h"
 #include "gateway/sandbox.h"
 #include "net/testserver.h"
+#include "number_forms.h"
 #include "queue_fixture.h"
 #include "send_run_fixture.h"
 #include "smscontrol/recording_server.h"
@@ -81,6 +82,9 @@ private Q_SLOTS:
     void pastOrInvalidScheduleGoesOutAtOnce();
     void runMarksEveryRowAsItGoes();
     void optedOutNumbersAreLeftOutAndCounted();
+    void everyWrittenFormIsPostedAsItsNormalForm_data();
+    void everyWrittenFormIsPostedAsItsNormalForm();
+    void unreadableNumbersAreNeverPostedAndCounted();
     void messageWithFooterMustFitTheLimit();
     void replyWithoutTokenLeavesRowQueued();
     void unreachableGatewayLeavesRowsQueued();
@@ -384,6 +388,59 @@ void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
     QCOMPARE(posted.size(), 2);
     QCOMPARE(m_dialogs->messageTexts().size(), 1);
     QVERIFY(m_dialogs->messageTexts().first().startsWith("Δεν έχετε επιλέξει παραλήπτες"));
+}
+
+void TestSendRun::everyWrittenFormIsPostedAsItsNormalForm_data()
+{
+    addNumberForms();
+}
+
+// The list holds 6971000018: that row is left out whatever its form; 6971000019 written the same
+// way reaches the gateway as exactly its normal form.
+void TestSendRun::everyWrittenFormIsPostedAsItsNormalForm()
+{
+    QFETCH(QString, typed);
+    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    {
+        Database listDb(folders::defaultDatabase());
+        QVERIFY(OptOutList(listDb).add({"+306971000018"}));
+    }
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    queue(*m_db, {{QDate(2026, 3, 1), 0, "Listed", typed}, {QDate(2026, 3, 1), 0, "Other", otherNumberInSameForm(typed)}});
+
+    runToEnd(*m_run, inputs());
+
+    QCOMPARE(m_dialogs->messageTexts(), QStringList({"1 αριθμός της λίστας διαγραφής δεν θα λάβει το μήνυμα", Finished}));
+    QCOMPARE(sandbox.gateway->messageRecipients(), QStringList{"306971000019"});
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status=?", {optoutqueue::LeftOutStatus}).toInt(), 1);
+}
+
+void TestSendRun::unreadableNumbersAreNeverPostedAndCounted()
+{
+    TestServer server;
+    QStringList posted;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        posted.append(QString::fromStdString(req.get_param_value("To")));
+        res.set_content("ID=" + std::to_string(posted.size()), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    const QDate day(2026, 3, 1);
+    queue(*m_db, {{day, 0, "Α", QString::fromUtf8("κινητό 6970000001")},
+                  {day, 0, "Β", "+306970000002"},
+                  {day, 0, "Γ", "69 700"},
+                  {day, 0, "Δ", "2101234567"}});
+
+    runToEnd(*m_run, inputs());
+    server.stop();
+
+    QCOMPARE(m_dialogs->messageTexts(),
+             QStringList({"2 αριθμοί δεν διαβάζονται ως τηλέφωνα και δεν θα σταλούν", Finished}));
+    // A landline is a number: the preview offers to leave it out, the run posts it as it is.
+    QCOMPARE(posted, QStringList({"306970000002", "302101234567"}));
+    QCOMPARE(sendqueue::count(*m_db), 0);
+    QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE Status=?", {optoutqueue::UnreadableStatus}).toInt(), 2);
 }
 
 void TestSendRun::messageWithFooterMustFitTheLimit()

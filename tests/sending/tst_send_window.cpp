@@ -570,9 +570,9 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
     answerPreview(
         [](SendPreviewWindow *preview) {
             QCOMPARE(preview->summary->text(),
-                     QStringLiteral("Παραλήπτες : 4\nΜηνύματα SMS : 5\nΕκτιμώμενο κόστος : 0,19 € – Υπόλοιπο : 0,10 €\n"
-                                    "Το υπόλοιπο δεν φτάνει για όλη την αποστολή.\n1 παραλήπτης χωρίς γνωστή τιμή "
-                                    "υπολογίστηκε με την υψηλότερη τιμή.\nΑποστολή τώρα"));
+                     QStringLiteral("Παραλήπτες : 4\nΜηνύματα SMS : 4\nΕκτιμώμενο κόστος : 0,14 € – Υπόλοιπο : 0,10 €\n"
+                                    "Το υπόλοιπο δεν φτάνει για όλη την αποστολή.\n1 σταθερό τηλέφωνο δεν λαμβάνει "
+                                    "SMS και δεν υπολογίστηκε στο κόστος.\nΑποστολή τώρα"));
             QCOMPARE(preview->messages.size(), 3);
             QCOMPARE(preview->messages.at(0)->toPlainText(), QStringLiteral("Γεια Άννα, έκπτωση 10%"));
             QCOMPARE(preview->messages.at(1)->toPlainText(), QStringLiteral("Γεια Νίκος, έκπτωση "));
@@ -580,9 +580,11 @@ void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()
                      QStringLiteral("1 πελάτης με κενό πεδίο στο μήνυμα: Νίκος\n"
                                     "1 μήνυμα ξεπερνά το ένα SMS μετά τη συμπλήρωση των πεδίων: ") +
                          QString(150, u'Ω') +
-                         QStringLiteral("\n1 αριθμός δεν είναι έγκυρο κινητό: +302101234567\n"
+                         QStringLiteral("\n1 σταθερό τηλέφωνο, που δεν λαμβάνει SMS: +302101234567\n"
                                         "1 αριθμός είναι στη λίστα όσων δεν θέλουν μηνύματα: +306942222222"));
             QVERIFY(preview->leaveOut->isVisibleTo(preview));
+            QVERIFY(preview->leaveOutLandlines->isVisibleTo(preview));
+            QVERIFY(preview->leaveOutLandlines->isChecked());
         },
         false);
     m_dialogs->clear();

@@ -55,10 +55,10 @@ void TestSendWindows::insertOtherAddsOneRowPerLine()
     QCOMPARE(window.result(), int(QDialog::Accepted));
     QCOMPARE(namesAndPhones(db, "SENTED=FALSE"),
              QStringList({"0|+306971111111", "1|+306942222222", "2|+302101234567"}));
-    // A number that is no mobile is queued as typed, with a warning.
+    // A landline is queued, with the warning that it gets no SMS.
     QCOMPARE(m_dialogs->messageTexts(),
-             QStringList{"Ο αριθμός 2101234567 δεν είναι κινητό της Ελλάδας ούτε διεθνής αριθμός με +. Προστέθηκε "
-                         "στη λίστα αποστολής· ελέγξτε τον πριν από την αποστολή."});
+             QStringList{"Ο αριθμός 2101234567 είναι σταθερό τηλέφωνο: τα σταθερά τηλέφωνα δεν λαμβάνουν SMS. "
+                         "Προστέθηκε στη λίστα αποστολής· η προεπισκόπηση της αποστολής μπορεί να τον αφήσει έξω."});
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Warning);
 }
 

@@ -1,3 +1,4 @@
+#include "app/gateway/form_request.h"
 #include "app/gateway/programstate.h"
 #include "app/shell/main_window.h"
 #include "app/shell/signin_window.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void signUpChecks_data();
     void signUpChecks();
     void signUpPostsTheNewAccount();
+    void signUpThatReachesNoServerMakesNoAccount();
     void balanceAndPricesAfterTheTimer();
     void balanceDisplayRules();
     void balanceFailures_data();
@@ -214,6 +216,18 @@ void TestShellGateway::signUpPostsTheNewAccount()
     dialogs->clear();
     window.findChild<QPushButton *>("Command7")->click();
     QCOMPARE(dialogs->messageTexts(), QStringList{"Ο χρήστης newshop υπάρχει. Επιλέξτε άλλο Username"});
+}
+
+void TestShellGateway::signUpThatReachesNoServerMakesNoAccount()
+{
+    codecheck window;
+    state::GatewayHost = QStringLiteral("127.0.0.1:1"); // the checks pass, the post reaches nothing
+    fillSignUp(window, {"lostshop", "Άλλο Κατάστημα", "Οδός 4", "Λάρισα", "lost@shop.gr", "+306971238888"});
+    window.findChild<QPushButton *>("Command7")->click();
+    QCOMPARE(dialogs->messageTexts(), QStringList{kCannotConnectText});
+    QCOMPARE(dialogs->last().message.title, kCannotConnectTitle);
+    QCOMPARE(GetSetting(keys::StartUp, keys::Username), QString());
+    QVERIFY(!state::SignUpInProgress);
 }
 
 void TestShellGateway::balanceAndPricesAfterTheTimer()

@@ -2,6 +2,7 @@
 #include "app/namedays/celebrants_window.h"
 #include "app/phonebook/opt_out_window.h"
 #include "app/phonebook/phonebook_window.h"
+#include "app/planning/greeting_settings.h"
 #include "app/sending/insert_numbers_window.h"
 #include "app/sending/quick_send_window.h"
 #include "app/shell/looks.h"
@@ -27,6 +28,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace orv;
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void resizingWidensOnlyTheBrowser();
     void timerDoesNothingWithoutAUser();
     void nameDayStripLinksCelebrantsAndTurnsAtMidnight();
+    void plannedWishesShowInTheStripAndOpenTheirWindow();
     void tabLeavesEveryListBox_data();
     void tabLeavesEveryListBox();
     void portabilityLookupWithoutGatewayReportsTheFailure();
@@ -108,13 +111,14 @@ void TestShellWindows::loadDoesTheStartWork()
     TaskPanel *panel = window.taskPanel();
     QCOMPARE(panel->groupCount(), 5);
     const QStringList groups{"Εργασίες", "Αποστολή", "Προβολές", "Διαχείριση", "Λεπτομέρειες"};
-    const QList<int> sizes{5, 3, 3, 3, 4};
+    const QList<int> sizes{5, 4, 3, 3, 4};
     for (int g = 1; g <= 5; ++g) {
         QCOMPARE(panel->groupCaption(g), groups[g - 1]);
         QCOMPARE(panel->itemCount(g), sizes[g - 1]);
     }
     QCOMPARE(panel->itemCaption(3, 3), QStringLiteral("Αλλαγή Skin"));
     QCOMPARE(panel->itemCaption(2, 3), QStringLiteral("Γιορτές πελατών"));
+    QCOMPARE(panel->itemCaption(2, 4), QStringLiteral("Αυτόματες ευχές"));
     QCOMPARE(panel->itemCaption(4, 2), QStringLiteral("Λίστα διαγραφής"));
     QCOMPARE(panel->itemCaption(5, 1), QStringLiteral("Υπόλοιπο : 0 €"));
     QCOMPARE(panel->itemCaption(5, 4), QStringLiteral("Vodafone : 0 €"));
@@ -230,6 +234,35 @@ void TestShellWindows::nameDayStripLinksCelebrantsAndTurnsAtMidnight()
     QCOMPARE(link->text(), QStringLiteral("Γιορτάζει 1 πελάτης σας"));
     QVERIFY(window.midnightTimer()->interval() > 23 * 3600 * 1000);
     Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
+}
+
+void TestShellWindows::plannedWishesShowInTheStripAndOpenTheirWindow()
+{
+    planning::GreetingSettings settings;
+    settings.birthday.enabled = true;
+    QVERIFY(settings.save());
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(db.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, BirthDate) VALUES "
+                           "('Άννα', '+306971111111', 1, '--12-06'), ('Νίκος', '+306972222222', 1, '1980-12-07'), "
+                           "('Ελένη', '+306973333333', 1, '1981-12-07')"));
+    }
+    QMetaObject::invokeMethod(window.midnightTimer(), "timeout"); // the strip counts afresh
+    auto *planned = window.findChild<LinkLabel *>("plannedLink");
+    QVERIFY(!planned->isHidden());
+    QCOMPARE(planned->text(), QStringLiteral("Προγραμματισμένες ευχές: 1 σήμερα, 2 αύριο"));
+    QVERIFY(!window.greetingTimer()->isActive()); // the first look comes once the balance is known
+
+    QTimer::singleShot(0, &window, [] {
+        auto *opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(opened);
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Αυτόματες ευχές"));
+        QCOMPARE(opened->findChild<QTableWidget *>("grdComing")->rowCount(), 3);
+        opened->reject();
+    });
+    window.openGreetings();
 }
 
 void TestShellWindows::tabLeavesEveryListBox_data()

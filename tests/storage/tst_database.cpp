@@ -6,6 +6,7 @@
 #include "app/storage/server_schema.h"
 #include "app/storage/sqldialect.h"
 #include "server_fixture.h"
+#include "fault/power_cut_vfs.h"
 
 #include <QDateTime>
 #include <QSqlQueryModel>
@@ -64,6 +65,9 @@ private Q_SLOTS:
     void networkAndFuseFileSystemsGetTheRollbackJournal_data();
     void networkAndFuseFileSystemsGetTheRollbackJournal();
     void diskIoErrorIsToldInGreek();
+    void durableCommitsSyncTheLog_data();
+    void durableCommitsSyncTheLog();
+    void checkpointPutsTheLogIntoTheFile();
 
 private:
     QString m_path;
@@ -674,6 +678,87 @@ void TestDatabase::diskIoErrorIsToldInGreek()
     QCOMPARE(error.description, QStringLiteral("Η βάση δεδομένων «/data/sms.mdb» δεν μπορεί να διαβαστεί ή να "
                                                "γραφτεί στον δίσκο. Ελέγξτε ότι ο δίσκος έχει ελεύθερο χώρο και "
                                                "λειτουργεί, και δοκιμάστε ξανά."));
+}
+
+void TestDatabase::durableCommitsSyncTheLog_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<int>("syncs");
+    QTest::newRow("plain commit") << "plain" << 0;
+    QTest::newRow("durable commit") << "durable" << 1;
+    QTest::newRow("durable inside a plain one: synced once, at the outer commit") << "nested" << 1;
+    QTest::newRow("durable inside one rolled back: nothing, and the next commit stays plain") << "rolled back" << 0;
+    QTest::newRow("every commit of a synced connection") << "every" << 3;
+}
+
+// Counted with the power-cut VFS, which sees every sync of the write-ahead log.
+void TestDatabase::durableCommitsSyncTheLog()
+{
+    if (onServer())
+        QSKIP("an SQLite file's write-ahead log");
+    QFETCH(QString, work);
+    QFETCH(int, syncs);
+    m_db->close();
+    powercut::install();
+    int walSyncs = 0;
+    powercut::setSyncHook([&](const QString &path, powercut::SyncPoint point) {
+        walSyncs += path.endsWith(QLatin1String("-wal")) && point == powercut::SyncPoint::After ? 1 : 0;
+    });
+    {
+        Database db(m_path);
+        QVERIFY(db.isOpen());
+        const QString insert = QStringLiteral("INSERT INTO groups (GroupName) VALUES ('Νέα')");
+        // The first write of a fresh log syncs its header whatever the setting: not counted.
+        QVERIFY(db.execute(insert));
+        walSyncs = 0;
+        if (work == "every")
+            QVERIFY(db.syncEveryCommit());
+        if (work == "plain" || work == "every") {
+            for (int i = 0; i < (work == "every" ? 3 : 1); ++i) {
+                Transaction t(db);
+                QVERIFY(db.execute(insert));
+                QVERIFY(t.commit());
+            }
+        } else if (work == "durable") {
+            Transaction t(db);
+            QVERIFY(db.execute(insert));
+            QVERIFY(t.commitDurably());
+        } else {
+            {
+                Transaction outer(db);
+                {
+                    Transaction inner(db);
+                    QVERIFY(db.execute(insert));
+                    QVERIFY(inner.commitDurably());
+                }
+                QCOMPARE(walSyncs, 0);
+                if (work == "nested")
+                    QVERIFY(outer.commit());
+            }
+            if (work == "rolled back") {
+                Transaction t(db);
+                QVERIFY(db.execute(insert));
+                QVERIFY(t.commit());
+            }
+        }
+        QCOMPARE(walSyncs, syncs);
+    }
+    powercut::setSyncHook({});
+    powercut::uninstall();
+}
+
+void TestDatabase::checkpointPutsTheLogIntoTheFile()
+{
+    if (onServer())
+        QSKIP("an SQLite file's write-ahead log");
+    QVERIFY(m_db->execute(QStringLiteral("INSERT INTO groups (GroupName) VALUES ('Μετά')")));
+    QVERIFY(m_db->checkpoint());
+    // The file alone, without its log, holds the row.
+    const QString alone = m_dir->filePath(QStringLiteral("alone.mdb"));
+    QVERIFY(QFile::copy(m_path, alone));
+    Database copy(alone);
+    QVERIFY(copy.isOpen());
+    QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM groups WHERE GroupName = 'Μετά'")).toInt(), 1);
 }
 
 ORV_TEST_MAIN_BOTH_ENGINES(TestDatabase)

@@ -76,6 +76,16 @@ void TestOptOutList::everyWrittenFormIsTheSameNumber_data()
                                "697 123 4567",  "697-123-45-67",  " +30 (697) 123.4567 "};
     QTest::newRow("greek mobile") << "6971234567" << greek
                                   << QStringList({"6971234568", "+306971234567 1", "71234567", ""});
+    // As tills, phones and contact files write them; the list takes each as the queue does.
+    QTest::newRow("written by tills and phones")
+        << "6971000018"
+        << QStringList({QString::fromUtf8("697\u200B1000018"), QString::fromUtf8("\u200E6971000018"),
+                        QString::fromUtf8("697\u00AD1000018"), QString::fromUtf8("697\u2013100\u20140018"),
+                        "tel:+306971000018", QString::fromUtf8("6971000018 κινητό"),
+                        QString::fromUtf8("\uFF16\uFF19\uFF17\uFF11\uFF10\uFF10\uFF10\uFF10\uFF11\uFF18"),
+                        QString::fromUtf8("\u0666\u0669\u0667\u0661\u0660\u0660\u0660\u0660\u0661\u0668"),
+                        "06971000018"})
+        << QStringList({QString::fromUtf8("6971000018 ή 6971000019"), QString::fromUtf8("κινητό 6971000019")});
     QTest::newRow("international") << "0044 7700 900123" << QStringList({"+447700900123", "00447700900123"})
                                    << QStringList({"447700900123", "+4477009001"});
 }
@@ -190,14 +200,24 @@ void TestOptOutList::numberLinesAreParsed_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<int>("notNumbers");
+    QTest::addColumn<QString>("refused");
     QTest::newRow("forms and line ends") << "6971111111\r\n0030 693 2222222\n\n  +306993333333  \r\n"
-                                         << QStringList({"+306971111111", "+306932222222", "+306993333333"}) << 0;
+                                         << QStringList({"+306971111111", "+306932222222", "+306993333333"}) << 0 << "";
     QTest::newRow("fields") << "Μαρία Π.,+306971111111\r\nΚώστας,6932222222\r\n+306993333333;21/12/2026 10:30;Όχι\n"
-                            << QStringList({"+306971111111", "+306932222222", "+306993333333"}) << 0;
-    QTest::newRow("repeats once") << "6971111111\n+306971111111\n" << QStringList({"+306971111111"}) << 0;
+                            << QStringList({"+306971111111", "+306932222222", "+306993333333"}) << 0 << "";
+    QTest::newRow("repeats once") << "6971111111\n+306971111111\n" << QStringList({"+306971111111"}) << 0 << "";
     QTest::newRow("lines that are not numbers") << "Τηλέφωνα\n6971111111\n12345\nabc,def\n;\n"
-                                                << QStringList({"+306971111111"}) << 4;
-    QTest::newRow("empty") << "" << QStringList() << 0;
+                                                << QStringList({"+306971111111"}) << 4 << "";
+    QTest::newRow("empty") << "" << QStringList() << 0 << "";
+    // The largest list Excel could hold is read; one line more, or a line no list has, is refused.
+    QTest::newRow("1,048,576 lines") << QString("6971111111\n").repeated(1048576) << QStringList({"+306971111111"})
+                                     << 0 << "";
+    QTest::newRow("1,048,577 lines")
+        << QString("6971111111\n").repeated(1048577) << QStringList() << 0
+        << "Η λίστα έχει περισσότερες από 1.048.576 γραμμές: δεν είναι λίστα αριθμών.";
+    QTest::newRow("a line of commas") << "6971111111\n" + QString(8 << 20, u',') << QStringList() << 0
+                                      << "Η γραμμή 2 της λίστας έχει περισσότερους από 32.767 χαρακτήρες: δεν είναι "
+                                         "λίστα αριθμών.";
 }
 
 void TestOptOutList::numberLinesAreParsed()
@@ -208,6 +228,7 @@ void TestOptOutList::numberLinesAreParsed()
     const NumberLines lines = parseNumberLines(text);
     QCOMPARE(lines.numbers, numbers);
     QCOMPARE(lines.notNumbers, notNumbers);
+    QTEST(lines.refused, "refused");
 }
 
 void TestOptOutList::numberFileInGreekCodePage()

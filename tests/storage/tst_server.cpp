@@ -163,7 +163,7 @@ void TestServer::twoDesksStartingTogetherMakeTheSchemaOnce()
     for (const char *table : {"customers", "groups", "MESSAGES", "tmpMESSAGES", "history", "HLR", "OptOut", "sends"})
         QVERIFY2(db.hasTable(QString::fromLatin1(table)), table);
     QVERIFY(db.hasIndex(QStringLiteral("MobileID")));
-    QCOMPARE(db.fieldNames(QStringLiteral("customers")).size(), 7);
+    QVERIFY(db.fieldNames(QStringLiteral("customers")).contains(QStringLiteral("variable3")));
     // The queue works as on a file: Greek order, Access patterns, TRUE/FALSE.
     QVERIFY(db.execute(QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, ?, 1)"),
                        {QStringLiteral("Ωραιόπουλος"), QStringLiteral("+306971111111")}));

@@ -273,6 +273,15 @@ void TestSettings::filesQtWroteReadTheSame()
     file.close();
     QCOMPARE(GetSetting("StartUp", "ParallelRequests"), QStringLiteral("4"));
     QCOMPARE(settings::checkReadable(), QString());
+
+    // Cut short in the middle of a Greek letter, by something else than the program: the rest
+    // still reads.
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("Footer=\xce\x93\xce");
+    file.close();
+    QCOMPARE(settings::checkReadable(), QString());
+    QCOMPARE(GetSetting("StartUp", "Footer"), QStringLiteral("Γ"));
+    QCOMPARE(GetSetting("StartUp", "ParallelRequests"), QStringLiteral("4"));
 }
 
 void TestSettings::saveCutByPowerLeavesOldOrNewFile_data()

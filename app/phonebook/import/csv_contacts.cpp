@@ -2,11 +2,13 @@
 // the separator and what the columns hold.
 #include "app/phonebook/import/csv_contacts.h"
 
+#include "app/phonebook/import/birth_date_column.h"
 #include "app/phonebook/import/contact_phones.h"
 #include "app/storage/phone_number.h"
 
 #include <csv.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -20,16 +22,23 @@ namespace {
 
 // Error number of a file that cannot be read as a contact list (as for a damaged workbook).
 constexpr int kNotACsvFile = WorkbookError::NotAWorkbook;
-// The part of the file the separator is found from.
+using namespace ContactFileLimits;
+
+// The part of the file the separator and the encoding are found from.
 constexpr qsizetype kSampleBytes = 64 * 1024;
 constexpr int kSampleRecords = 50;
-// A field longer than this is not part of a contact list.
-constexpr size_t kMaxFieldBytes = 64 * 1024;
+// The file is decoded and parsed in pieces of this size.
+constexpr qsizetype kPieceBytes = 256 * 1024;
+// The UTF-8 bytes of the longest field (a character takes at most 4).
+constexpr size_t kMaxFieldBytes = size_t(kMaxFieldChars) * 4;
 
 int noSpaces(unsigned char)
 {
     return 0; // blanks around a field belong to it
 }
+
+// What stopped a reading: the first limit the file passed.
+enum class Limit { None, FieldChars, Columns, Rows };
 
 // Collects the fields of each record into a SheetTable, or only counts them.
 struct Collector
@@ -37,44 +46,113 @@ struct Collector
     SheetTable *table = nullptr;
     QList<int> fieldsPerRecord;
     int column = 0;
-    bool tooLong = false;
+    int rows = 0;
+    Limit passed = Limit::None;
 
     static void field(void *data, size_t size, void *self)
     {
         auto *c = static_cast<Collector *>(self);
-        if (size > kMaxFieldBytes)
-            c->tooLong = true;
+        if (c->passed != Limit::None)
+            return;
+        if (c->column >= kMaxColumns) {
+            c->passed = Limit::Columns;
+            return;
+        }
         if (c->table) {
+            const QString text = QString::fromUtf8(static_cast<const char *>(data), qsizetype(size));
+            if (text.size() > kMaxFieldChars) {
+                c->passed = Limit::FieldChars;
+                return;
+            }
             if (c->column == 0)
-                c->table->beginRow();
-            c->table->addCell(c->column, QString::fromUtf8(static_cast<const char *>(data), qsizetype(size)));
+                c->beginRow();
+            c->table->addCell(c->column, text);
         }
         ++c->column;
     }
     static void record(int, void *self)
     {
         auto *c = static_cast<Collector *>(self);
+        if (c->passed != Limit::None)
+            return;
         if (c->table && c->column == 0)
-            c->table->beginRow(); // a line with nothing on it stays a (blank) row
-        c->fieldsPerRecord << c->column;
+            c->beginRow(); // a line with nothing on it stays a (blank) row
+        if (!c->table)
+            c->fieldsPerRecord << c->column;
         c->column = 0;
+    }
+    void beginRow()
+    {
+        if (++rows > kMaxRows)
+            passed = Limit::Rows;
+        else
+            table->beginRow();
     }
 };
 
-// Parses `utf8` with the separator; the offset where strict parsing failed, or -1.
-qsizetype parse(const QByteArray &utf8, char separator, Collector &collector, bool strict)
+// libcsv fed piece by piece; it keeps a field whole until the field ends, so its buffer is checked
+// after every piece.
+class CsvParser final
 {
-    csv_parser parser;
-    csv_init(&parser, strict ? CSV_STRICT | CSV_STRICT_FINI : 0);
-    csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    csv_set_space_func(&parser, noSpaces);
-    const size_t parsed = csv_parse(&parser, utf8.constData(), size_t(utf8.size()), Collector::field,
-                                    Collector::record, &collector);
-    const bool finished = csv_fini(&parser, Collector::field, Collector::record, &collector) == 0;
-    const bool failed = csv_error(&parser) != CSV_SUCCESS || !finished || parsed != size_t(utf8.size());
-    csv_free(&parser);
-    return failed ? qsizetype(parsed) : -1;
+public:
+    CsvParser(char separator, Collector &collector, bool strict) : m_collector(collector)
+    {
+        csv_init(&m_parser, strict ? CSV_STRICT | CSV_STRICT_FINI : 0);
+        csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
+        csv_set_space_func(&m_parser, noSpaces);
+    }
+    ~CsvParser() { csv_free(&m_parser); }
+    Q_DISABLE_COPY_MOVE(CsvParser)
+
+    // False once the text failed to parse or passed a limit; `parsed` is how far it got.
+    bool feed(const QByteArray &utf8, qsizetype *parsed = nullptr)
+    {
+        const size_t done =
+            csv_parse(&m_parser, utf8.constData(), size_t(utf8.size()), Collector::field, Collector::record, &m_collector);
+        if (parsed)
+            *parsed = qsizetype(done);
+        m_failed = m_failed || csv_error(&m_parser) != CSV_SUCCESS || done != size_t(utf8.size());
+        if (m_parser.entry_pos > kMaxFieldBytes && m_collector.passed == Limit::None)
+            m_collector.passed = Limit::FieldChars;
+        return !m_failed && m_collector.passed == Limit::None;
+    }
+    // False when strict parsing fails at the end (a quoted field that never closed).
+    bool finish() { return csv_fini(&m_parser, Collector::field, Collector::record, &m_collector) == 0 && !m_failed; }
+
+private:
+    csv_parser m_parser;
+    Collector &m_collector;
+    bool m_failed = false;
+};
+
+// Counts the sample's records with the separator.
+void parse(const QByteArray &utf8, char separator, Collector &collector)
+{
+    CsvParser parser(separator, collector, false);
+    parser.feed(utf8);
+    parser.finish();
 }
+
+// The line a parse failure is told at: lines are counted as the text goes by, and the line of
+// the last opening quote is kept for a quoted field that never closes.
+struct LineCounter
+{
+    int line = 1;
+    int quoteLine = 1;
+    bool quoted = false;
+
+    void pass(QByteArrayView utf8)
+    {
+        for (const char c : utf8) {
+            if (c == '\n') {
+                ++line;
+            } else if (c == '"') {
+                quoted = !quoted;
+                quoteLine = quoted ? line : quoteLine;
+            }
+        }
+    }
+};
 
 // The separator that gives the sample's records one and the same number of fields (more than one).
 char findSeparator(const QByteArray &utf8)
@@ -86,7 +164,7 @@ char findSeparator(const QByteArray &utf8)
     double bestScore = 0;
     for (const char separator : {',', ';', '\t'}) {
         Collector counter;
-        parse(sample, separator, counter, false);
+        parse(sample, separator, counter);
         QList<int> counts = counter.fieldsPerRecord.mid(0, kSampleRecords);
         counts.removeAll(0);
         if (counts.isEmpty())
@@ -119,23 +197,6 @@ bool looksLikeUtf16WithoutMark(const QByteArray &bytes, bool &littleEndian)
     }
     littleEndian = oddZeros > evenZeros;
     return std::max(evenZeros, oddZeros) * 4 > pairs && std::min(evenZeros, oddZeros) * 20 < pairs;
-}
-
-// The line of a parse failure at `offset`. At the very end it is a quoted field that never
-// closed: the line where its opening quote stands.
-int lineOfFailure(const QByteArray &utf8, qsizetype offset)
-{
-    if (offset >= utf8.size()) {
-        bool quoted = false;
-        for (qsizetype i = 0; i < utf8.size(); ++i) {
-            if (utf8[i] != '"')
-                continue;
-            quoted = !quoted;
-            if (quoted)
-                offset = i;
-        }
-    }
-    return int(utf8.left(offset).count('\n')) + 1;
 }
 
 // ---- header names, folded ----
@@ -233,15 +294,101 @@ QString decodeContactText(const QByteArray &bytes)
     return decodeImportText(bytes);
 }
 
+std::optional<AppError> contactFileTooLarge(const QString &fileName, qint64 size)
+{
+    if (size <= kMaxFileBytes)
+        return std::nullopt;
+    return AppError{kNotACsvFile, QStringLiteral("Το αρχείο «%1» είναι μεγαλύτερο από 256 MB: κανένα αρχείο επαφών "
+                                                 "δεν είναι τόσο μεγάλο.")
+                                      .arg(QFileInfo(fileName).fileName())};
+}
+
+namespace {
+
+// The text of a contact file piece by piece, decoded as decodeContactText decodes the whole: a
+// byte-order mark or UTF-16 without one found from the first bytes; else each line in UTF-8 where
+// it is valid, else in Windows-1253.
+class ContactTextReader final
+{
+public:
+    explicit ContactTextReader(QIODevice &device) : m_device(device)
+    {
+        m_pending = device.read(kSampleBytes);
+        bool littleEndian = true;
+        if (const auto marked = QStringConverter::encodingForData(m_pending))
+            m_decoder.emplace(*marked);
+        else if (looksLikeUtf16WithoutMark(m_pending, littleEndian))
+            m_decoder.emplace(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    }
+
+    // The next piece; empty at the end.
+    QString next()
+    {
+        while (m_pending.size() < kPieceBytes && !m_device.atEnd()) {
+            const QByteArray more = m_device.read(kPieceBytes);
+            if (more.isEmpty())
+                break;
+            m_pending += more;
+        }
+        QByteArray piece;
+        if (m_device.atEnd() || m_decoder) {
+            piece = std::exchange(m_pending, QByteArray());
+        } else {
+            // Up to the last line break, so a line is decoded whole; a piece without one is cut
+            // between two UTF-8 characters.
+            qsizetype cut = m_pending.lastIndexOf('\n') + 1;
+            if (cut == 0) {
+                cut = m_pending.size();
+                while (cut > 0 && (uchar(m_pending[cut - 1]) & 0xC0) == 0x80)
+                    --cut;
+                cut = cut > 0 && uchar(m_pending[cut - 1]) >= 0xC0 ? cut - 1 : m_pending.size();
+            }
+            piece = m_pending.left(cut);
+            m_pending.remove(0, cut);
+        }
+        return m_decoder ? (*m_decoder)(piece) : decodeImportText(piece);
+    }
+
+private:
+    QIODevice &m_device;
+    QByteArray m_pending;
+    std::optional<QStringDecoder> m_decoder;
+};
+
+QString limitText(Limit limit)
+{
+    switch (limit) {
+    case Limit::FieldChars: return QStringLiteral("έχει πεδίο με περισσότερους από 32.767 χαρακτήρες");
+    case Limit::Columns: return QStringLiteral("έχει γραμμή με περισσότερες από 16.384 στήλες");
+    case Limit::Rows: return QStringLiteral("έχει περισσότερες από 1.048.576 γραμμές");
+    case Limit::None: break;
+    }
+    return {};
+}
+
+} // namespace
+
 CsvReading readCsv(const QByteArray &bytes, const QString &fileName)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return readCsv(buffer, fileName);
+}
+
+CsvReading readCsv(QIODevice &device, const QString &fileName)
 {
     CsvReading reading;
     const QString name = QFileInfo(fileName).fileName();
-    QString text = decodeContactText(bytes);
-    if (text.contains(QChar(0))) {
-        reading.error = AppError{kNotACsvFile, QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο κειμένου.").arg(name)};
+    const auto fail = [&](const QString &text) {
+        reading.table = SheetTable();
+        reading.error = AppError{kNotACsvFile, text};
         return reading;
-    }
+    };
+    if (const std::optional<AppError> tooLarge = contactFileTooLarge(fileName, device.size()))
+        return fail(tooLarge->description);
+    ContactTextReader reader(device);
+    QString text = reader.next();
     // Excel may name the separator in a first line of its own: "sep=;".
     char separator = 0;
     if (text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) && text.size() > 4 &&
@@ -250,26 +397,38 @@ CsvReading readCsv(const QByteArray &bytes, const QString &fileName)
         const qsizetype end = text.indexOf(u'\n');
         text.remove(0, end < 0 ? text.size() : end + 1);
     }
-    const QByteArray utf8 = text.toUtf8();
+    QByteArray utf8 = text.toUtf8();
     if (!separator)
         separator = findSeparator(utf8);
     reading.separator = QChar(separator);
     Collector collector;
     collector.table = &reading.table;
-    const qsizetype failedAt = parse(utf8, separator, collector, true);
-    reading.table.finish();
-    if (failedAt >= 0 || collector.tooLong) {
-        reading.table = SheetTable();
-        reading.error = AppError{
-            kNotACsvFile,
-            collector.tooLong
-                ? QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο επαφών CSV: έχει πεδίο πολύ μεγάλο.").arg(name)
-                : QStringLiteral("Το αρχείο «%1» δεν είναι σωστό αρχείο CSV: στη γραμμή %2 τα εισαγωγικά "
-                                 "(\") δεν ανοίγουν ή δεν κλείνουν σωστά.")
-                      .arg(name)
-                      .arg(lineOfFailure(utf8, failedAt))};
-        return reading;
+    CsvParser parser(separator, collector, true);
+    LineCounter lines;
+    std::optional<int> failedLine;
+    while (!text.isEmpty()) {
+        if (text.contains(QChar(0)))
+            return fail(QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο κειμένου.").arg(name));
+        qsizetype parsed = 0;
+        if (!parser.feed(utf8, &parsed)) {
+            lines.pass(QByteArrayView(utf8).first(parsed));
+            failedLine = lines.line;
+            break;
+        }
+        lines.pass(utf8);
+        text = reader.next();
+        utf8 = text.toUtf8();
     }
+    if (!failedLine && !parser.finish())
+        failedLine = lines.quoted ? lines.quoteLine : lines.line;
+    reading.table.finish();
+    if (collector.passed != Limit::None)
+        return fail(QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο επαφών CSV: %2.").arg(name, limitText(collector.passed)));
+    if (failedLine)
+        return fail(QStringLiteral("Το αρχείο «%1» δεν είναι σωστό αρχείο CSV: στη γραμμή %2 τα εισαγωγικά "
+                                   "(\") δεν ανοίγουν ή δεν κλείνουν σωστά.")
+                        .arg(name)
+                        .arg(*failedLine));
     if (reading.table.sheetRowCount() == 0)
         reading.error = AppError{kNotACsvFile, QStringLiteral("Το αρχείο «%1» δεν έχει καμία γραμμή.").arg(name)};
     return reading;
@@ -332,6 +491,7 @@ std::optional<ContactColumns> recogniseHeader(const SheetTable &table)
     }
     const bool severalKinds = columns.phones.size() > 1 || columns.phoneTypes.value(0, -1) >= 0;
     columns.mobile = severalKinds ? ContactColumns::AllPhoneColumns : columns.phones.first();
+    columns.birthDate = birthDateColumn(table);
     return columns;
 }
 
@@ -399,6 +559,8 @@ QList<ImportEntry> csvEntries(const SheetTable &table, const ContactColumns &col
             for (const int column : columns.variables)
                 entry.variables << table.text(row, column);
         }
+        if (columns.birthDate >= 0)
+            takeBirthDate(entry, table.text(row, columns.birthDate));
         entries << entry;
     }
     return entries;

@@ -176,7 +176,7 @@ bool frmCsvImport::openFile(const QString &fileName)
             reading.error = AppError{WorkbookError::CannotOpen, QStringLiteral("Δεν είναι δυνατό να ανοίξει το αρχείο «%1».")
                                                                       .arg(QFileInfo(fileName).fileName())};
         } else {
-            reading = readCsv(file.readAll(), fileName);
+            reading = readCsv(file, fileName);
         }
     }
     if (reading.error) {

@@ -2,9 +2,11 @@
 // write (libbelcard reads 4.0 only) or take a cut file without a word (libvformat).
 #include "app/phonebook/import/vcard_contacts.h"
 
+#include "app/phonebook/import/birth_date_column.h"
 #include "app/phonebook/import/csv_contacts.h"
 #include "common/net/codepage.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -96,43 +98,184 @@ std::optional<ContentLine> parseLine(const QByteArray &line)
     return content;
 }
 
-bool isQuotedPrintableHead(const QByteArray &line)
+// The longest content line kept: a name or a number of 32,767 characters, quoted-printable
+// (three bytes each) and folded, stays far below it; a longer line (a photo, a crafted note) is
+// passed over without being held.
+constexpr qsizetype kMaxContentLineBytes = qsizetype(1) << 20;
+constexpr qsizetype kPieceBytes = qsizetype(256) << 10;
+// Properties that hold binary data (a picture, a sound, a key): never needed, never kept.
+bool isBinaryProperty(QByteArrayView head)
 {
-    const qsizetype colon = line.indexOf(':');
-    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+    const qsizetype semicolon = head.indexOf(';');
+    QByteArray name = head.first(semicolon < 0 ? head.size() : semicolon).toByteArray().trimmed().toUpper();
+    if (const qsizetype dot = name.indexOf('.'); dot >= 0)
+        name = name.mid(dot + 1);
+    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
+
+// The physical lines of the file as they come, in UTF-8 for a file saved as UTF-16 and as they
+// are for any other (each value has its own CHARSET). A line longer than kMaxContentLineBytes is
+// given cut to its first byte, with `overlong` set, and its bytes are not held.
+class PhysicalLines final
+{
+public:
+    explicit PhysicalLines(QIODevice &device) : m_device(device)
+    {
+        m_buffer = device.read(kPieceBytes);
+        if (const auto marked = QStringConverter::encodingForData(m_buffer)) {
+            if (*marked != QStringConverter::Utf8)
+                m_decoder.emplace(*marked);
+        } else if (m_buffer.count('\0') * 4 > m_buffer.size()) {
+            // UTF-16 without a mark: the zero bytes of Latin text stand at odd places in little-endian.
+            qsizetype oddZeros = 0;
+            for (qsizetype i = 1; i < m_buffer.size(); i += 2)
+                oddZeros += m_buffer[i] == 0 ? 1 : 0;
+            m_decoder.emplace(oddZeros * 2 >= m_buffer.count('\0') ? QStringConverter::Utf16LE
+                                                                    : QStringConverter::Utf16BE);
+        }
+        if (m_decoder)
+            m_buffer = QString(m_decoder->decode(m_buffer)).toUtf8();
+        m_end = m_device.atEnd();
+    }
+
+    bool next(QByteArray &line, bool &overlong)
+    {
+        overlong = false;
+        qsizetype end = m_at;
+        for (;;) {
+            while (end < m_buffer.size() && m_buffer[end] != '\n' && m_buffer[end] != '\r')
+                ++end;
+            if (end < m_buffer.size())
+                break; // a line break
+            if (m_end) {
+                if (end == m_at && !overlong)
+                    return false;
+                break; // the last line, without a break
+            }
+            if (end - m_at > kMaxContentLineBytes) { // keep nothing of it but its first byte
+                if (!overlong)
+                    m_overlongStart = m_buffer.mid(m_at, 1);
+                overlong = true;
+                m_at = end;
+            }
+            m_buffer.remove(0, m_at);
+            end -= m_at;
+            m_at = 0;
+            QByteArray more = m_device.read(kPieceBytes);
+            m_end = more.isEmpty() || m_device.atEnd();
+            if (m_decoder)
+                more = QString(m_decoder->decode(more)).toUtf8();
+            if (m_skipLineFeed && more.startsWith('\n'))
+                more.remove(0, 1);
+            m_skipLineFeed = false;
+            m_buffer += more;
+        }
+        line = overlong ? m_overlongStart : m_buffer.mid(m_at, end - m_at);
+        m_at = end + 1;
+        if (end < m_buffer.size() && m_buffer[end] == '\r') {
+            if (end + 1 < m_buffer.size())
+                m_at += m_buffer[end + 1] == '\n' ? 1 : 0;
+            else
+                m_skipLineFeed = !m_end; // its line feed comes with the next piece
+        }
+        m_at = std::min(m_at, m_buffer.size());
+        return true;
+    }
+
+private:
+    QIODevice &m_device;
+    std::optional<QStringDecoder> m_decoder;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+    bool m_end = false;
+    bool m_skipLineFeed = false;
+    QByteArray m_overlongStart; // whether an over-long line continues the one before
+};
 
 // Physical lines joined into content lines: a line that begins with a blank or a tab continues
 // the one before (the blank dropped); a quoted-printable line that ends in "=" goes on with the
-// next line as it is (a soft line break).
-QList<QByteArray> contentLines(const QByteArray &bytes)
+// next line as it is (a soft line break). Binary properties and over-long lines are passed over
+// as they come, so nothing of them is held.
+class ContentLines final
 {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    const auto physical = [&](qsizetype end) { return bytes.mid(start, end - start); };
-    bool softBreak = false;
-    for (qsizetype i = 0; i <= bytes.size(); ++i) {
-        if (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
-            continue;
-        const QByteArray line = physical(i);
-        if (i + 1 < bytes.size() && bytes[i] == '\r' && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-        if (softBreak && !lines.isEmpty()) {
-            lines.last().chop(1);
-            lines.last() += line;
-        } else if (!lines.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            lines.last() += line.mid(1);
-        } else if (!line.isEmpty()) {
-            lines << line;
-        } else {
-            softBreak = false;
-            continue;
+public:
+    explicit ContentLines(QIODevice &device) : m_lines(device) {}
+
+    // The next content line; false at the end of the file.
+    bool next(QByteArray &content)
+    {
+        QByteArray line;
+        bool overlong = false;
+        while (m_lines.next(line, overlong)) {
+            const bool continues = !m_current.isEmpty() || m_skipping;
+            if (m_softBreak && continues) {
+                m_current.chop(1);
+                append(line, overlong);
+            } else if (continues && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+                append(line.mid(1), overlong);
+            } else if (!line.isEmpty()) {
+                const bool ready = !m_current.isEmpty();
+                if (ready)
+                    content = std::exchange(m_current, QByteArray());
+                start(line, overlong);
+                if (ready)
+                    return true;
+                continue;
+            } else {
+                m_softBreak = false;
+                continue;
+            }
         }
-        softBreak = lines.last().endsWith('=') && isQuotedPrintableHead(lines.last());
+        if (m_current.isEmpty())
+            return false;
+        content = std::exchange(m_current, QByteArray());
+        m_skipping = false;
+        return true;
     }
-    return lines;
-}
+
+private:
+    void start(const QByteArray &line, bool overlong)
+    {
+        m_current.clear();
+        m_skipping = overlong;
+        m_headKnown = false;
+        m_quotedPrintable = false;
+        append(line, overlong);
+    }
+    void append(const QByteArray &line, bool overlong)
+    {
+        m_lastEndsInEquals = !overlong && line.endsWith('=');
+        if (m_skipping || overlong || m_current.size() + line.size() > kMaxContentLineBytes) {
+            m_skipping = true;
+            m_current.clear();
+        } else {
+            const qsizetype from = m_current.size();
+            m_current += line;
+            // The head (name and parameters, up to the first ":") is looked at once, when it is whole.
+            if (!m_headKnown) {
+                const qsizetype colon = m_current.indexOf(':', from);
+                if (colon >= 0) {
+                    m_headKnown = true;
+                    const QByteArrayView head = QByteArrayView(m_current).first(colon);
+                    m_quotedPrintable = head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
+                    if (isBinaryProperty(head)) {
+                        m_skipping = true;
+                        m_current.clear();
+                    }
+                }
+            }
+        }
+        m_softBreak = m_quotedPrintable && m_lastEndsInEquals;
+    }
+
+    PhysicalLines m_lines;
+    QByteArray m_current;
+    bool m_skipping = false; // the content line is passed over
+    bool m_headKnown = false;
+    bool m_quotedPrintable = false;
+    bool m_lastEndsInEquals = false;
+    bool m_softBreak = false;
+};
 
 QByteArray decodeQuotedPrintable(const QByteArray &value)
 {
@@ -216,6 +359,7 @@ struct OpenCard
     QString organisation;
     QList<TypedNumber> numbers;
     QList<QByteArray> numberGroups;
+    QString birthday;
 
     VCardContact finish() const
     {
@@ -229,6 +373,7 @@ struct OpenCard
         if (contact.name.isEmpty())
             contact.name = organisation.trimmed();
         contact.numbers = numbers;
+        contact.birthday = birthday;
         return contact;
     }
 };
@@ -262,24 +407,35 @@ void labelGroup(OpenCard &card, const ContentLine &line)
 
 VCardReading readVCards(const QByteArray &bytes, const QString &fileName)
 {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return readVCards(buffer, fileName);
+}
+
+VCardReading readVCards(QIODevice &device, const QString &fileName)
+{
     VCardReading reading;
     const QString name = QFileInfo(fileName).fileName();
-    // A file saved as UTF-16 (with or without its mark) is read as the same text in UTF-8; the
-    // bytes of any other file stay as they are, for each value's own CHARSET.
-    QByteArray data = bytes;
-    if (QStringConverter::encodingForData(bytes) || bytes.count('\0') * 4 > bytes.size())
-        data = decodeContactText(bytes).toUtf8();
-    if (data.contains('\0')) {
-        reading.error = AppError{kNotAVCardFile, QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο επαφών vCard.").arg(name)};
+    const auto fail = [&](const QString &text) {
+        reading.contacts.clear();
+        reading.error = AppError{kNotAVCardFile, text};
         return reading;
-    }
+    };
+    if (const std::optional<AppError> tooLarge = contactFileTooLarge(fileName, device.size()))
+        return fail(tooLarge->description);
     std::optional<OpenCard> card;
     int depth = 0; // vCards may hold an AGENT card inside; its properties are not the contact's
-    for (const QByteArray &text : contentLines(data)) {
+    ContentLines lines(device);
+    QByteArray text;
+    while (lines.next(text)) {
+        if (text.contains('\0'))
+            return fail(QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο επαφών vCard.").arg(name));
         const std::optional<ContentLine> line = parseLine(text);
         if (!line)
             continue;
-        const QByteArray value = line->value.trimmed().toUpper();
+        const bool marker = line->name == "BEGIN" || line->name == "END";
+        const QByteArray value = marker ? line->value.trimmed().toUpper() : QByteArray();
         if (line->name == "BEGIN" && value == "VCARD") {
             if (depth++ == 0)
                 card.emplace();
@@ -287,6 +443,10 @@ VCardReading readVCards(const QByteArray &bytes, const QString &fileName)
         }
         if (line->name == "END" && value == "VCARD") {
             if (depth > 0 && --depth == 0) {
+                if (reading.contacts.size() >= ContactFileLimits::kMaxRows)
+                    return fail(QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο επαφών vCard: έχει περισσότερες από "
+                                               "1.048.576 επαφές.")
+                                    .arg(name));
                 reading.contacts << card->finish();
                 card.reset();
             }
@@ -306,15 +466,13 @@ VCardReading readVCards(const QByteArray &bytes, const QString &fileName)
             addNumber(*card, *line);
         else if (line->name == "X-ABLABEL")
             labelGroup(*card, *line);
+        else if (line->name == "BDAY")
+            card->birthday = valueText(*line).trimmed();
     }
-    if (depth > 0) {
-        reading.contacts.clear();
-        reading.error = AppError{kNotAVCardFile,
-                                 QStringLiteral("Το αρχείο «%1» είναι κομμένο: τελειώνει στη μέση μιας επαφής.").arg(name)};
-    } else if (reading.contacts.isEmpty()) {
-        reading.error = AppError{kNotAVCardFile,
-                                 QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο επαφών vCard: δεν έχει καμία επαφή.").arg(name)};
-    }
+    if (depth > 0)
+        return fail(QStringLiteral("Το αρχείο «%1» είναι κομμένο: τελειώνει στη μέση μιας επαφής.").arg(name));
+    if (reading.contacts.isEmpty())
+        return fail(QStringLiteral("Το αρχείο «%1» δεν είναι αρχείο επαφών vCard: δεν έχει καμία επαφή.").arg(name));
     return reading;
 }
 
@@ -326,6 +484,7 @@ QList<ImportEntry> vcardEntries(const QList<VCardContact> &contacts)
         const ChosenNumbers chosen = chooseMobile(contact.numbers);
         ImportEntry entry(contact.name, chosen.mobile);
         entry.otherNumbers = chosen.others;
+        takeBirthDate(entry, contact.birthday);
         entries << entry;
     }
     return entries;

@@ -3,6 +3,8 @@
 #include "app/phonebook/import/contact_phones.h"
 #include "app/phonebook/import/import_rules.h"
 
+#include <QIODevice>
+
 #include <optional>
 
 namespace orv {
@@ -12,6 +14,7 @@ struct VCardContact
 {
     QString name;               // FN, else the given and family names of N, else ORG
     QList<TypedNumber> numbers; // every TEL in file order, mobiles marked by their type
+    QString birthday;           // BDAY as written ("1985-03-15", "19850315", "--0315"), or empty
 };
 
 struct VCardReading
@@ -24,7 +27,9 @@ struct VCardReading
 // QUOTED-PRINTABLE encoding with its soft line breaks and the CHARSET parameter (as Android writes
 // Greek), backslash escapes, grouped properties with their labels (as an iPhone writes them) and
 // "tel:" values. The file may be UTF-8 or UTF-16; values without a CHARSET are UTF-8 when valid,
-// else Windows-1253.
+// else Windows-1253. The file is read line by line as it comes; pictures and other binary
+// properties are passed over unread, and a file past the contact-file limits is refused.
+VCardReading readVCards(QIODevice &device, const QString &fileName);
 VCardReading readVCards(const QByteArray &bytes, const QString &fileName);
 
 // One entry per contact: its name, the number chosen as its mobile and the others beside it.

@@ -24,7 +24,7 @@ void importVCardFile(Database &db, RecordSet *customers, QWidget *parent)
         const WaitCursor busy;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            reading = readVCards(file.readAll(), path);
+            reading = readVCards(file, path);
         else
             reading.error = AppError{WorkbookError::CannotOpen, QStringLiteral("Δεν είναι δυνατό να ανοίξει το αρχείο «%1».")
                                                                       .arg(QFileInfo(path).fileName())};

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QXmlStreamReader>
 
+#include <cctype>
+
 namespace orv::detail {
 
 namespace {
@@ -30,9 +32,9 @@ bool isTableElement(const QXmlStreamReader &xml, QLatin1String name)
 }
 
 // A repeat count as the file gives it: 1 when absent, at most `limit` (past it the file is damaged).
-int repeatCount(const QXmlStreamReader &xml, const QString &attribute, int limit)
+int repeatCount(const QXmlStreamAttributes &attributes, const QString &attribute, int limit)
 {
-    const QStringView text = xml.attributes().value(kTableNs, attribute);
+    const QStringView text = attributes.value(kTableNs, attribute);
     if (text.isEmpty())
         return 1;
     bool ok = false;
@@ -83,6 +85,85 @@ QString paragraphsText(QXmlStreamReader &xml)
     return text;
 }
 
+// The value of attribute `name` in one start tag ("<table:table table:name='A &amp; B' ...>"),
+// entities decoded; empty when the tag has none.
+QString attributeOfTag(QByteArrayView tag, const QByteArray &name)
+{
+    for (qsizetype at = tag.indexOf(name); at >= 0; at = tag.indexOf(name, at + 1)) {
+        const qsizetype equals = at + name.size();
+        const bool whole = at > 0 && std::isspace(uchar(tag[at - 1])) && equals < tag.size() && tag[equals] == '=';
+        if (!whole || equals + 1 >= tag.size())
+            continue;
+        const char quote = tag[equals + 1];
+        const qsizetype end = tag.indexOf(quote, equals + 2);
+        if ((quote != '"' && quote != '\'') || end < 0)
+            return {};
+        // The XML reader decodes the value as it would in the whole document.
+        QXmlStreamReader value("<v a=" + tag.sliced(equals + 1, end - equals).toByteArray() + "/>");
+        return value.readNextStartElement() ? value.attributes().value(QStringLiteral("a")).toString() : QString();
+    }
+    return {};
+}
+
+// The sheet names of content.xml from the start tags of its tables alone: the part is inflated to
+// its end (so every package limit and the checksum hold) but the rows are never parsed, which
+// takes a fraction of the time the XML reader would.
+QStringList tableNamesOf(ZipPackage::Part &device)
+{
+    const QByteArray tableNs = '"' + kTableNs.toUtf8() + '"';
+    QByteArray prefix; // of the table namespace, as the document declares it
+    QByteArray pattern; // "<table:table"
+    QByteArray text;    // inflated and not yet passed over
+    QStringList names;
+    char buffer[1 << 16];
+    qint64 read = 0;
+    while ((read = device.read(buffer, sizeof buffer)) > 0) {
+        text.append(buffer, read);
+        if (pattern.isEmpty()) {
+            const qsizetype uri = text.indexOf(tableNs);
+            const qsizetype declared = uri < 0 ? -1 : text.lastIndexOf("xmlns:", uri);
+            if (declared < 0) {
+                if (text.size() > PackageLimits::kMaxTokenBytes)
+                    return {};
+                continue;
+            }
+            prefix = text.mid(declared + 6, uri - declared - 7);
+            pattern = '<' + prefix + ":table";
+        }
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = text.indexOf(pattern, from);
+            if (at < 0) {
+                from = std::max<qsizetype>(from, text.size() - pattern.size());
+                break;
+            }
+            // The tag ends at the first ">" outside a quoted value.
+            qsizetype end = at + pattern.size();
+            for (char quote = 0; end < text.size(); ++end) {
+                const char c = text[end];
+                if (quote)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (end >= text.size()) {
+                if (text.size() - at > PackageLimits::kMaxTokenBytes)
+                    return {};
+                from = at; // the tag goes on in the next piece
+                break;
+            }
+            const char next = text[at + pattern.size()];
+            if (std::isspace(uchar(next)) || next == '>' || next == '/')
+                names << attributeOfTag(QByteArrayView(text).sliced(at, end - at), prefix + ":name");
+            from = end;
+        }
+        text.remove(0, from);
+    }
+    return names;
+}
+
 // A date or date-time value ("2024-05-01", "2024-05-01T10:30:00") as the other readings write dates.
 QString dateText(QStringView value)
 {
@@ -95,18 +176,23 @@ QString dateText(QStringView value)
                                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// The text of the cell at the reader: numbers from their value (a phone number keeps all its
-// digits, whatever format shows it), dates in ISO form, the rest as displayed.
-QString cellText(QXmlStreamReader &xml)
+// The text of the cell at the reader as the sheet shows it (its <text:p>): a percentage as "10%",
+// an amount as "1.235,50 €", a date in the sheet's format. A phone-sized number whose shown text
+// would lose its digits (shownNumberText) and a cell without shown text (other producers) are
+// read from their value.
+QString cellText(QXmlStreamReader &xml, const QXmlStreamAttributes &attributes)
 {
-    const QXmlStreamAttributes attributes = xml.attributes();
     const QStringView type = attributes.value(kOfficeNs, QStringLiteral("value-type"));
     QString shown = paragraphsText(xml);
-    if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
+    const bool number =
+        type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency");
+    if (number) {
         bool ok = false;
-        const double number = attributes.value(kOfficeNs, QStringLiteral("value")).toDouble(&ok);
-        return ok ? numberCellText(number) : shown;
+        const double value = attributes.value(kOfficeNs, QStringLiteral("value")).toDouble(&ok);
+        return ok ? shownNumberText(value, shown) : shown;
     }
+    if (!shown.isEmpty())
+        return shown;
     if (type == QLatin1String("date"))
         return dateText(attributes.value(kOfficeNs, QStringLiteral("date-value")));
     if (type == QLatin1String("boolean")) {
@@ -156,12 +242,12 @@ bool OdsWorkbook::load(AppError &error)
         if (ok && manifest.contains("encryption-data"))
             throw ReadFailure{WorkbookError::PasswordProtected};
         m_package.beginReading();
-        streamContent(
-            [this](int, const QString &name) {
-                m_sheetNames << name;
-                return false;
-            },
-            nullptr);
+        const std::unique_ptr<ZipPackage::Part> device = m_package.openPart(kContentPart);
+        if (!device)
+            throw ReadFailure{WorkbookError::NotAWorkbook};
+        m_sheetNames = tableNamesOf(*device);
+        if (!device->finish())
+            throw ReadFailure{WorkbookError::NotAWorkbook};
     } catch (const ReadFailure &failure) {
         error = workbookError(failure.number, m_fileName);
         return false;
@@ -216,7 +302,7 @@ void OdsWorkbook::readRows(QXmlStreamReader &xml, SheetTable &table)
                 xml.skipCurrentElement();
             continue;
         }
-        const int repeatRows = repeatCount(xml, QStringLiteral("number-rows-repeated"), kMaxRows);
+        const int repeatRows = repeatCount(xml.attributes(), QStringLiteral("number-rows-repeated"), kMaxRows);
         cells.clear();
         int column = 0;
         while (xml.readNextStartElement()) {
@@ -225,8 +311,9 @@ void OdsWorkbook::readRows(QXmlStreamReader &xml, SheetTable &table)
                 xml.skipCurrentElement();
                 continue;
             }
-            const int repeatColumns = repeatCount(xml, QStringLiteral("number-columns-repeated"), kMaxColumns);
-            const QString text = cell ? cellText(xml) : (xml.skipCurrentElement(), QString());
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const int repeatColumns = repeatCount(attributes, QStringLiteral("number-columns-repeated"), kMaxColumns);
+            const QString text = cell ? cellText(xml, attributes) : (xml.skipCurrentElement(), QString());
             if (!text.isEmpty()) {
                 if (column + repeatColumns > kMaxColumns)
                     throw ReadFailure{WorkbookError::NotAWorkbook};

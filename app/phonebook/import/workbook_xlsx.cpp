@@ -1,14 +1,13 @@
 // The ".xlsx" reading: Office Open XML workbooks through minizip's unzip and QXmlStreamReader.
+#include "app/phonebook/import/number_format.h"
 #include "app/phonebook/import/workbook_readers.h"
 #include "app/phonebook/import/zip_package.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <cmath>
 
 namespace orv::detail {
 
@@ -57,52 +56,6 @@ QString stringItem(QXmlStreamReader &xml)
         }
     }
     return text;
-}
-
-// True when a number format shows a date or a time: it has a date or time letter outside
-// quoted text, escapes and [bracketed] colours or conditions.
-bool isDateFormat(QStringView code)
-{
-    bool quoted = false;
-    int bracket = 0;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (ch == u'"')
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (ch == u'\\' || ch == u'_' || ch == u'*')
-            ++i;
-        else if (ch == u'[')
-            ++bracket;
-        else if (ch == u']')
-            bracket = std::max(0, bracket - 1);
-        else if (bracket == 0 && QStringView(u"dDmMyYhHsS").contains(ch))
-            return true;
-    }
-    return false;
-}
-
-bool isBuiltInDateFormat(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
-}
-
-// A date serial as freexl writes dates, so both readings give the same text.
-QString dateCellText(double serial, bool from1904)
-{
-    const auto days = static_cast<qint64>(std::floor(serial));
-    const auto seconds = static_cast<int>(std::lround((serial - double(days)) * 86400.0));
-    QDate date;
-    if (from1904)
-        date = QDate(1904, 1, 1).addDays(days);
-    else // the 1900 system counts a 29 February 1900 that never was
-        date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
-    const QString time = QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
-    if (days == 0 && !from1904)
-        return time;
-    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
-    return seconds == 0 ? day : day + QLatin1Char(' ') + time;
 }
 
 // "BC12" → column 54 (0-based); -1 when the reference has no valid column.
@@ -159,7 +112,8 @@ private:
     SheetTable m_sharedStrings;
     int m_sharedCount = 0;
     KeptBudget m_kept;
-    std::vector<bool> m_dateStyles; // by cell style index
+    QStringList m_formatCodes;        // the number formats the styles use; 0 is General
+    std::vector<int> m_styleFormats;  // by cell style index: index into m_formatCodes
 };
 
 std::unique_ptr<ZipPackage::Part> XlsxWorkbook::openPart(const QString &part)
@@ -291,9 +245,11 @@ void XlsxWorkbook::loadSharedStrings()
 void XlsxWorkbook::loadStyles()
 {
     const std::unique_ptr<ZipPackage::Part> device = openPart(m_stylesPart);
+    m_formatCodes = QStringList{QString()};
     if (!device)
         return;
-    QHash<int, bool> customFormats;
+    QHash<int, QString> customFormats;
+    QHash<QString, int> codeIndex;
     bool inCellFormats = false;
     QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
@@ -304,14 +260,21 @@ void XlsxWorkbook::loadStyles()
             continue;
         if (xml.name() == QLatin1String("numFmt")) {
             customFormats.insert(attribute(xml, QLatin1String("numFmtId")).toInt(),
-                                 isDateFormat(attribute(xml, QLatin1String("formatCode"))));
+                                 attribute(xml, QLatin1String("formatCode")).left(PackageLimits::kMaxCellChars).toString());
         } else if (xml.name() == QLatin1String("cellXfs")) {
             inCellFormats = true;
         } else if (inCellFormats && xml.name() == QLatin1String("xf")) {
             const int id = attribute(xml, QLatin1String("numFmtId")).toInt();
-            if (m_dateStyles.size() >= size_t(PackageLimits::kMaxKeptCells))
+            if (m_styleFormats.size() >= size_t(PackageLimits::kMaxKeptCells))
                 throw ReadFailure{WorkbookError::NotAWorkbook};
-            m_dateStyles.push_back(customFormats.value(id, isBuiltInDateFormat(id)));
+            const QString code = customFormats.value(id, builtInNumberFormat(id));
+            auto known = codeIndex.constFind(code);
+            if (known == codeIndex.constEnd()) {
+                keep(code.size());
+                known = codeIndex.insert(code, int(m_formatCodes.size()));
+                m_formatCodes << code;
+            }
+            m_styleFormats.push_back(code.isEmpty() ? 0 : *known);
         }
     }
     closePart(*device, xml);
@@ -336,9 +299,10 @@ QString XlsxWorkbook::cellText(QStringView type, int style, const QString &value
     const double number = value.toDouble(&ok);
     if (!ok)
         return value;
-    if (style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)] && number >= 0)
-        return dateCellText(number, m_date1904);
-    return numberCellText(number);
+    // The value as the sheet shows it, with its number format applied.
+    const int format = style >= 0 && size_t(style) < m_styleFormats.size() ? m_styleFormats[size_t(style)] : 0;
+    return format > 0 ? shownNumberText(number, formattedNumber(number, m_formatCodes.at(format), m_date1904))
+                      : numberCellText(number);
 }
 
 void XlsxWorkbook::parseSheet(QXmlStreamReader &xml, SheetTable &table)
@@ -412,7 +376,8 @@ bool XlsxWorkbook::readSheet(int index, SheetTable &table, AppError &error)
     }
     m_sharedStrings = SheetTable();
     m_sharedCount = 0;
-    m_dateStyles.clear();
+    m_styleFormats.clear();
+    m_formatCodes.clear();
     return read;
 }
 

@@ -1,9 +1,9 @@
 #include "app/phonebook/import/zip_package.h"
 
 #include <unzip.h>
+#include <zlib.h>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ bool KeptBudget::take(qsizetype chars)
 }
 
 ZipPackage::ZipPackage(const QString &fileName)
-    : m_zip(unzOpen64(QFile::encodeName(fileName).constData())), m_fileSize(QFileInfo(fileName).size())
+    : m_zip(unzOpen64(QFile::encodeName(fileName).constData()))
 {
 }
 
@@ -51,12 +51,15 @@ std::unique_ptr<ZipPackage::Part> ZipPackage::openPart(const QString &part)
     if (m_current)
         m_current->finish();
     unz_file_info64 info{};
+    int method = 0;
+    int level = 0;
     if (!hasPart(part) || unzGetCurrentFileInfo64(handle(m_zip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(handle(m_zip)) != UNZ_OK)
+        unzOpenCurrentFile2(handle(m_zip), &method, &level, 1) != UNZ_OK)
         return nullptr;
-    // The directory's compressed size may lie; the data cannot be larger than the file.
-    const qint64 compressed = std::min<qint64>(qint64(info.compressed_size), m_fileSize);
-    auto device = std::unique_ptr<Part>(new Part(*this, compressed));
+    // A part that says it expands past the limit fails at once; one that lies is stopped as it streams.
+    const bool tooLarge = info.uncompressed_size > quint64(PackageLimits::kMaxPartBytes) ||
+                          qint64(info.uncompressed_size) + m_totalRead > PackageLimits::kMaxTotalBytes;
+    auto device = std::unique_ptr<Part>(new Part(*this, method, quint32(info.crc), tooLarge));
     m_current = device.get();
     return device;
 }
@@ -76,11 +79,27 @@ QByteArray ZipPackage::readPart(const QString &part, bool &ok)
     return ok ? data : QByteArray();
 }
 
-ZipPackage::Part::Part(ZipPackage &package, qint64 compressedSize)
-    : m_package(package),
-      m_allowed(std::min(PackageLimits::kMaxPartBytes,
-                         PackageLimits::kInflateGraceBytes + compressedSize * PackageLimits::kMaxInflateRatio))
+struct ZipPackage::Part::Inflater
 {
+    z_stream stream{};
+    bool ready = false;
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+};
+
+ZipPackage::Part::Part(ZipPackage &package, int method, quint32 crc, bool failed)
+    : m_package(package), m_expectedCrc(crc), m_failed(failed)
+{
+    if (method == Z_DEFLATED) {
+        m_inflater = std::make_unique<Inflater>();
+        m_inflater->ready = inflateInit2(&m_inflater->stream, -MAX_WBITS) == Z_OK;
+        m_failed = m_failed || !m_inflater->ready;
+    } else if (method != 0) { // neither deflated nor stored
+        m_failed = true;
+    }
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -89,15 +108,72 @@ ZipPackage::Part::~Part()
     finish();
 }
 
+// More of the entry's raw bytes when all read so far are used; false at the entry's end or on an error.
+bool ZipPackage::Part::refill()
+{
+    if (m_inputAt < m_input.size())
+        return true;
+    m_input.resize(1 << 16);
+    const int read = unzReadCurrentFile(handle(m_package.m_zip), m_input.data(), unsigned(m_input.size()));
+    m_failed = m_failed || read < 0;
+    m_input.resize(std::max(read, 0));
+    m_inputAt = 0;
+    m_compressedRead += m_input.size();
+    return read > 0;
+}
+
+qint64 ZipPackage::Part::inflateInto(char *data, qint64 maxSize)
+{
+    if (!m_inflater) { // stored: the raw bytes are the part
+        if (!refill()) {
+            m_ended = !m_failed;
+            return 0;
+        }
+        const qint64 taken = std::min<qint64>(maxSize, m_input.size() - m_inputAt);
+        std::memcpy(data, m_input.constData() + m_inputAt, size_t(taken));
+        m_inputAt += taken;
+        return taken;
+    }
+    z_stream &stream = m_inflater->stream;
+    qint64 produced = 0;
+    while (produced == 0 && !m_ended) {
+        // A deflate stream that stops before its end is a damaged part.
+        if (!refill()) {
+            m_failed = true;
+            return 0;
+        }
+        stream.next_in = reinterpret_cast<Bytef *>(m_input.data() + m_inputAt);
+        stream.avail_in = uInt(m_input.size() - m_inputAt);
+        stream.next_out = reinterpret_cast<Bytef *>(data);
+        stream.avail_out = uInt(maxSize);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        m_inputAt = m_input.size() - stream.avail_in;
+        produced = maxSize - stream.avail_out;
+        if (result == Z_STREAM_END)
+            m_ended = true;
+        else if (result != Z_OK && result != Z_BUF_ERROR) {
+            m_failed = true;
+            return 0;
+        }
+    }
+    return produced;
+}
+
 qint64 ZipPackage::Part::readData(char *data, qint64 maxSize)
 {
     if (m_failed || m_finished)
         return -1;
-    const int read = unzReadCurrentFile(handle(m_package.m_zip), data, unsigned(std::min<qint64>(maxSize, 1 << 20)));
-    if (read < 0) {
+    const qint64 read = inflateInto(data, std::min<qint64>(maxSize, 1 << 20));
+    m_crc = quint32(crc32(m_crc, reinterpret_cast<const Bytef *>(data), uInt(read)));
+    if (m_failed || !withinLimits(data, read) || (m_ended && m_crc != m_expectedCrc)) {
         m_failed = true;
         return -1;
     }
+    return read;
+}
+
+bool ZipPackage::Part::withinLimits(const char *data, qint64 read)
+{
     m_read += read;
     m_package.m_totalRead += read;
     // The stretch without a "<" runs on from the previous piece up to this piece's first one.
@@ -109,21 +185,17 @@ qint64 ZipPackage::Part::readData(char *data, qint64 maxSize)
     } else {
         m_sinceTag += read;
     }
-    if (m_read > m_allowed || m_package.m_totalRead > PackageLimits::kMaxTotalBytes ||
-        m_sinceTag > PackageLimits::kMaxTokenBytes) {
-        m_failed = true;
-        return -1;
-    }
-    return read;
+    const qint64 consumed = m_compressedRead - (m_input.size() - m_inputAt);
+    const bool packsLikeABomb = m_read > PackageLimits::kInflateGraceBytes + consumed * PackageLimits::kMaxInflateRatio;
+    return m_read <= PackageLimits::kMaxPartBytes && m_package.m_totalRead <= PackageLimits::kMaxTotalBytes &&
+           m_sinceTag <= PackageLimits::kMaxTokenBytes && !packsLikeABomb;
 }
 
 bool ZipPackage::Part::finish()
 {
     if (!m_finished) {
         m_finished = true;
-        // The checksum is checked here, for a part read to its end.
-        const int closed = unzCloseCurrentFile(handle(m_package.m_zip));
-        m_failed = m_failed || closed != UNZ_OK;
+        unzCloseCurrentFile(handle(m_package.m_zip));
         m_package.m_current = nullptr;
         close();
     }

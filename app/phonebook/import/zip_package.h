@@ -9,20 +9,23 @@ namespace orv {
 
 // What a spreadsheet package (.xlsx, .ods) may expand to and what its reader may keep. A file
 // past any of them is damaged or crafted (a zip bomb) and is refused as "not a workbook"; every
-// limit is checked while the package streams, before the memory is spent.
+// limit is checked while the package streams, before the memory or the time is spent. Bombs are
+// stopped by what they cost: bytes expanded, cells and characters kept; real XML packs 4 to 36
+// times (LibreOffice's content.xml 26 to 36), so the inflate ratio only stops a part that packs
+// far tighter than any real file.
 namespace PackageLimits {
 // The sheet size of Excel itself.
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxCellChars = 32767;
-// Uncompressed bytes of one part, and of all parts read for one sheet.
+// Uncompressed bytes of one part, and of all parts read for one sheet: a 200,000-row sheet of
+// LibreOffice Calc expands to some 190 MB.
 constexpr qint64 kMaxPartBytes = qint64(256) << 20;
 constexpr qint64 kMaxTotalBytes = qint64(512) << 20;
-// A part may inflate to at most this many times its compressed size (after the first MiB):
-// spreadsheet XML compresses 4 to 10 times, a bomb a thousand. This also bounds the time a bomb
-// takes, since the XML reader gets through only some tens of MB a second.
-constexpr qint64 kMaxInflateRatio = 20;
-constexpr qint64 kInflateGraceBytes = qint64(1) << 20;
+// Past the first kInflateGraceBytes of a part, the bytes expanded so far may be at most this many
+// times the compressed bytes read so far: a bomb (a thousand times) is stopped after some 20 MB.
+constexpr qint64 kMaxInflateRatio = 100;
+constexpr qint64 kInflateGraceBytes = qint64(16) << 20;
 // The longest stretch of a part without a "<": bounds any one text or tag the XML reader
 // buffers whole (a cell of 32,767 characters takes at most a few hundred KB).
 constexpr qint64 kMaxTokenBytes = qint64(8) << 20;
@@ -57,8 +60,9 @@ public:
     // Starts a new reading: the total-bytes limit counts from here.
     void beginReading() { m_totalRead = 0; }
 
-    // The open part as a sequential device for QXmlStreamReader. A read past a limit, an unzip
-    // error or a wrong checksum makes it fail: it ends the data and finish() reports false.
+    // The open part as a sequential device for QXmlStreamReader, inflated here from the raw
+    // entry so the ratio is known as it goes. A read past a limit, a damaged stream or a wrong
+    // checksum makes it fail: it ends the data and finish() reports false.
     class Part final : public QIODevice
     {
     public:
@@ -73,11 +77,22 @@ public:
 
     private:
         friend class ZipPackage;
-        Part(ZipPackage &package, qint64 compressedSize);
+        Part(ZipPackage &package, int method, quint32 crc, bool failed);
+        bool refill();
+        qint64 inflateInto(char *data, qint64 maxSize);
+        bool withinLimits(const char *data, qint64 read);
+
         ZipPackage &m_package;
-        qint64 m_allowed; // by the inflate ratio and the part limit
+        struct Inflater;
+        std::unique_ptr<Inflater> m_inflater; // null for a stored entry
+        QByteArray m_input;                   // compressed bytes not yet inflated
+        qint64 m_inputAt = 0;
+        qint64 m_compressedRead = 0;
+        quint32 m_expectedCrc;
+        quint32 m_crc = 0;
         qint64 m_read = 0;
         qint64 m_sinceTag = 0;
+        bool m_ended = false; // the stream ended as it should
         bool m_failed = false;
         bool m_finished = false;
     };
@@ -91,7 +106,6 @@ public:
 
 private:
     void *m_zip = nullptr; // unzFile
-    qint64 m_fileSize = 0;
     qint64 m_totalRead = 0;
     Part *m_current = nullptr; // the part open for streaming
 };
