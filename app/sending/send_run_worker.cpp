@@ -214,8 +214,6 @@ SendRunWorker::Outcome SendRunWorker::run()
         m_lanes->cancel();
 
     // Each statement touches a row of the queue only, and must change exactly that row.
-    const QString markInFlight =
-        QStringLiteral("UPDATE MESSAGES SET %1=TRUE WHERE MESSAGEID=? AND SENTED=FALSE").arg(inflight::Column);
     const QString clearInFlight =
         QStringLiteral("UPDATE MESSAGES SET %1=FALSE WHERE MESSAGEID=? AND SENTED=FALSE").arg(inflight::Column);
     const QString storeReply = QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, "
@@ -294,12 +292,14 @@ SendRunWorker::Outcome SendRunWorker::run()
             // Committed before the post, together with the replies stored since the last post: a
             // run killed while waiting for the reply leaves the row marked, and the next run asks
             // before posting it again.
-            if (!db.execute(markInFlight, {messageId})) {
+            // Claimed only while still queued and unmarked: of several desks on one queue one posts it.
+            const std::optional<bool> claimed = inflight::claim(db, messageId);
+            if (!claimed) {
                 fail(End::StoreFailed, db.lastError());
                 break;
             }
-            if (db.rowsAffected() != 1)
-                continue; // it left the queue since it was read: it is not posted
+            if (!*claimed)
+                continue; // it left the queue, or another desk took it, since it was read: not posted here
             if (!commitStored())
                 break;
             m_events.counted();
