@@ -2,6 +2,7 @@
 
 #include "app/sending/message_text.h"
 #include "app/sending/notification.h"
+#include "app/sending/quick_send_rules.h"
 #include "common/ui/dialogs.h"
 
 #include <QFormLayout>
@@ -80,6 +81,8 @@ void frmFinish::chooseNotification()
         missing = QStringLiteral("Συμπληρώστε το κείμενο μηνύματος");
     else if (Text3->text().isEmpty())
         missing = QStringLiteral("Εισάγετε τους παραλήπτες του μηνύματος");
+    else if (!quicksend::postedNumber(Text3->text()))
+        missing = quicksend::notPostedMessage(Text3->text());
     if (!missing.isEmpty()) {
         showMessage(missing, Dialogs::Icon::Critical, QString(), this);
         return;

@@ -61,8 +61,9 @@ struct QuickListSend::Worker
             const std::optional<QString> number = quicksend::normaliseListNumber(lines.at(i));
             if (quicksend::isListedLine(lines.at(i), setup.optedOut))
                 continue;
+            // No mobile number (unreadable, or a landline): not posted, counted for the end.
             if (!number) {
-                problem(quicksend::wrongLengthMessage(lines.at(i)));
+                ++result.notNumbers;
                 continue;
             }
             progress(quicksend::listProgressText(*number, i + 1, int(lines.size())));

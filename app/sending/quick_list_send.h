@@ -21,7 +21,7 @@ namespace orv {
 // The quick send to a typed list as a job: start() returns at once while a worker thread posts
 // one request per number of the list (its own connection, the account taken at start) and writes
 // a sent row for each answered one on its own database connection; finished() ends it once.
-// Lines that are no number are told and skipped, listed numbers left out; the outage rule ends
+// Lines that are no mobile number are left out and counted, listed numbers left out; the outage rule ends
 // the send when the gateway goes away. No event loop of its own.
 class QuickListSend final : public QObject
 {
@@ -45,6 +45,7 @@ public:
     {
         int sent = 0;       // numbers the gateway answered
         int unanswered = 0; // posts without an answer
+        int notNumbers = 0; // lines left out as no mobile number (unreadable or a landline)
         bool stopped = false; // the gateway went away
         QStringList left;     // lines not posted, when stopped
     };

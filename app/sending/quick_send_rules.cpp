@@ -89,9 +89,27 @@ QStringList listLines(const QString &storedText)
     return lines;
 }
 
-QString singleNumber(const QString &typed)
+std::optional<QString> postedNumber(const QString &typed)
 {
-    return normalisedOrTyped(typed.trimmed());
+    const PhoneNumber number = normalisePhoneNumber(typed);
+    if (!number.canReceiveSms())
+        return std::nullopt;
+    return u'+' + number.gatewayDigits();
+}
+
+std::optional<QString> singleNumber(const QString &typed)
+{
+    return postedNumber(typed);
+}
+
+QString notPostedMessage(const QString &typed)
+{
+    if (normalisePhoneNumber(typed).isGreekLandline())
+        return QStringLiteral("Το %1 είναι σταθερό τηλέφωνο και δεν δέχεται SMS. Το μήνυμα δεν στάλθηκε.")
+            .arg(typed.trimmed());
+    return QStringLiteral("Το «%1» δεν είναι αριθμός κινητού τηλεφώνου. Γράψτε τον αριθμό με τα 10 ψηφία του "
+                          "(69…) ή με τον κωδικό της χώρας (+30…). Το μήνυμα δεν στάλθηκε.")
+        .arg(typed.trimmed());
 }
 
 QString placeholderQuestion(const QStringList &placeholders)
@@ -107,35 +125,13 @@ QString placeholderQuestion(const QStringList &placeholders)
 
 std::optional<QString> normaliseListNumber(const QString &line)
 {
-    QString number;
-    switch (line.size()) {
-    case 13: number = line.trimmed(); break;
-    case 10: number = QStringLiteral("+30") + line; break;
-    case 12:
-    case 14: number = QStringLiteral("+30") + line.right(10); break;
-    default: return std::nullopt;
-    }
-    QString digits;
-    if (number.startsWith(u'+'))
-        digits += u'+';
-    for (const QChar c : std::as_const(number)) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    }
-    return digits;
+    return postedNumber(line);
 }
 
 bool isListedLine(const QString &line, const OptOutKeys &listed)
 {
     const std::optional<QString> number = normaliseListNumber(line);
     return (number && listed.isListed(*number)) || listed.isListed(line);
-}
-
-QString wrongLengthMessage(const QString &line)
-{
-    return QStringLiteral("Το  ") + line +
-           QStringLiteral(" έχει καταχωρημένο τηλέφωνο μικρότερο των 13 ψηφίων. Ελέγξτε αν έχετε εισάγει τον "
-                          "κωδικό της Ελλάδας μπροστά (+30)");
 }
 
 QString listProgressText(const QString &number, int index, int total)
@@ -153,7 +149,7 @@ QString listStoppedMessage(int sent, int left)
                       : QStringLiteral("· οι %1 αριθμοί που δεν στάλθηκαν έμειναν στη λίστα αριθμών.").arg(left));
 }
 
-QString listDoneMessage(int sent, int unanswered)
+QString listDoneMessage(int sent, int unanswered, int notNumbers)
 {
     QString text = sent == 1 ? QStringLiteral("Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα")
                              : QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν ") + QString::number(sent) +
@@ -161,6 +157,10 @@ QString listDoneMessage(int sent, int unanswered)
     if (unanswered > 0)
         text += QStringLiteral("\r\nΧωρίς απάντηση από τον server (δεν καταχωρήθηκαν ως απεσταλμένα): ") +
                 QString::number(unanswered);
+    if (notNumbers > 0)
+        text += QStringLiteral("\r\nΔεν στάλθηκαν, γιατί δεν είναι αριθμοί κινητών (σταθερά τηλέφωνα ή "
+                               "αριθμοί που δεν διαβάζονται): ") +
+                QString::number(notNumbers);
     return text;
 }
 

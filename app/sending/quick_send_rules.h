@@ -76,25 +76,28 @@ QString amountText(float amount, const QLocale &locale = QLocale());
 // The lines of the number list, split at CR LF. Blank lines (an Enter after the last number)
 // hold no number and are left out, so they are neither counted nor refused.
 QStringList listLines(const QString &storedText);
-// The number a single send posts: the typed number in the one normal form the send window's
-// rows have, or as typed (trimmed) when it has none.
-QString singleNumber(const QString &typed);
+// The number a quick send posts (the single send, each list line, the end-of-run notification):
+// the normal form, "+" and its gateway digits, as the quick send has always written "To". Nothing
+// for a number the rule cannot read or a landline, which gets no SMS: such a number is not posted.
+std::optional<QString> postedNumber(const QString &typed);
+// The number a single send posts; nothing when it is not posted (see postedNumber).
+std::optional<QString> singleNumber(const QString &typed);
+// Why a typed number is not posted: a landline, or a number the rule cannot read.
+QString notPostedMessage(const QString &typed);
 // Asked before a send whose text holds placeholders: a quick send has no names or variables,
 // so they would reach the customer as typed.
 QString placeholderQuestion(const QStringList &placeholders);
-// A list line as the gateway gets it: 13 characters trimmed, 10 with "+30" in front, 12 or 14 as
-// "+30" and the last 10 characters; then only its digits, with "+" put back when it began with
-// one. Nothing for a line of any other length.
+// A list line as the gateway gets it: the number a quick send posts; nothing for a line that is
+// no mobile number, which is left out and counted at the end.
 std::optional<QString> normaliseListNumber(const QString &line);
-QString wrongLengthMessage(const QString &line);
 // A list line is left out when the number it is read as, or the line in its own normal form, is
 // on the opt-out list: however the line is written, a listed customer gets no message.
 bool isListedLine(const QString &line, const OptOutKeys &listed);
 // Label12 during a list send: "Στέλνω στο number / i από n".
 QString listProgressText(const QString &number, int index, int total);
-// The end of a list send, with the number of messages the gateway answered; a second line names
-// the posts that got no reply, when there were any.
-QString listDoneMessage(int sent, int unanswered);
+// The end of a list send, with the number of messages the gateway answered; further lines name
+// the posts that got no reply and the lines left out as no mobile number, when there were any.
+QString listDoneMessage(int sent, int unanswered, int notNumbers = 0);
 // The one message of a list send stopped because the gateway went away; the `left` numbers not
 // sent stay in the list box.
 QString listStoppedMessage(int sent, int left);

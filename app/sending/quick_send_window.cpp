@@ -386,11 +386,16 @@ bool frmSMS::refuseOptedOut(const quicksend::SendInput &input)
 
 void frmSMS::sendSingle()
 {
+    const std::optional<QString> posted = quicksend::singleNumber(Text3->text());
+    if (!posted) {
+        showError(quicksend::notPostedMessage(Text3->text()));
+        return;
+    }
+    const QString number = *posted;
     const WaitCursor wait;
     SaveSetting(keys::StartUp, keys::Originator, Text1->text());
     if (!m_testMessage)
         SaveSetting(keys::StartUp, keys::MessageText, Text2->text());
-    const QString number = quicksend::singleNumber(Text3->text());
     const QString delayUntil =
         Option12->isChecked() ? quickDelayUntil(DTPicker2->date(), Combo3->currentText(), Combo2->currentText(), true)
                               : QString();
@@ -454,8 +459,8 @@ void frmSMS::listSendFinished(const QuickListSend::Result &result)
         showError(quicksend::listStoppedMessage(result.sent, int(result.left.size())));
         return;
     }
-    showMessage(quicksend::listDoneMessage(result.sent, result.unanswered), Dialogs::Icon::Information, QString(),
-                this);
+    showMessage(quicksend::listDoneMessage(result.sent, result.unanswered, result.notNumbers),
+                Dialogs::Icon::Information, QString(), this);
 }
 
 bool frmSMS::post(const QString &to, const QString &delayUntil)

@@ -6,6 +6,7 @@
 #include "app/sending/finish_window.h"
 #include "app/sending/message_text.h"
 #include "app/sending/notification.h"
+#include "app/sending/quick_send_rules.h"
 #include "app/sending/opt_out_queue.h"
 #include "app/sending/quiet_hours_check.h"
 #include "app/sending/send_queue.h"
@@ -408,11 +409,16 @@ void SendRun::sendNotification()
 {
     if (!state::NotifyAsked || state::NotifySender.isEmpty() || !m_notifier)
         return;
+    // The user's own phone goes out in the quick send's normal form; one that is no mobile
+    // number is not posted (the choice window refuses it, this guards a value set elsewhere).
+    const std::optional<QString> to = quicksend::postedNumber(state::NotifyPhone);
+    if (!to)
+        return;
     QString message = state::NotifyText;
     message.replace(u' ', QStringLiteral("%20"));
     m_notifier->setProperty("From", state::NotifySender);
     m_notifier->setProperty("sRequestType", QStringLiteral("POST"));
-    m_notifier->setProperty("sTo", state::NotifyPhone);
+    m_notifier->setProperty("sTo", *to);
     m_notifier->setProperty("UserName", GetSetting(keys::StartUp, keys::Username));
     m_notifier->setProperty("Password", GetSetting(keys::StartUp, keys::Password));
     m_notifier->setProperty("Message", message);

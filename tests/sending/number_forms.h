@@ -21,6 +21,7 @@ inline void addNumberForms()
     QTest::newRow("arabic-indic digits") << QString::fromUtf8("\u0666\u0669\u0667\u0661\u0660\u0660\u0660\u0660\u0661\u0668");
     QTest::newRow("trunk zero") << QStringLiteral("06971000018");
     QTest::newRow("0030 and blanks") << QStringLiteral("0030 697 100 0018");
+    QTest::newRow("+30 (0)") << QStringLiteral("+30 (0) 697 100 0018");
 }
 
 // The same form written for the next number, 6971000019: its last digit (an 8 of any script)

@@ -41,6 +41,12 @@ private Q_SLOTS:
     void singleSendPostsLogsAndRecordsRow();
     void narrowViewHidesTheWholeList();
     void typedNumberGoesOutInItsNormalForm();
+    void singleSendPostsEveryWrittenFormAsTheNumber_data();
+    void singleSendPostsEveryWrittenFormAsTheNumber();
+    void singleSendPostsNothingForANumberWithoutSms_data();
+    void singleSendPostsNothingForANumberWithoutSms();
+    void listSendPostsEveryWrittenFormAndLeavesOutTheRest_data();
+    void listSendPostsEveryWrittenFormAndLeavesOutTheRest();
     void placeholdersAreRemovedOrNothingIsSent();
     void scheduledSingleSendCarriesDelayUntil();
     void listSendNormalisesNumbersAndCountsAnswered();
@@ -185,6 +191,68 @@ void TestQuickSend::typedNumberGoesOutInItsNormalForm()
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306971234567"});
 }
 
+void TestQuickSend::singleSendPostsEveryWrittenFormAsTheNumber_data()
+{
+    orv::testing::addNumberForms();
+}
+
+void TestQuickSend::singleSendPostsEveryWrittenFormAsTheNumber()
+{
+    QFETCH(QString, typed);
+    const auto window = openWindow();
+    compose(*window, typed);
+    m_dialogs->clear();
+    clickSend(*window);
+    QCOMPARE(m_sandbox->gateway->messageRecipients(), QStringList{"306971000018"});
+    QCOMPARE(pair(QStringLiteral("To")), QStringLiteral("+306971000018"));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES")), QStringList{"+306971000018"});
+    QCOMPARE(QString::fromUtf8(readFile(folders::dataFile(quicksend::LogFileName))),
+             QStringLiteral("ID=5000001|+306971000018\n"));
+}
+
+void TestQuickSend::singleSendPostsNothingForANumberWithoutSms_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("landline") << "210 123 4567";
+    QTest::newRow("landline with +30") << "+302101234567";
+    QTest::newRow("too few digits") << "69712345";
+    QTest::newRow("garbage") << "abc";
+    QTest::newRow("digits after a word") << QString::fromUtf8("6971 κινητό 000018");
+}
+
+void TestQuickSend::singleSendPostsNothingForANumberWithoutSms()
+{
+    QFETCH(QString, typed);
+    const auto window = openWindow();
+    compose(*window, typed);
+    m_dialogs->clear();
+    clickSend(*window);
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{quicksend::notPostedMessage(typed)});
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
+    QCOMPARE(m_sandbox->gateway->messageCount(), 0);
+    QCOMPARE(sentRows(), QStringList());
+    QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName)));
+}
+
+void TestQuickSend::listSendPostsEveryWrittenFormAndLeavesOutTheRest_data()
+{
+    orv::testing::addNumberForms();
+}
+
+void TestQuickSend::listSendPostsEveryWrittenFormAndLeavesOutTheRest()
+{
+    QFETCH(QString, typed);
+    const auto window = openWindow();
+    const QString other = orv::testing::otherNumberInSameForm(typed);
+    compose(*window, QString(), typed + QStringLiteral("\n2101234567\n") + other + QStringLiteral("\n69 7100 ab"));
+    m_dialogs->clear();
+    clickSend(*window);
+    QCOMPARE(m_sandbox->gateway->messageRecipients(), (QStringList{"306971000018", "306971000019"}));
+    QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE FROM MESSAGES ORDER BY MESSAGEID")),
+             (QStringList{"+306971000018", "+306971000019"}));
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{quicksend::listDoneMessage(2, 0, 2)});
+}
+
 void TestQuickSend::placeholdersAreRemovedOrNothingIsSent()
 {
     const auto window = openWindow();
@@ -228,25 +296,26 @@ void TestQuickSend::listSendNormalisesNumbersAndCountsAnswered()
     state::PriceCosmote = 0.03f;
     const auto window = openWindow();
     // The Enter after the last number adds none.
-    compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n306973333333\n00306974444444\n"));
+    compose(*window, QString(), QStringLiteral("6971111111\n6972222222 \n2101234567\n306973333333\n00306974444444\n"));
     window->Option12->setChecked(true);
     window->Combo3->setCurrentText(QStringLiteral("23"));
     window->Combo2->setCurrentText(QStringLiteral("59"));
     // The estimate counts the lines the send will post.
-    QCOMPARE(window->listCost->text(), QStringLiteral("Κόστος αποστολής : 0,09 € (3 SMS)"));
+    QCOMPARE(window->listCost->text(), QStringLiteral("Κόστος αποστολής : 0,12 € (4 SMS)"));
     m_dialogs->clear();
     clickSend(*window);
 
-    QCOMPARE(m_sandbox->gateway->messageCount(), 3);
+    QCOMPARE(m_sandbox->gateway->messageCount(), 4);
     // The list is one send: its rows carry one id, and the send the sender and text.
     QCOMPARE(rowsOf(QStringLiteral("SELECT COUNT(DISTINCT m.SendID), COUNT(m.SendID), s.SMSFrom FROM MESSAGES m "
                                    "JOIN sends s ON s.SendID = m.SendID")),
-             QStringList{"1|3|SHOP"});
+             QStringList{"1|4|SHOP"});
     QCOMPARE(rowsOf(QStringLiteral("SELECT PHONE, SENTED, Msgid FROM MESSAGES ORDER BY MESSAGEID")),
-             (QStringList{"+306971111111|1|5000001", "+306973333333|1|5000002", "+306974444444|1|5000003"}));
-    QCOMPARE(m_dialogs->messageTexts(), (QStringList{quicksend::wrongLengthMessage(QStringLiteral("6972222222 ")),
-                                                     QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα")}));
-    QCOMPARE(window->Label12->text(), QStringLiteral("Στέλνω στο +306974444444 / 4 από 4"));
+             (QStringList{"+306971111111|1|5000001", "+306972222222|1|5000002", "+306973333333|1|5000003",
+                          "+306974444444|1|5000004"}));
+    // The landline is left out and counted in the one box at the end.
+    QCOMPARE(m_dialogs->messageTexts(), QStringList{quicksend::listDoneMessage(4, 0, 1)});
+    QCOMPARE(window->Label12->text(), QStringLiteral("Στέλνω στο +306974444444 / 5 από 5"));
     QVERIFY(!QFile::exists(folders::dataFile(quicksend::LogFileName))); // only single sends are logged
 }
 

@@ -1,4 +1,5 @@
 #include "app/sending/quick_send_rules.h"
+#include "number_forms.h"
 #include "quicksend_fixture.h"
 
 #include <QtTest>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void blankLinesAreNoNumbers();
     void singleNumberTakesTheNormalForm_data();
     void singleNumberTakesTheNormalForm();
+    void everyWrittenFormIsPostedAsTheNumber_data();
+    void everyWrittenFormIsPostedAsTheNumber();
     void sendChecksComeInOrder_data();
     void sendChecksComeInOrder();
     void amountReadsTypedOrTextValues_data();
@@ -36,16 +39,28 @@ void TestQuickSendRules::listLinesAreNormalised_data()
                                 << "+306971234567";
     QTest::newRow("international") << "+306971234567"
                                    << "+306971234567";
-    QTest::newRow("13 with blank in front: no plus") << " 306971234567"
-                                                     << "306971234567";
+    QTest::newRow("blank in front of 30") << " 306971234567"
+                                          << "+306971234567";
     QTest::newRow("12 without plus") << "306971234567"
                                      << "+306971234567";
     QTest::newRow("14 with 00") << "00306971234567"
                                 << "+306971234567";
-    QTest::newRow("10 with dashes keeps digits") << "697-123-45"
-                                                 << "+3069712345";
+    QTest::newRow("eight digits with dashes: no number") << "697-123-45"
+                                                         << "";
     QTest::newRow("ten digits and a blank") << "6971234567 "
-                                            << "";
+                                            << "+306971234567";
+    QTest::newRow("en dashes") << QString::fromUtf8("697\u2013123\u20134567")
+                                                    << "+306971234567";
+    QTest::newRow("fullwidth digits")
+        << QString::fromUtf8("\uFF16\uFF19\uFF17\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17") << "+306971234567";
+    QTest::newRow("other country") << "+44 7700 900123"
+                                   << "+447700900123";
+    QTest::newRow("landline: no SMS") << "2101234567"
+                                      << "";
+    QTest::newRow("landline with +30") << "+302101234567"
+                                       << "";
+    QTest::newRow("garbage") << "abc-de"
+                             << "";
     QTest::newRow("empty line") << ""
                                 << "";
     QTest::newRow("too short") << "697123"
@@ -72,9 +87,11 @@ void TestQuickSendRules::tenThousandMixedLinesSplitIntoSentAndSkipped()
     for (const QString &line : lines)
         sent += normaliseListNumber(line) ? 1 : 0;
     QCOMPARE(sent, 3334);
-    QCOMPARE(wrongLengthMessage(QStringLiteral("69712")),
-             QStringLiteral("Το  69712 έχει καταχωρημένο τηλέφωνο μικρότερο των 13 ψηφίων. Ελέγξτε αν έχετε εισάγει "
-                            "τον κωδικό της Ελλάδας μπροστά (+30)"));
+    QCOMPARE(notPostedMessage(QStringLiteral(" 69712 ")),
+             QString::fromUtf8("Το «69712» δεν είναι αριθμός κινητού τηλεφώνου. Γράψτε τον αριθμό με τα 10 ψηφία του "
+                               "(69…) ή με τον κωδικό της χώρας (+30…). Το μήνυμα δεν στάλθηκε."));
+    QCOMPARE(notPostedMessage(QStringLiteral("210 1234567")),
+             QStringLiteral("Το 210 1234567 είναι σταθερό τηλέφωνο και δεν δέχεται SMS. Το μήνυμα δεν στάλθηκε."));
 }
 
 // An Enter after the last number, or an empty line between two, adds no number to count or refuse.
@@ -92,14 +109,33 @@ void TestQuickSendRules::singleNumberTakesTheNormalForm_data()
     QTest::newRow("ten digits") << "6971234567" << "+306971234567";
     QTest::newRow("blanks and 0030") << " 0030 697 123 4567 " << "+306971234567";
     QTest::newRow("international") << "+306971234567" << "+306971234567";
-    QTest::newRow("no number: as typed") << " 12345 " << "12345";
+    QTest::newRow("+30 (0)") << "+30 (0) 697 123 4567" << "+306971234567";
+    QTest::newRow("tel: and a word after") << QString::fromUtf8("tel:6971234567 κινητό") << "+306971234567";
+    QTest::newRow("no number: not posted") << " 12345 " << "";
+    QTest::newRow("digits after a word: not posted") << QString::fromUtf8("6971 κινητό 234567") << "";
+    QTest::newRow("landline: not posted") << "210 123 4567" << "";
 }
 
 void TestQuickSendRules::singleNumberTakesTheNormalForm()
 {
     QFETCH(QString, typed);
     QFETCH(QString, posted);
-    QCOMPARE(singleNumber(typed), posted);
+    QCOMPARE(singleNumber(typed).value_or(QString()), posted);
+    // The end-of-run notification and each list line take the same number.
+    QCOMPARE(postedNumber(typed).value_or(QString()), posted);
+    QCOMPARE(normaliseListNumber(typed).value_or(QString()), posted);
+}
+
+void TestQuickSendRules::everyWrittenFormIsPostedAsTheNumber_data()
+{
+    orv::testing::addNumberForms();
+}
+
+void TestQuickSendRules::everyWrittenFormIsPostedAsTheNumber()
+{
+    QFETCH(QString, typed);
+    QCOMPARE(singleNumber(typed).value_or(QString()), QStringLiteral("+306971000018"));
+    QCOMPARE(normaliseListNumber(typed).value_or(QString()), QStringLiteral("+306971000018"));
 }
 
 void TestQuickSendRules::sendChecksComeInOrder_data()
@@ -201,6 +237,9 @@ void TestQuickSendRules::listEndCountsOnlyAnsweredMessages()
     QCOMPARE(listDoneMessage(3, 0), QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 3 μηνύματα"));
     QVERIFY(listDoneMessage(1, 2).startsWith(QStringLiteral("Η αποστολή τελείωσε. Στάλθηκε 1 μήνυμα\r\n")));
     QVERIFY(listDoneMessage(1, 2).endsWith(QStringLiteral(": 2")));
+    QCOMPARE(listDoneMessage(2, 0, 3),
+             QStringLiteral("Η αποστολή τελείωσε. Στάλθηκαν 2 μηνύματα\r\nΔεν στάλθηκαν, γιατί δεν είναι αριθμοί "
+                            "κινητών (σταθερά τηλέφωνα ή αριθμοί που δεν διαβάζονται): 3"));
 }
 
 void TestQuickSendRules::storedIdLosesTheGatewayPrefix_data()

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void declinedTestMessageEndsTheRun();
     void notificationOfferedOnceAboveFiveHundredRows();
     void chosenNotificationGoesThroughTheControl();
+    void notificationPostsTheOwnPhoneInItsNormalForm_data();
+    void notificationPostsTheOwnPhoneInItsNormalForm();
     void rateCaptionGivesRateAndMinutesLeft();
 
 private:
@@ -787,6 +789,54 @@ void TestSendRun::chosenNotificationGoesThroughTheControl()
     QCOMPARE(pairs.value("userid"), QStringLiteral("demo"));
     QCOMPARE(pairs.value("message"), QStringLiteral("Η%20ΑΠΟΣΤΟΛΗ%20ΤΕΛΕΙΩΣΕ\r\n"));
     QCOMPARE(m_dialogs->messageTexts(), QStringList({Finished}));
+}
+
+void TestSendRun::notificationPostsTheOwnPhoneInItsNormalForm_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("posted"); // empty: no notification goes out
+    QTest::newRow("ten digits") << "6971234567" << "+306971234567";
+    QTest::newRow("0030 and blanks") << "0030 697 123 4567" << "+306971234567";
+    QTest::newRow("+30 (0)") << "+30 (0) 6971234567" << "+306971234567";
+    QTest::newRow("en dashes") << QString::fromUtf8("697\u2013123\u20134567") << "+306971234567";
+    QTest::newRow("zero-width space and tel:") << QString::fromUtf8("tel:697\u200B1234567") << "+306971234567";
+    QTest::newRow("fullwidth digits")
+        << QString::fromUtf8("\uFF16\uFF19\uFF17\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17") << "+306971234567";
+    QTest::newRow("landline") << "2101234567" << "";
+    QTest::newRow("garbage") << "abc" << "";
+}
+
+void TestSendRun::notificationPostsTheOwnPhoneInItsNormalForm()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, posted);
+    Sandbox sandbox;
+    RecordingServer control;
+    const ReleaseConnections release;
+    control.setReply("OK");
+    qputenv("VELLAMO_SMS_HOST", control.address().toLatin1());
+    QVERIFY(components::registerClass({"Vellamo_SMS_Halberd.SMSPost", VELLAMOSMS_LIBRARY, "Vellamo_SMS_Halberd",
+                                       {"_SMSPost"}}));
+    QWidget host;
+    AppError error;
+    QWidget *smsPost = createComponent("Vellamo_SMS_Halberd.SMSPost", &host, &error);
+    QVERIFY2(smsPost, qPrintable(error.text()));
+    m_run->setNotifier(smsPost);
+    state::NotifyAsked = true;
+    state::NotifySender = "ORVANTA";
+    state::NotifyText = "END";
+    state::NotifyPhone = typed;
+    queueNumbers(1);
+
+    runToEnd(*m_run, inputs());
+
+    QCOMPARE(sandbox.gateway->messageCount(), 1); // the run's own row
+    if (posted.isEmpty()) {
+        QCOMPARE(control.requests().size(), 0);
+        return;
+    }
+    QCOMPARE(control.requests().size(), 1);
+    QCOMPARE(pairsOf(control.requests().at(0).body).value("to"), posted);
 }
 
 void TestSendRun::rateCaptionGivesRateAndMinutesLeft()

@@ -1,6 +1,7 @@
 #include "app/sending/finish_window.h"
 #include "app/sending/insert_numbers_window.h"
 #include "app/sending/notification.h"
+#include "app/sending/quick_send_rules.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
 #include "queue_fixture.h"
@@ -72,6 +73,8 @@ void TestSendWindows::finishWindowInsistsOnEveryBox_data()
     QTest::newRow("sender") << "" << "Τέλος" << "+306971111111" << "Συμπληρώστε τον αποστολέα";
     QTest::newRow("text") << "ORVANTA" << "" << "+306971111111" << "Συμπληρώστε το κείμενο μηνύματος";
     QTest::newRow("phone") << "ORVANTA" << "Τέλος" << "" << "Εισάγετε τους παραλήπτες του μηνύματος";
+    QTest::newRow("landline") << "ORVANTA" << "Τέλος" << "2101234567" << quicksend::notPostedMessage("2101234567");
+    QTest::newRow("no number") << "ORVANTA" << "Τέλος" << "69 71" << quicksend::notPostedMessage("69 71");
 }
 
 void TestSendWindows::finishWindowInsistsOnEveryBox()
