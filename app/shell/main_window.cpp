@@ -45,6 +45,8 @@
 #include "common/ui/wait_cursor.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -634,6 +636,7 @@ void frmTaskPanel::changeLook()
     looks::apply(look);
     SaveSetting(keys::StartUp, keys::Skin, QString::number(look.number));
     setPanelText(4, look.displayName);
+    reportPanelPositions();
 }
 
 // The guide stays open beside the other windows; asked for again, it comes to the front.
@@ -793,6 +796,36 @@ void frmTaskPanel::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     wndTaskPanel->setGeometry(0, 0, twips(2985), centralWidget()->height());
     wb1->resize(qMax(0, width() - kBrowserWidthMargin), wb1->height());
+    reportPanelPositions();
+}
+
+// A test hook for scripts that drive the window (scripts/take-screenshots), off unless the
+// environment variable ORVANTA_PANEL_POSITIONS is set: then, whenever the window is laid out or
+// puts on another look, it writes to standard error one line per task-panel link,
+//     orvanta-panel-item<TAB>caption<TAB>x<TAB>y
+// with the centre of the item in the window's own coordinates, so a script clicks an item by its
+// caption rather than by a pixel position that moves when items are added.
+void frmTaskPanel::reportPanelPositions()
+{
+    static const bool wanted = qEnvironmentVariableIsSet("ORVANTA_PANEL_POSITIONS");
+    if (!wanted)
+        return;
+    // After the pending layout passes, so the positions are those on screen.
+    QTimer::singleShot(0, this, [this] {
+        QByteArray lines;
+        for (int group = 1; group <= wndTaskPanel->groupCount(); ++group) {
+            for (int item = 1; item <= wndTaskPanel->itemCount(group); ++item) {
+                const QWidget *widget = wndTaskPanel->itemWidget(group, item);
+                if (!widget || !wndTaskPanel->isLink(group, item))
+                    continue;
+                const QPoint centre = widget->mapTo(this, widget->rect().center());
+                lines += "orvanta-panel-item\t" + wndTaskPanel->itemCaption(group, item).toUtf8() + '\t' +
+                         QByteArray::number(centre.x()) + '\t' + QByteArray::number(centre.y()) + '\n';
+            }
+        }
+        std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
+        std::fflush(stderr);
+    });
 }
 
 void frmTaskPanel::closeEvent(QCloseEvent *event)

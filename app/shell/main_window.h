@@ -115,6 +115,7 @@ private:
     void startGreetings();
     void showPlannedWishes();
     void greetingsSent(const AppError *error, float balance);
+    void reportPanelPositions();
 
     TaskPanel *wndTaskPanel;
     QLabel *Label2;
