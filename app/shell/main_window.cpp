@@ -19,6 +19,7 @@
 #include "app/shell/portability.h"
 #include "app/shell/server_window.h"
 #include "app/shell/signin_window.h"
+#include "app/shell/startup.h"
 #include "app/shell/taskpanel.h"
 #include "app/shell/update_rules.h"
 #include "app/shell/update_window.h"
@@ -284,7 +285,7 @@ bool frmTaskPanel::Form_Load()
     applyLook();
     CreateTaskPanel();
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
-    if (!decimalSeparatorIsComma() || schema::prepareDefaultDatabase() != 0) {
+    if (!decimalSeparatorIsComma() || startup::prepareDefaultDatabase() != 0) {
         m_loadExitCode = 1;
         return false;
     }

@@ -1,3 +1,4 @@
+#include "app/shell/startup.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
@@ -60,7 +61,7 @@ void TestSchema::init()
 
 void TestSchema::freshStartCreatesEveryTableInOrder()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
 
     Database db(folders::defaultDatabase());
@@ -85,13 +86,13 @@ void TestSchema::freshStartCreatesEveryTableInOrder()
 
 void TestSchema::secondStartChangesNothingAndIsSilent()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     const QString once = schemaDump(folders::defaultDatabase());
     {
         Database db(folders::defaultDatabase());
         QVERIFY(db.execute("INSERT INTO tmpMESSAGES (PHONE) VALUES ('+306971111111')"));
     }
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(schemaDump(folders::defaultDatabase()), once);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     Database db(folders::defaultDatabase());
@@ -109,7 +110,7 @@ void TestSchema::lowerCaseFieldIsNotAddedTwice()
         QVERIFY(db.execute("CREATE TABLE MESSAGES ([MESSAGEID] COUNTER, [MDATE] Date/Time, [CUSTOMERID] Long, "
                            "[CUSTOMERNAME] Text, [PHONE] Text, [MESSAGE] Memo, [SENTED] Yes/No)"));
     }
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     Database db(folders::defaultDatabase());
     QCOMPARE(db.fieldNames("customers"),
@@ -119,12 +120,12 @@ void TestSchema::lowerCaseFieldIsNotAddedTwice()
 // Every step that finds MESSAGES missing says so in Greek; none passes SQLite's English text on.
 void TestSchema::missingQueueTableIsToldInGreek()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     {
         Database db(folders::defaultDatabase());
         QVERIFY(db.execute("DROP TABLE MESSAGES"));
     }
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     const QStringList shown = m_dialogs->messageTexts();
     QVERIFY(!shown.isEmpty());
     static const QRegularExpression english(QStringLiteral("\\b(no|such|table|column|error)\\b"),
@@ -145,7 +146,7 @@ void TestSchema::otherDatabaseIsNotUpgraded()
     QVERIFY(SaveSetting("StartUp", "SelItem", "8"));
     QCOMPARE(schema::phoneBookDatabase(), other);
     const QString before = schemaDump(other);
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(schemaDump(other), before);
     Database db(folders::defaultDatabase());
     QVERIFY(db.hasTable("HLR"));
@@ -155,7 +156,7 @@ void TestSchema::otherDatabaseIsNotUpgraded()
 
 void TestSchema::duplicateRemovalKeepsOneRowPerPhone()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     Database db(folders::defaultDatabase());
     const QStringList names = {"Πρώτος", "Δεύτερος", "Τρίτος"};
     for (int i = 0; i < names.size(); ++i)
@@ -195,10 +196,14 @@ void TestSchema::changeFieldTypeReportsEachFailingStep()
     const QString path = fileExists ? folders::defaultDatabase() : folders::dataFile("missing.mdb");
     if (fileExists)
         QVERIFY(!schema::ensureDefaultDatabase());
-    ChangeFieldType(path, table, "Variable1", FieldType::Text);
-    QCOMPARE(m_dialogs->messageTexts(), messages);
-    for (const auto &shown : m_dialogs->shown())
-        QCOMPARE(shown.message.icon, Dialogs::Icon::None);
+    const Notices notices = ChangeFieldType(path, table, "Variable1", FieldType::Text);
+    QStringList texts;
+    for (const Notice &notice : notices) {
+        texts << notice.text;
+        QCOMPARE(notice.icon, Dialogs::Icon::None);
+    }
+    QCOMPARE(texts, messages);
+    QVERIFY(m_dialogs->shown().isEmpty()); // storage tells, it does not show
     QCOMPARE(QFileInfo::exists(path), fileExists);
 }
 
@@ -213,7 +218,7 @@ void TestSchema::fileThatIsNotADatabaseIsLeftAlone()
         file.write(junk);
     }
     const QStringList before = QDir(folders::dataDir()).entryList(QDir::Files | QDir::Hidden);
-    QVERIFY(schema::prepareDefaultDatabase() != 0);
+    QVERIFY(startup::prepareDefaultDatabase() != 0);
     QCOMPARE(contents(path), junk);
     QCOMPARE(QDir(folders::dataDir()).entryList(QDir::Files | QDir::Hidden), before);
     QCOMPARE(m_dialogs->shown().size(), 1);
@@ -224,7 +229,7 @@ void TestSchema::fileThatIsNotADatabaseIsLeftAlone()
 
 void TestSchema::databaseLockedByAnotherProcess()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     const QString path = folders::defaultDatabase();
     QProcess shell;
     shell.start("sqlite3", {path});
@@ -237,7 +242,7 @@ void TestSchema::databaseLockedByAnotherProcess()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
     const QByteArray before = contents(path);
 
-    QVERIFY(schema::prepareDefaultDatabase() != 0);
+    QVERIFY(startup::prepareDefaultDatabase() != 0);
     QCOMPARE(m_dialogs->shown().size(), 1);
     QVERIFY(m_dialogs->last().message.text.contains("χρησιμοποιείται από άλλο πρόγραμμα"));
     QCOMPARE(contents(path), before);
@@ -253,7 +258,7 @@ void TestSchema::readOnlyDataFolder()
     QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (QFileInfo(data.path()).isWritable()) // root writes anywhere
         QSKIP("the folder stays writable for this user");
-    QVERIFY(schema::prepareDefaultDatabase() != 0);
+    QVERIFY(startup::prepareDefaultDatabase() != 0);
     QVERIFY(m_dialogs->last().message.text.contains(QDir::toNativeSeparators(data.path())));
     QVERIFY(!QFileInfo::exists(folders::defaultDatabase()));
 }
