@@ -22,6 +22,8 @@ private Q_SLOTS:
     void lowerCaseFieldIsNotAddedTwice();
     void otherDatabaseIsNotUpgraded();
     void missingQueueTableIsToldInGreek();
+    void storageTellsAndTheShellShowsInOrder_data();
+    void storageTellsAndTheShellShowsInOrder();
     void duplicateRemovalKeepsOneRowPerPhone();
     void changeFieldTypeReportsEachFailingStep_data();
     void changeFieldTypeReportsEachFailingStep();
@@ -132,6 +134,50 @@ void TestSchema::missingQueueTableIsToldInGreek()
                                             QRegularExpression::CaseInsensitiveOption);
     for (const QString &text : shown)
         QVERIFY2(!english.match(text).hasMatch(), qPrintable(text));
+}
+
+void TestSchema::storageTellsAndTheShellShowsInOrder_data()
+{
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("queue table missing: the upgrade goes on") << true;
+    QTest::newRow("not a database: the program ends") << false;
+}
+
+// The same boxes as before the split: storage hands its notices up and shows none, the shell
+// shows them one by one in their order, and a database that cannot be used ends with the
+// critical box and a non-zero exit code.
+void TestSchema::storageTellsAndTheShellShowsInOrder()
+{
+    QFETCH(bool, usable);
+    if (usable) {
+        QCOMPARE(startup::prepareDefaultDatabase(), 0);
+        Database db(folders::defaultDatabase());
+        QVERIFY(db.execute("DROP TABLE MESSAGES"));
+    } else {
+        QFile file(folders::defaultDatabase());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const schema::PreparedDatabase told = schema::prepareDefaultDatabase();
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QCOMPARE(told.exitCode != 0, !usable);
+    QVERIFY(!told.notices.isEmpty());
+    if (usable) {
+        for (const Notice &notice : told.notices)
+            QCOMPARE(notice.icon, Dialogs::Icon::None);
+    } else {
+        QCOMPARE(told.notices.size(), 1);
+        QCOMPARE(told.notices.last().icon, Dialogs::Icon::Critical);
+        QVERIFY(told.notices.last().text.endsWith(QStringLiteral("\n\nΤο πρόγραμμα θα τερματιστεί.")));
+    }
+
+    QCOMPARE(startup::prepareDefaultDatabase() != 0, !usable);
+    Notices shown;
+    for (const auto &box : m_dialogs->shown()) {
+        QCOMPARE(box.message.buttons, Dialogs::Buttons::Ok);
+        shown << Notice{box.message.text, box.message.icon};
+    }
+    QCOMPARE(shown, told.notices);
 }
 
 void TestSchema::otherDatabaseIsNotUpgraded()
