@@ -1,5 +1,6 @@
 #include "app/storage/schema.h"
 
+#include "app/storage/birth_date.h"
 #include "app/storage/database_choice_presets.h"
 #include "app/storage/database_copies.h"
 #include "app/storage/send_log.h"
@@ -267,6 +268,8 @@ Notices runStartUpUpgrade()
 {
     Notices notices = runUpgradeSteps(1, int(upgradeSteps().size()));
     notices << OptOutList::upgrade(folders::defaultDatabase());
+    // Appended after every older field, so files read by field position keep their order.
+    notices << ChangeFieldType(folders::defaultDatabase(), QStringLiteral("customers"), BirthDateField, FieldType::Text);
 
     if (!SaveSetting(QStringLiteral("startup"), keys::Update68, QStringLiteral("True")))
         notices << stepFailure(
