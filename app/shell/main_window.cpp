@@ -592,9 +592,8 @@ void frmTaskPanel::showSendWindow(const std::function<void(Form2 &)> &prepare)
     if (!hooks.chooseRecipients)
         hooks.chooseRecipients = &phonebook::openRecipientsFromSendWindow;
     installIntoSendWindow();
-    Form2::showModal(this, prepare);
     // The balance is read again a moment after the send window closes.
-    Timer1->start();
+    Form2::showModal(this, prepare, this, [this] { Timer1->start(); });
 }
 
 void frmTaskPanel::openQuickSend()
