@@ -208,6 +208,7 @@ void Database::close()
         return;
     m_statements.clear();
     m_selects.clear();
+    m_internal.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -240,11 +241,21 @@ void Database::setError(const QSqlError &error)
 
 bool Database::run(const QString &statement)
 {
-    QSqlQuery query(connection());
-    if (query.exec(statement))
-        return true;
-    setError(query.lastError());
-    return false;
+    // Kept prepared too: a send run opens and ends a savepoint for every row.
+    std::shared_ptr<QSqlQuery> &kept = m_internal[statement];
+    if (!kept) {
+        kept = std::make_shared<QSqlQuery>(connection());
+        if (!kept->prepare(statement)) {
+            setError(kept->lastError());
+            m_internal.remove(statement);
+            return false;
+        }
+    }
+    const bool ok = kept->exec();
+    if (!ok)
+        setError(kept->lastError());
+    kept->finish();
+    return ok;
 }
 
 QVariant Database::toStored(const QVariant &value)

@@ -158,6 +158,7 @@ private:
     // (the dialect translates them differently).
     QHash<QString, std::shared_ptr<KeptStatement>> m_statements;
     QHash<QString, std::shared_ptr<KeptStatement>> m_selects;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_internal; // run(): savepoints, pragmas
 };
 
 // A SELECT on loan from its connection's kept statements (Database::keptQuery). Moves, never

@@ -123,6 +123,17 @@ bool RecordSet::requery()
     }
     m_onDemand = m_asked == Rows::OnDemand && !m_table.isEmpty() &&
                  std::all_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return !c.origin.isEmpty(); });
+    // A whole table read on demand needs only its row ids, in the order the table scan gives them:
+    // reading every field of every row only to keep the id cost most of the time.
+    if (m_onDemand && tableNameOf(m_source)) {
+        query = QSqlQuery(m_db.connection());
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(m_table)))) {
+            m_db.setError(query.lastError());
+            m_error = m_db.lastError();
+            return false;
+        }
+    }
     for (int i = 0; i < m_params.size(); ++i)
         query.bindValue(i, Database::toStored(m_params.at(i)));
     if (!query.exec()) {

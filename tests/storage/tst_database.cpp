@@ -406,6 +406,20 @@ void TestDatabase::onDemandRecordSetReadsRowsAsTheyAreNow()
                      {}, RecordSet::Rows::OnDemand);
     QCOMPARE(joined.recordCount(), 2);
     QVERIFY(!joined.value("groupname").toString().isEmpty());
+
+    // A whole table on demand lists its rows in table order, though an index could give its ids
+    // in another.
+    QVERIFY(m_db->execute("CREATE INDEX ByMobile ON customers (mobile)"));
+    QVERIFY(m_db->execute("INSERT INTO customers (CUSTOMERNAME, mobile) VALUES ('Α', '+306900000000')"));
+    RecordSet all(*m_db, "customers");
+    RecordSet onDemand(*m_db, "customers", {}, RecordSet::Rows::OnDemand);
+    QCOMPARE(onDemand.recordCount(), all.recordCount());
+    for (bool more = all.moveFirst(); more; more = all.moveNext()) {
+        QCOMPARE(onDemand.position(), all.position());
+        QCOMPARE(onDemand.value("CustomerID"), all.value("CustomerID"));
+        QCOMPARE(onDemand.value("mobile"), all.value("mobile"));
+        onDemand.moveNext();
+    }
 }
 
 void TestDatabase::recordSetFindsFirstMatchingRow_data()
