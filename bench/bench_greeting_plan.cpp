@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     bench::useScratchFolders(dir);
     QCoreApplication app(argc, argv);
     ScriptedDialogs::install();
-    if (schema::prepareDefaultDatabase() != 0)
+    if (schema::prepareDefaultDatabase().exitCode != 0)
         return 1;
     {
         Database db(folders::defaultDatabase());

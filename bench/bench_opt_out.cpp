@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     bench::useScratchFolders(dir);
     QCoreApplication app(argc, argv);
     ScriptedDialogs::install();
-    if (schema::prepareDefaultDatabase() != 0)
+    if (schema::prepareDefaultDatabase().exitCode != 0)
         return 1;
     const QString shellList = dir.filePath(QStringLiteral("shell-list.mdb"));
     QFile::copy(folders::defaultDatabase(), shellList);

@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     bench::useScratchFolders(dir);
     QApplication app(argc, argv);
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
-    if (schema::prepareDefaultDatabase() != 0)
+    if (schema::prepareDefaultDatabase().exitCode != 0)
         return 1;
     {
         Database db(folders::defaultDatabase());

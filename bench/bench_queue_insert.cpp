@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
     ScriptedDialogs::install();
 
     // Both sides start from the program's own schema: a fresh sms.mdb after the start-up upgrade.
-    if (schema::prepareDefaultDatabase() != 0)
+    if (schema::prepareDefaultDatabase().exitCode != 0)
         return 1;
     const QString program = folders::defaultDatabase();
     const QString baseline = dir.filePath(QStringLiteral("baseline.mdb"));

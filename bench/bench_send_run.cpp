@@ -359,7 +359,7 @@ int main(int argc, char *argv[])
     bench::useScratchFolders(dir);
     QApplication app(argc, argv);
     ScriptedDialogs::install();
-    if (schema::prepareDefaultDatabase() != 0)
+    if (schema::prepareDefaultDatabase().exitCode != 0)
         return 1;
 
     sim::Options options;

@@ -1,6 +1,6 @@
 #include "app/phonebook/opt_out_window.h"
 
-#include "app/storage/opt_out_adding.h"
+#include "app/phonebook/opt_out_asking.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"

@@ -11,7 +11,7 @@
 #include "app/storage/birth_date.h"
 #include "app/storage/database.h"
 #include "app/storage/number_warning.h"
-#include "app/storage/opt_out_adding.h"
+#include "app/phonebook/opt_out_asking.h"
 #include "app/storage/phone_number.h"
 #include "app/storage/recordset.h"
 #include "app/storage/schema.h"
@@ -473,7 +473,7 @@ void frmcust::Command12_Click()
 void frmcust::chameleonbutton1_Click()
 {
     // The first twelve steps of the start-up upgrade, always on the default database.
-    schema::runUpgradeSteps(1, 12);
+    showNotices(schema::runUpgradeSteps(1, 12));
     SaveSetting(QStringLiteral("startup"), keys::Update64, QStringLiteral("True"));
     showMessage(QStringLiteral("Τα πεδία δημιουργήθηκαν"), Dialogs::Icon::Information, QString(), this);
 }

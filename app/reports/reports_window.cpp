@@ -6,7 +6,7 @@
 #include "app/reports/status_check.h"
 #include "app/reports/status_run.h"
 #include "app/reports/status_words.h"
-#include "app/storage/opt_out_adding.h"
+#include "app/phonebook/opt_out_asking.h"
 #include "common/ui/column_widths.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/keyboard.h"

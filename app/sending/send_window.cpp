@@ -31,7 +31,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -145,7 +144,8 @@ Form2 *Form2::existing()
     return openSendWindow();
 }
 
-void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare)
+void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare, QObject *context,
+                      const std::function<void()> &closed)
 {
     // There is one send window: opening it again brings back the one that exists, and a run in it
     // keeps its texts.
@@ -161,10 +161,10 @@ void Form2::showModal(QWidget *parent, const std::function<void(Form2 &window)> 
         prepare(*window);
     window->setWindowModality(Qt::ApplicationModal);
     centreOver(*window, parent);
+    // No waiting here: the caller goes on in `closed`, so nothing re-enters it while a run goes.
+    if (closed)
+        connect(window, &QObject::destroyed, context ? context : window.data(), closed);
     window->show();
-    QEventLoop loop;
-    connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void Form2::buildControls()

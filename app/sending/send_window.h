@@ -60,8 +60,11 @@ public:
     // Opens the window modally and returns when it has closed; hiding it keeps it open.
     // `prepare` runs after the window's start, before it is shown (a caller's message or moment).
     // While a send window exists (also hidden in the tray), it is shown again instead and `prepare`
-    // runs only when no run is going on in it.
-    static void showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare = {});
+    // runs only when no run is going on in it. Returns at once: `closed`, when given, runs once the
+    // new window is gone, and only while `context` exists (nothing for a window shown again, whose
+    // first opener is told).
+    static void showModal(QWidget *parent, const std::function<void(Form2 &window)> &prepare = {},
+                          QObject *context = nullptr, const std::function<void()> &closed = {});
     // The send window that exists, or null.
     static Form2 *existing();
 

@@ -25,6 +25,7 @@
 #include "app/shell/portability.h"
 #include "app/shell/server_window.h"
 #include "app/shell/signin_window.h"
+#include "app/shell/startup.h"
 #include "app/shell/taskpanel.h"
 #include "app/shell/update_rules.h"
 #include "app/shell/update_window.h"
@@ -307,7 +308,7 @@ bool frmTaskPanel::Form_Load()
     CreateTaskPanel();
     dbchoice::chooseDefaultOnFirstUse();
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
-    if (!decimalSeparatorIsComma() || schema::prepareDefaultDatabase() != 0) {
+    if (!decimalSeparatorIsComma() || startup::prepareDefaultDatabase() != 0) {
         m_loadExitCode = 1;
         return false;
     }
@@ -593,9 +594,8 @@ void frmTaskPanel::showSendWindow(const std::function<void(Form2 &)> &prepare)
     if (!hooks.chooseRecipients)
         hooks.chooseRecipients = &phonebook::openRecipientsFromSendWindow;
     installIntoSendWindow();
-    Form2::showModal(this, prepare);
     // The balance is read again a moment after the send window closes.
-    Timer1->start();
+    Form2::showModal(this, prepare, this, [this] { Timer1->start(); });
 }
 
 void frmTaskPanel::openQuickSend()

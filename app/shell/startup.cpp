@@ -5,9 +5,11 @@
 #include "app/shell/pictures.h"
 #include "app/shell/signin_window.h"
 #include "app/shell/wait_window.h"
+#include "app/storage/schema.h"
 #include "app/storage/settings.h"
 #include "common/component/component.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/notice.h"
 #include "common/ui/qt_greek.h"
 
 #include <QApplication>
@@ -110,5 +112,16 @@ int runProgram(QApplication &app)
     program.start();
     return app.exec();
 }
+
+namespace startup {
+
+int prepareDefaultDatabase(QWidget *parent)
+{
+    const schema::PreparedDatabase prepared = schema::prepareDefaultDatabase();
+    showNotices(prepared.notices, parent);
+    return prepared.exitCode;
+}
+
+} // namespace startup
 
 } // namespace orv

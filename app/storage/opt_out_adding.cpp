@@ -5,8 +5,6 @@
 #include "app/storage/schema.h"
 #include "common/clock.h"
 #include "common/folders.h"
-#include "common/ui/dialogs.h"
-#include "common/ui/wait_cursor.h"
 
 namespace orv::optout {
 
@@ -46,7 +44,9 @@ QString skippedLine(int notNumbers)
                    QStringLiteral("%1 γραμμές δεν είναι αριθμοί τηλεφώνου και παραλείφθηκαν."));
 }
 
-QString question(const QStringList &numbers)
+} // namespace
+
+QString deleteEntriesQuestion(const QStringList &numbers)
 {
     if (numbers.size() == 1)
         return QStringLiteral("Ο αριθμός %1 μπαίνει στη λίστα διαγραφής και δεν θα λαμβάνει πια μηνύματα.\n\n"
@@ -58,8 +58,6 @@ QString question(const QStringList &numbers)
                           "(Ναι: διαγράφονται, Όχι: οι καταχωρίσεις μένουν)")
         .arg(numbers.size());
 }
-
-} // namespace
 
 std::optional<AddReport> addNumbers(Database &listDb, Database &phoneBookDb, const QStringList &numbers,
                                     const QString &note, PhoneBookEntries entries, AppError *error)
@@ -105,55 +103,43 @@ QString addSummary(const AddReport &report, int notNumbers)
     return lines.join(u'\n');
 }
 
-bool askAndAdd(const QStringList &numbers, const QString &note, QWidget *parent, Database *phoneBook, int notNumbers)
+Candidates candidates(const QStringList &entries, int notNumbers)
 {
-    QStringList valid;
-    for (const QString &number : numbers) {
-        if (const PhoneNumber normal = normalisePhoneNumber(number); normal.isValid())
-            valid << normal.number;
+    Candidates found{{}, notNumbers};
+    for (const QString &entry : entries) {
+        if (const PhoneNumber normal = normalisePhoneNumber(entry); normal.isValid())
+            found.numbers << normal.number;
         else
-            ++notNumbers;
+            ++found.notNumbers;
     }
-    if (valid.isEmpty()) {
-        QString text = QStringLiteral("Δεν βρέθηκε κανένας αριθμός τηλεφώνου.");
-        if (numbers.size() == 1)
-            text = QStringLiteral("Το «%1» δεν είναι αριθμός τηλεφώνου.").arg(numbers.first().trimmed());
-        else if (notNumbers > 0)
-            text += u'\n' + skippedLine(notNumbers);
-        showMessage(text, Dialogs::Icon::Warning, QString(), parent);
-        return false;
-    }
+    return found;
+}
 
-    const Dialogs::Answer answer = Dialogs::instance().message(
-        {question(valid), QString(), Dialogs::Icon::Question, Dialogs::Buttons::YesNoCancel, Dialogs::Answer::No},
-        parent);
-    if (answer != Dialogs::Answer::Yes && answer != Dialogs::Answer::No)
-        return false;
+QString noNumberText(const QStringList &entries, int notNumbers)
+{
+    if (entries.size() == 1)
+        return QStringLiteral("Το «%1» δεν είναι αριθμός τηλεφώνου.").arg(entries.first().trimmed());
+    QString text = QStringLiteral("Δεν βρέθηκε κανένας αριθμός τηλεφώνου.");
+    if (notNumbers > 0)
+        text += u'\n' + skippedLine(notNumbers);
+    return text;
+}
 
+std::optional<AddReport> addToDefaultList(const QStringList &numbers, const QString &note, PhoneBookEntries entries,
+                                          Database *phoneBook, AppError *error)
+{
     Database listDb(folders::defaultDatabase());
+    if (!listDb.isOpen()) {
+        if (error)
+            *error = listDb.lastError();
+        return std::nullopt;
+    }
     std::unique_ptr<Database> ownPhoneBook;
     if (!phoneBook) {
         ownPhoneBook = std::make_unique<Database>(schema::phoneBookDatabase());
         phoneBook = ownPhoneBook.get();
     }
-    AppError error;
-    std::optional<AddReport> report;
-    {
-        const WaitCursor wait;
-        if (!listDb.isOpen())
-            error = listDb.lastError();
-        else
-            report =
-                addNumbers(listDb, *phoneBook, valid, note,
-                           answer == Dialogs::Answer::Yes ? PhoneBookEntries::Delete : PhoneBookEntries::Keep, &error);
-    }
-    if (!report) {
-        showMessage(error.text(), Dialogs::Icon::Critical, QString(), parent);
-        return true;
-    }
-    showMessage(addSummary(*report, notNumbers), notNumbers > 0 ? Dialogs::Icon::Warning : Dialogs::Icon::Information,
-                QString(), parent);
-    return true;
+    return addNumbers(listDb, *phoneBook, numbers, note, entries, error);
 }
 
 } // namespace orv::optout

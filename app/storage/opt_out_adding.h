@@ -2,8 +2,6 @@
 
 #include "app/storage/opt_out_list.h"
 
-class QWidget;
-
 namespace orv::optout {
 
 // What becomes of the phone-book entries of numbers put on the opt-out list.
@@ -27,11 +25,24 @@ std::optional<AddReport> addNumbers(Database &listDb, Database &phoneBookDb, con
 // still holds for the numbers added.
 QString addSummary(const AddReport &report, int notNumbers);
 
-// Where the user meets a customer: asks whether the phone-book entries of the numbers are kept or
-// deleted (Yes deletes, No keeps, Cancel adds nothing), adds them to the list in the default
-// database, and shows the summary. `phoneBook` is the phone book's database (null: the file
-// schema::phoneBookDatabase() names). False when no number was given or the user cancelled.
-bool askAndAdd(const QStringList &numbers, const QString &note, QWidget *parent, Database *phoneBook = nullptr,
-               int notNumbers = 0);
+// The given entries that are phone numbers, in their normal form; `notNumbers` counts the lines
+// left out before plus every entry here that is no number.
+struct Candidates
+{
+    QStringList numbers;
+    int notNumbers = 0;
+};
+Candidates candidates(const QStringList &entries, int notNumbers);
+
+// The warning when none of `entries` is a number: the one entry named, or the lines left out.
+QString noNumberText(const QStringList &entries, int notNumbers);
+
+// The question before the addition (Yes deletes the phone-book entries, No keeps them).
+QString deleteEntriesQuestion(const QStringList &numbers);
+
+// addNumbers() on the list of the default database; `phoneBook` is the phone book's database
+// (null: the file schema::phoneBookDatabase() names).
+std::optional<AddReport> addToDefaultList(const QStringList &numbers, const QString &note, PhoneBookEntries entries,
+                                          Database *phoneBook, AppError *error);
 
 } // namespace orv::optout

@@ -7,7 +7,6 @@
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
-#include "common/ui/dialogs.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -89,21 +88,20 @@ NumberLines parseNumberFile(const QByteArray &bytes)
     return parseNumberLines(text);
 }
 
-void OptOutList::upgrade(const QString &databasePath)
+Notices OptOutList::upgrade(const QString &databasePath)
 {
     CreateTable(databasePath, Table, QStringLiteral("([Id] COUNTER)"));
-    ChangeFieldType(databasePath, Table, QStringLiteral("Phone"), FieldType::Text);
-    ChangeFieldType(databasePath, Table, QStringLiteral("Added"), FieldType::DateTime);
-    ChangeFieldType(databasePath, Table, QStringLiteral("Note"), FieldType::Text);
+    Notices notices = ChangeFieldType(databasePath, Table, QStringLiteral("Phone"), FieldType::Text);
+    notices << ChangeFieldType(databasePath, Table, QStringLiteral("Added"), FieldType::DateTime);
+    notices << ChangeFieldType(databasePath, Table, QStringLiteral("Note"), FieldType::Text);
 
     Database db;
-    if (!db.open(databasePath)) {
-        showMessage(db.lastError().text());
-        return;
-    }
+    if (!db.open(databasePath))
+        return notices << Notice{db.lastError().text(), Dialogs::Icon::None};
     // The unique index keeps one entry per number; adding a listed number again adds nothing.
     if (!db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS OptOutPhone ON OptOut (Phone)")))
-        showMessage(db.lastError().text());
+        notices << Notice{db.lastError().text(), Dialogs::Icon::None};
+    return notices;
 }
 
 AppError OptOutList::unreadableError(const AppError &cause)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/database.h"
+#include "common/ui/notice.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -71,9 +72,9 @@ public:
         int notNumbers = 0;    // entries that are not phone numbers, left out
     };
 
-    // The table and its unique index on Phone on the given file, where missing. Failures show
-    // "number - text" boxes as every other upgrade step does.
-    static void upgrade(const QString &databasePath);
+    // The table and its unique index on Phone on the given file, where missing. Failures give
+    // the notices every other upgrade step gives, in order.
+    static Notices upgrade(const QString &databasePath);
 
     // The list of the default database as it is now. Nothing when it cannot be read: the database
     // or its table is missing (the start-up upgrade makes both) or damaged. Then `error`, when

@@ -11,7 +11,6 @@
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
-#include "common/ui/dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,9 +102,9 @@ bool createBaseTables(Database &db)
 }
 
 // A failing step of the start-up upgrade: "number - text", no icon.
-void showStepFailure(const AppError &error)
+Notice stepFailure(const AppError &error)
 {
-    showMessage(error.text(QStringLiteral(" - ")));
+    return {error.text(QStringLiteral(" - ")), Dialogs::Icon::None};
 }
 
 QString nativePath(const QString &path)
@@ -155,10 +154,13 @@ void CreateTable(const QString &databasePath, const QString &tableName, const QS
         db.execute(createTableStatement(tableName, fieldList));
 }
 
-void ChangeFieldType(const QString &databasePath, const QString &tableName, const QString &fieldName,
-                     FieldType fieldType, int /*fieldSize*/)
+Notices ChangeFieldType(const QString &databasePath, const QString &tableName, const QString &fieldName,
+                        FieldType fieldType, int /*fieldSize*/)
 {
-    const auto report = [](const AppError &error) { showMessage(QString::number(error.number) + error.description); };
+    Notices notices;
+    const auto report = [&notices](const AppError &error) {
+        notices << Notice{QString::number(error.number) + error.description, Dialogs::Icon::None};
+    };
     const AppError noTable{ErrorNumber::ObjectVariableNotSet,
                            QStringLiteral("Δεν υπάρχει ορισμός του πίνακα «%1».").arg(tableName)};
 
@@ -181,7 +183,7 @@ void ChangeFieldType(const QString &databasePath, const QString &tableName, cons
         const QString wanted = fieldName.toUpper();
         for (const QString &field : fields) {
             if (field.toUpper() == wanted)
-                return;
+                return notices;
         }
     }
 
@@ -189,6 +191,7 @@ void ChangeFieldType(const QString &databasePath, const QString &tableName, cons
         report(noTable);
     else if (!db.appendField(tableName, fieldName, fieldType))
         report(db.lastError());
+    return notices;
 }
 
 namespace schema {
@@ -268,30 +271,32 @@ QString phoneBookDatabase()
     return folders::defaultDatabase();
 }
 
-void runUpgradeSteps(int first, int last)
+Notices runUpgradeSteps(int first, int last)
 {
+    Notices notices;
     const QString path = folders::defaultDatabase();
     const QList<UpgradeStep> &steps = upgradeSteps();
     for (int number = qMax(first, 1); number <= qMin(last, int(steps.size())); ++number) {
         const UpgradeStep &step = steps.at(number - 1);
         if (step.type)
-            ChangeFieldType(path, step.table, step.argument, *step.type);
+            notices << ChangeFieldType(path, step.table, step.argument, *step.type);
         else
             CreateTable(path, step.table, step.argument);
     }
+    return notices;
 }
 
-void runStartUpUpgrade()
+Notices runStartUpUpgrade()
 {
     // On a server the steps run once at a time: a second desk starting now waits for the first.
     const serverschema::SchemaLock lock(folders::defaultDatabase());
-    runUpgradeSteps(1, int(upgradeSteps().size()));
-    OptOutList::upgrade(folders::defaultDatabase());
+    Notices notices = runUpgradeSteps(1, int(upgradeSteps().size()));
+    notices << OptOutList::upgrade(folders::defaultDatabase());
     // Appended after every older field, so files read by field position keep their order.
-    ChangeFieldType(folders::defaultDatabase(), QStringLiteral("customers"), BirthDateField, FieldType::Text);
+    notices << ChangeFieldType(folders::defaultDatabase(), QStringLiteral("customers"), BirthDateField, FieldType::Text);
 
     if (!SaveSetting(QStringLiteral("startup"), keys::Update68, QStringLiteral("True")))
-        showStepFailure(
+        notices << stepFailure(
             {ErrorNumber::PathFileAccess, QStringLiteral("Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο «%1».")
                                               .arg(nativePath(settings::filePath()))});
 
@@ -299,54 +304,58 @@ void runStartUpUpgrade()
     {
         Database db;
         if (!db.open(path) || !db.execute(QStringLiteral("delete * from tmpmessages")))
-            showStepFailure(db.lastError());
+            notices << stepFailure(db.lastError());
     }
     {
         Database db;
         if (!db.open(path) || !inflight::ensureColumn(db))
-            showStepFailure(db.lastError());
+            notices << stepFailure(db.lastError());
     }
     {
         Database db;
         if (!db.open(path)) {
-            showStepFailure(db.lastError());
+            notices << stepFailure(db.lastError());
         } else if (!db.execute(QStringLiteral("CREATE UNIQUE INDEX MobileID ON tmpmessages (phone) "))) {
             // From the second start on the index exists: expected, and not shown.
             const AppError error = db.lastError();
             if (!db.hasIndex(QStringLiteral("MobileID")))
-                showStepFailure(error);
+                notices << stepFailure(error);
         }
     }
     {
         Database db;
         if (!db.open(path) || !sendlog::ensureSchema(db))
-            showStepFailure(db.lastError());
+            notices << stepFailure(db.lastError());
     }
+    return notices;
 }
 
-int prepareDefaultDatabase()
+PreparedDatabase prepareDefaultDatabase()
 {
     applyDatabaseChoice();
+    PreparedDatabase prepared;
     // Copies and their restore belong to the database file; a server keeps its own.
     const QString database = folders::defaultDatabase();
     const QString restored = serverlocation::isServer(database) ? QString() : dbcopies::restoreScheduled(database);
     if (!restored.isEmpty())
-        showMessage(restored, Dialogs::Icon::Information);
+        prepared.notices << Notice{restored, Dialogs::Icon::Information};
     QString notice;
     const auto problem = ensureDefaultDatabase(&notice);
     if (!notice.isEmpty())
-        showMessage(notice, Dialogs::Icon::Warning);
+        prepared.notices << Notice{notice, Dialogs::Icon::Warning};
     if (problem) {
-        showMessage(problem->description + QStringLiteral("\n\nΤο πρόγραμμα θα τερματιστεί."), Dialogs::Icon::Critical);
-        return 1;
+        prepared.notices << Notice{problem->description + QStringLiteral("\n\nΤο πρόγραμμα θα τερματιστεί."),
+                                   Dialogs::Icon::Critical};
+        prepared.exitCode = 1;
+        return prepared;
     }
-    runStartUpUpgrade();
+    prepared.notices << runStartUpUpgrade();
     // Once a day, after the upgrade, so that a copy put back needs none. A copy that cannot be
     // made now is tried again at the next start.
     Database db(folders::defaultDatabase());
     if (db.isOpen())
         dbcopies::makeDailyCopy(db, Clock::currentDate());
-    return 0;
+    return prepared;
 }
 
 } // namespace schema

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/database.h"
+#include "common/ui/notice.h"
 
 #include <optional>
 
@@ -11,11 +12,11 @@ namespace orv {
 void CreateTable(const QString &databasePath, const QString &tableName, const QString &fieldList);
 
 // Appends a field to a table unless the table has a field of that name (compared in capitals).
-// Every failing step (file, table, append) shows a message box without icon reading the error
-// number immediately followed by its description, and the next step runs. `fieldSize` is not
-// used: text fields have no fixed width.
-void ChangeFieldType(const QString &databasePath, const QString &tableName, const QString &fieldName,
-                     FieldType fieldType, int fieldSize = 0);
+// Every failing step (file, table, append) gives a notice without icon reading the error number
+// immediately followed by its description, and the next step runs. `fieldSize` is not used: text
+// fields have no fixed width.
+Notices ChangeFieldType(const QString &databasePath, const QString &tableName, const QString &fieldName,
+                        FieldType fieldType, int fieldSize = 0);
 
 namespace schema {
 
@@ -39,20 +40,27 @@ void applyDatabaseChoice();
 QString phoneBookDatabase();
 
 // Steps first..last (1 to 36 are the field and table steps) of the start-up upgrade on the
-// default database. The phone book's field creation runs steps 1 to 12.
-void runUpgradeSteps(int first, int last);
+// default database. The phone book's field creation runs steps 1 to 12. What failed, in order.
+Notices runUpgradeSteps(int first, int last);
 
 // The whole start-up upgrade (39 steps) on the default database, whatever the setting
 // Database names: tables and fields added where missing, the Update68 marker stored, the
-// duplicate-removal scratch table emptied and its unique index MobileID created. Failures show
-// "number - text" boxes and the next step runs; the index that exists already is not a failure.
-void runStartUpUpgrade();
+// duplicate-removal scratch table emptied and its unique index MobileID created. A failure gives
+// a "number - text" notice and the next step runs; the index that exists already is not a failure.
+Notices runStartUpUpgrade();
+
+struct PreparedDatabase
+{
+    Notices notices;  // for the user, in order, whether or not the program can go on
+    int exitCode = 0; // not 0: the default database cannot be used and the program ends
+};
 
 // Start of the program: a restore chosen in the database choice window, ensureDefaultDatabase()
 // (telling what was kept of a damaged file), runStartUpUpgrade() and the day's copy of the
-// database. When the default database cannot be used it shows the Greek message (critical icon)
-// and returns a non-zero exit code for the program; 0 otherwise.
-int prepareDefaultDatabase();
+// database. When the default database cannot be used the last notice is the Greek message
+// (critical icon) saying that the program ends, and the exit code is not 0. Shows nothing:
+// the shell shows the notices (startup::prepareDefaultDatabase()).
+PreparedDatabase prepareDefaultDatabase();
 
 } // namespace schema
 

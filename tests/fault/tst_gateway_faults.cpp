@@ -1,6 +1,7 @@
 // A 1,000-row send run against a gateway that fails a share of its requests, stops answering,
 // or goes away half-way: the run always ends, with one message when the gateway went away, and
 // every row is either marked with the gateway's reply or still queued.
+#include "app/shell/startup.h"
 #include "app/gateway/gateway_outage.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
@@ -38,7 +39,7 @@ private:
 void TestGatewayFaults::init()
 {
     m_dialogs = ScriptedDialogs::install();
-    QCOMPARE(schema::prepareDefaultDatabase(), 0); // holds the opt-out list
+    QCOMPARE(startup::prepareDefaultDatabase(), 0); // holds the opt-out list
     const QString path = folders::dataDir() + QStringLiteral("/run.mdb");
     testing::createQueueDatabase(path);
     m_db = std::make_unique<Database>(path);

@@ -1,6 +1,7 @@
 // The send run killed with SIGKILL half-way and started again: no queued row is lost, the row in
 // flight at the kill is marked, it is posted again only after the user says Yes, and the database
 // opens cleanly after the kill.
+#include "app/shell/startup.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "common/folders.h"
@@ -39,7 +40,7 @@ void TestKilledRun::killedRunLosesNoRowAndResumes()
 {
     constexpr int rows = 1000;
     ScriptedDialogs::install();
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     {
         Database db(folders::defaultDatabase());
         queueRows(db, rows);
@@ -77,7 +78,7 @@ void TestKilledRun::killedRunLosesNoRowAndResumes()
                                 .arg(marked)));
     }
     // The program's own start-up opens and upgrades the file as usual.
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
 
     // Started again, the run asks about the row in flight; No leaves it out: nothing goes twice.
     QProcess again;

@@ -8,6 +8,7 @@
 // Every commit of the run carries the in-flight mark of the next row together with the reply of
 // the row before it, so a cut before or after a mark's commit is also one before or after a
 // reply's commit.
+#include "app/shell/startup.h"
 #include "app/phonebook/import/import_plan.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
@@ -108,7 +109,7 @@ void TestPowerCut::initTestCase()
 {
     powercut::install();
     ScriptedDialogs::install();
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     {
         Database db(folders::defaultDatabase());
         queueRows(db, kRows);
@@ -250,7 +251,7 @@ void TestPowerCut::restartAndCheck()
     const qsizetype text = m_settingsSaved.indexOf(GetSetting(keys::StartUp, keys::QuickNumber));
     QVERIFY2(text >= m_settingsSaved.size() - 2, qPrintable(GetSetting(keys::StartUp, keys::QuickNumber)));
     QCOMPARE(GetSetting(keys::StartUp, keys::Username), QStringLiteral("demo"));
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     Database db(folders::defaultDatabase());
     QVERIFY(db.isOpen());
     QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

@@ -6,6 +6,7 @@
 // read-only bind mount and the full disk a small tmpfs, both made in a mount namespace of the
 // test's own, so they vanish with the process whatever happens. Where no namespace can be made
 // (no CAP_SYS_ADMIN) those tests are skipped.
+#include "app/shell/startup.h"
 #include "app/sending/send_queue.h"
 #include "app/sending/send_run.h"
 #include "app/storage/database.h"
@@ -118,7 +119,7 @@ void TestStorageFaults::cleanup()
 
 void TestStorageFaults::queueInDefaultDatabase(int rows)
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     Database db(folders::defaultDatabase());
     queueRows(db, rows);
 }
@@ -143,7 +144,7 @@ void TestStorageFaults::readOnlyDataFolder()
     m_mounted = folders::dataDir();
     m_dialogs->clear();
 
-    QCOMPARE(schema::prepareDefaultDatabase(), 1);
+    QCOMPARE(startup::prepareDefaultDatabase(), 1);
 
     QCOMPARE(m_dialogs->shown().size(), 1);
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
@@ -217,7 +218,7 @@ void TestStorageFaults::fullDiskAtStartCreatesNoHalfDatabase()
     m_mounted = folders::dataDir();
     fillUp(folders::dataDir() + QStringLiteral("/filler"));
 
-    QCOMPARE(schema::prepareDefaultDatabase(), 1);
+    QCOMPARE(startup::prepareDefaultDatabase(), 1);
 
     QCOMPARE(m_dialogs->shown().size(), 1);
     QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
@@ -240,7 +241,7 @@ void TestStorageFaults::databaseThatIsNotADatabase()
     file.write(content);
     file.close();
 
-    QCOMPARE(schema::prepareDefaultDatabase(), 1);
+    QCOMPARE(startup::prepareDefaultDatabase(), 1);
 
     QFile after(folders::defaultDatabase());
     QVERIFY(after.open(QIODevice::ReadOnly));

@@ -1,7 +1,7 @@
 #include "app/phonebook/opt_out_window.h"
 #include "app/phonebook/phonebook_window.h"
 #include "app/reports/reports_window.h"
-#include "app/storage/opt_out_adding.h"
+#include "app/phonebook/opt_out_asking.h"
 #include "phonebook_fixture.h"
 
 #include <QLabel>

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void editsAreStoredOnMoveAndClose();
     void addAndSaveFollowTheButtonStates();
     void deleteAsksAndMovesOn();
+    void fieldCreationTellsFailuresBeforeItsConfirmation();
     void keysNeverEditAnUnfocusedRecord();
     void mainCommandsHaveDistinctMnemonics();
     void typedMobileTakesItsNormalForm_data();
@@ -173,6 +174,23 @@ void TestPhoneBook::deleteAsksAndMovesOn()
     QCOMPARE(m_db->scalar("select count(*) from customers").toInt(), 5);
     QCOMPARE(window.findChild<QLineEdit *>("Text3")->text(), QStringLiteral("ΒΑΣΙΛΗΣ"));
     QCOMPARE(caption(window), QStringLiteral("Εγγραφή 1 απο 5"));
+}
+
+// "Δημιουργία πεδίων" on a database without the queue table: each failing step's box, without
+// icon, comes before the confirmation, as the steps run.
+void TestPhoneBook::fieldCreationTellsFailuresBeforeItsConfirmation()
+{
+    frmcust window;
+    QVERIFY(m_db->execute("DROP TABLE MESSAGES"));
+    click(window, "chameleonbutton1");
+    const auto &shown = m_dialogs->shown();
+    QVERIFY(shown.size() > 1);
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        QCOMPARE(shown.at(i).message.icon, Dialogs::Icon::None);
+        QVERIFY2(shown.at(i).message.text.contains(QStringLiteral("«messages»")), qPrintable(shown.at(i).message.text));
+    }
+    QCOMPARE(m_dialogs->last().message.text, QStringLiteral("Τα πεδία δημιουργήθηκαν"));
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Information);
 }
 
 void TestPhoneBook::keysNeverEditAnUnfocusedRecord()

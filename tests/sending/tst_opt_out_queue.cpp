@@ -1,3 +1,4 @@
+#include "app/shell/startup.h"
 #include "app/phonebook/recipient_queue.h"
 #include "app/sending/opt_out_queue.h"
 #include "app/sending/send_queue.h"
@@ -35,7 +36,7 @@ private:
 void TestOptOutQueue::init()
 {
     ScriptedDialogs::install();
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     m_listDb = std::make_unique<Database>(folders::defaultDatabase());
     m_path = folders::dataDir() + QStringLiteral("/queue.mdb");
     createQueueDatabase(m_path);

@@ -1,3 +1,4 @@
+#include "app/shell/startup.h"
 #include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
 #include "app/sending/notification.h"
@@ -122,7 +123,7 @@ void TestSendRun::init()
     m_dialogs = ScriptedDialogs::install();
     Clock::install(new FixedClock(QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
     // The queue lives in a file of its own; the opt-out list is in the default database.
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     m_path = folders::dataDir() + QStringLiteral("/run.mdb");
     createQueueDatabase(m_path);
     m_db = std::make_unique<Database>(m_path);
@@ -354,7 +355,7 @@ void TestSendRun::runMarksEveryRowAsItGoes()
 
 void TestSendRun::optedOutNumbersAreLeftOutAndCounted()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     {
         Database listDb(folders::defaultDatabase());
         QVERIFY(OptOutList(listDb).add({"6970000001", "+30 694 000 0002"}));
@@ -402,7 +403,7 @@ void TestSendRun::everyWrittenFormIsPostedAsItsNormalForm_data()
 void TestSendRun::everyWrittenFormIsPostedAsItsNormalForm()
 {
     QFETCH(QString, typed);
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     {
         Database listDb(folders::defaultDatabase());
         QVERIFY(OptOutList(listDb).add({"+306971000018"}));

@@ -540,20 +540,23 @@ void TestSendWindow::openingAgainBringsBackTheOneWindow()
 {
     int windows = 0;
     bool preparedAgain = false;
-    QTimer::singleShot(0, this, [&] {
-        QPointer<Form2> first = Form2::existing();
-        QVERIFY(first);
-        first->hide(); // in the tray
-        Form2::showModal(nullptr, [&](Form2 &) { preparedAgain = true; });
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            windows += qobject_cast<Form2 *>(widget) && widget != first ? 1 : 0;
-        QVERIFY(first->isVisible());
-        first->close();
-    });
-    Form2::showModal(nullptr);
+    int closedFirst = 0;
+    int closedAgain = 0;
+    Form2::showModal(nullptr, {}, this, [&] { ++closedFirst; }); // returns at once
+    QPointer<Form2> first = Form2::existing();
+    QVERIFY(first);
+    first->hide(); // in the tray
+    Form2::showModal(nullptr, [&](Form2 &) { preparedAgain = true; }, this, [&] { ++closedAgain; });
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows += qobject_cast<Form2 *>(widget) && widget != first ? 1 : 0;
+    QVERIFY(first->isVisible());
+    QCOMPARE(closedFirst, 0);
+    first->close();
     QCOMPARE(windows, 0); // no second send window
     QVERIFY(preparedAgain);
     QVERIFY(!Form2::existing());
+    QTRY_COMPARE(closedFirst, 1); // the opener goes on once the window is gone
+    QCOMPARE(closedAgain, 0);
 }
 
 void TestSendWindow::previewShowsCostMessagesAndWarningsAndCancelSendsNothing()

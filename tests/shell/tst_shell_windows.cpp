@@ -1,3 +1,4 @@
+#include "app/shell/startup.h"
 #include "app/gateway/programstate.h"
 #include "app/namedays/celebrants_window.h"
 #include "app/phonebook/opt_out_window.h"
@@ -335,7 +336,7 @@ void TestShellWindows::tabLeavesEveryListBox()
 {
     QFETCH(QString, window);
     QFETCH(QString, box);
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     Database queue(folders::defaultDatabase());
     std::unique_ptr<QWidget> shown;
     if (window == "phone book")

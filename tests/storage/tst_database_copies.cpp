@@ -1,6 +1,7 @@
 // The daily copies of sms.mdb, a damaged sms.mdb set aside at start-up (never overwritten) with
 // the newest copy in its place, and a copy chosen in the database choice window put back at the
 // next start.
+#include "app/shell/startup.h"
 #include "app/storage/database.h"
 #include "app/storage/database_choice_window.h"
 #include "app/storage/database_copies.h"
@@ -54,7 +55,7 @@ void TestDatabaseCopies::cleanup()
 void TestDatabaseCopies::startOn(const QDate &day)
 {
     m_clock->set(QDateTime(day, QTime(9, 0)));
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
 }
 
 void TestDatabaseCopies::addCustomer(const QString &name)

@@ -1,3 +1,4 @@
+#include "app/shell/startup.h"
 #include "app/storage/opt_out_list.h"
 #include "app/storage/schema.h"
 #include "common/clock.h"
@@ -37,7 +38,7 @@ void TestOptOutList::init()
 {
     QFile::remove(folders::defaultDatabase());
     m_dialogs = ScriptedDialogs::install();
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     m_db = std::make_unique<Database>(folders::defaultDatabase());
     QVERIFY(m_db->isOpen());
 }
@@ -58,8 +59,8 @@ void TestOptOutList::upgradeGivesOldFileTheTableSilently()
         QVERIFY(db.create(old));
         QVERIFY(db.execute("CREATE TABLE customers ([CustomerID] COUNTER, [mobile] Text)"));
     }
-    OptOutList::upgrade(old);
-    OptOutList::upgrade(old);
+    QCOMPARE(OptOutList::upgrade(old), Notices());
+    QCOMPARE(OptOutList::upgrade(old), Notices());
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
 
     Database db(old);

@@ -1,3 +1,4 @@
+#include "app/shell/startup.h"
 #include "app/storage/database.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void lowerCaseFieldIsNotAddedTwice();
     void otherDatabaseIsNotUpgraded();
     void missingQueueTableIsToldInGreek();
+    void storageTellsAndTheShellShowsInOrder_data();
+    void storageTellsAndTheShellShowsInOrder();
     void duplicateRemovalKeepsOneRowPerPhone();
     void changeFieldTypeReportsEachFailingStep_data();
     void changeFieldTypeReportsEachFailingStep();
@@ -60,7 +63,7 @@ void TestSchema::init()
 
 void TestSchema::freshStartCreatesEveryTableInOrder()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
 
     Database db(folders::defaultDatabase());
@@ -86,13 +89,13 @@ void TestSchema::freshStartCreatesEveryTableInOrder()
 
 void TestSchema::secondStartChangesNothingAndIsSilent()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     const QString once = schemaDump(folders::defaultDatabase());
     {
         Database db(folders::defaultDatabase());
         QVERIFY(db.execute("INSERT INTO tmpMESSAGES (PHONE) VALUES ('+306971111111')"));
     }
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(schemaDump(folders::defaultDatabase()), once);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     Database db(folders::defaultDatabase());
@@ -110,7 +113,7 @@ void TestSchema::lowerCaseFieldIsNotAddedTwice()
         QVERIFY(db.execute("CREATE TABLE MESSAGES ([MESSAGEID] COUNTER, [MDATE] Date/Time, [CUSTOMERID] Long, "
                            "[CUSTOMERNAME] Text, [PHONE] Text, [MESSAGE] Memo, [SENTED] Yes/No)"));
     }
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     Database db(folders::defaultDatabase());
     QCOMPARE(db.fieldNames("customers"),
@@ -121,18 +124,62 @@ void TestSchema::lowerCaseFieldIsNotAddedTwice()
 // Every step that finds MESSAGES missing says so in Greek; none passes SQLite's English text on.
 void TestSchema::missingQueueTableIsToldInGreek()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     {
         Database db(folders::defaultDatabase());
         QVERIFY(db.execute("DROP TABLE MESSAGES"));
     }
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     const QStringList shown = m_dialogs->messageTexts();
     QVERIFY(!shown.isEmpty());
     static const QRegularExpression english(QStringLiteral("\\b(no|such|table|column|error)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     for (const QString &text : shown)
         QVERIFY2(!english.match(text).hasMatch(), qPrintable(text));
+}
+
+void TestSchema::storageTellsAndTheShellShowsInOrder_data()
+{
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("queue table missing: the upgrade goes on") << true;
+    QTest::newRow("not a database: the program ends") << false;
+}
+
+// The same boxes as before the split: storage hands its notices up and shows none, the shell
+// shows them one by one in their order, and a database that cannot be used ends with the
+// critical box and a non-zero exit code.
+void TestSchema::storageTellsAndTheShellShowsInOrder()
+{
+    QFETCH(bool, usable);
+    if (usable) {
+        QCOMPARE(startup::prepareDefaultDatabase(), 0);
+        Database db(folders::defaultDatabase());
+        QVERIFY(db.execute("DROP TABLE MESSAGES"));
+    } else {
+        QFile file(folders::defaultDatabase());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const schema::PreparedDatabase told = schema::prepareDefaultDatabase();
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QCOMPARE(told.exitCode != 0, !usable);
+    QVERIFY(!told.notices.isEmpty());
+    if (usable) {
+        for (const Notice &notice : told.notices)
+            QCOMPARE(notice.icon, Dialogs::Icon::None);
+    } else {
+        QCOMPARE(told.notices.size(), 1);
+        QCOMPARE(told.notices.last().icon, Dialogs::Icon::Critical);
+        QVERIFY(told.notices.last().text.endsWith(QStringLiteral("\n\nΤο πρόγραμμα θα τερματιστεί.")));
+    }
+
+    QCOMPARE(startup::prepareDefaultDatabase() != 0, !usable);
+    Notices shown;
+    for (const auto &box : m_dialogs->shown()) {
+        QCOMPARE(box.message.buttons, Dialogs::Buttons::Ok);
+        shown << Notice{box.message.text, box.message.icon};
+    }
+    QCOMPARE(shown, told.notices);
 }
 
 void TestSchema::otherDatabaseIsNotUpgraded()
@@ -147,7 +194,7 @@ void TestSchema::otherDatabaseIsNotUpgraded()
     QVERIFY(SaveSetting("StartUp", "SelItem", "8"));
     QCOMPARE(schema::phoneBookDatabase(), other);
     const QString before = schemaDump(other);
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     QCOMPARE(schemaDump(other), before);
     Database db(folders::defaultDatabase());
     QVERIFY(db.hasTable("HLR"));
@@ -157,7 +204,7 @@ void TestSchema::otherDatabaseIsNotUpgraded()
 
 void TestSchema::duplicateRemovalKeepsOneRowPerPhone()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     Database db(folders::defaultDatabase());
     const QStringList names = {"Πρώτος", "Δεύτερος", "Τρίτος"};
     for (int i = 0; i < names.size(); ++i)
@@ -197,10 +244,14 @@ void TestSchema::changeFieldTypeReportsEachFailingStep()
     const QString path = fileExists ? folders::defaultDatabase() : folders::dataFile("missing.mdb");
     if (fileExists)
         QVERIFY(!schema::ensureDefaultDatabase());
-    ChangeFieldType(path, table, "Variable1", FieldType::Text);
-    QCOMPARE(m_dialogs->messageTexts(), messages);
-    for (const auto &shown : m_dialogs->shown())
-        QCOMPARE(shown.message.icon, Dialogs::Icon::None);
+    const Notices notices = ChangeFieldType(path, table, "Variable1", FieldType::Text);
+    QStringList texts;
+    for (const Notice &notice : notices) {
+        texts << notice.text;
+        QCOMPARE(notice.icon, Dialogs::Icon::None);
+    }
+    QCOMPARE(texts, messages);
+    QVERIFY(m_dialogs->shown().isEmpty()); // storage tells, it does not show
     QCOMPARE(QFileInfo::exists(path), fileExists);
 }
 
@@ -215,7 +266,7 @@ void TestSchema::fileThatIsNotADatabaseIsLeftAlone()
         file.write(junk);
     }
     const QStringList before = QDir(folders::dataDir()).entryList(QDir::Files | QDir::Hidden);
-    QVERIFY(schema::prepareDefaultDatabase() != 0);
+    QVERIFY(startup::prepareDefaultDatabase() != 0);
     QCOMPARE(contents(path), junk);
     QCOMPARE(QDir(folders::dataDir()).entryList(QDir::Files | QDir::Hidden), before);
     QCOMPARE(m_dialogs->shown().size(), 1);
@@ -226,7 +277,7 @@ void TestSchema::fileThatIsNotADatabaseIsLeftAlone()
 
 void TestSchema::databaseLockedByAnotherProcess()
 {
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(startup::prepareDefaultDatabase(), 0);
     const QString path = folders::defaultDatabase();
     QProcess shell;
     shell.start("sqlite3", {path});
@@ -239,7 +290,7 @@ void TestSchema::databaseLockedByAnotherProcess()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
     const QByteArray before = contents(path);
 
-    QVERIFY(schema::prepareDefaultDatabase() != 0);
+    QVERIFY(startup::prepareDefaultDatabase() != 0);
     QCOMPARE(m_dialogs->shown().size(), 1);
     QVERIFY(m_dialogs->last().message.text.contains("χρησιμοποιείται από άλλο πρόγραμμα"));
     QCOMPARE(contents(path), before);
@@ -255,7 +306,7 @@ void TestSchema::readOnlyDataFolder()
     QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (QFileInfo(data.path()).isWritable()) // root writes anywhere
         QSKIP("the folder stays writable for this user");
-    QVERIFY(schema::prepareDefaultDatabase() != 0);
+    QVERIFY(startup::prepareDefaultDatabase() != 0);
     QVERIFY(m_dialogs->last().message.text.contains(QDir::toNativeSeparators(data.path())));
     QVERIFY(!QFileInfo::exists(folders::defaultDatabase()));
 }
