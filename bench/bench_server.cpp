@@ -221,7 +221,7 @@ int main(int argc, char *argv[])
             serverlocation::store(server.location());
             SaveSetting(keys::StartUp, keys::SelItem, QString::number(dbchoice::kServerDatabase));
             SaveSetting(keys::StartUp, keys::Database, server.location().text());
-            ok = schema::prepareDefaultDatabase() == 0 && phoneBookFigure(server.location());
+            ok = schema::prepareDefaultDatabase().exitCode == 0 && phoneBookFigure(server.location());
 
             sim::Options options;
             options.log = [](const QString &) {};

@@ -41,7 +41,7 @@ void TestTwoDesks::init()
     SaveSetting(keys::StartUp, keys::SelItem, QString::number(dbchoice::kServerDatabase));
     SaveSetting(keys::StartUp, keys::Database, m_server->location().text());
     ScriptedDialogs::install();
-    QCOMPARE(schema::prepareDefaultDatabase(), 0);
+    QCOMPARE(schema::prepareDefaultDatabase().exitCode, 0);
     QCOMPARE(folders::defaultDatabase(), m_server->location().text());
 }
 
