@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace orv::costestimate {
 
@@ -140,15 +141,31 @@ std::optional<QueueCosts> readQueueCosts(Database &db)
 void readQueueCostsInBackground(const QString &path, QObject *context,
                                 std::function<void(std::optional<QueueCosts>)> done)
 {
-    auto read = std::make_shared<std::optional<QueueCosts>>();
+    // The result passes between the threads under a lock of our own, which ThreadSanitizer sees
+    // (the hand-over through Qt's event queue alone is invisible to it).
+    struct Result
+    {
+        std::mutex mutex;
+        std::optional<QueueCosts> costs;
+    };
+    auto read = std::make_shared<Result>();
     QThread *thread = QThread::create([path, read] {
         Database db;
+        std::optional<QueueCosts> costs;
         if (db.open(path))
-            *read = readQueueCosts(db);
+            costs = readQueueCosts(db);
+        const std::lock_guard lock(read->mutex);
+        read->costs = std::move(costs);
     });
     // The connection goes with `context`: a window closed meanwhile gets nothing.
-    QObject::connect(thread, &QThread::finished, context,
-                     [read, done = std::move(done)] { done(std::move(*read)); });
+    QObject::connect(thread, &QThread::finished, context, [read, done = std::move(done)] {
+        std::optional<QueueCosts> costs;
+        {
+            const std::lock_guard lock(read->mutex);
+            costs = std::move(read->costs);
+        }
+        done(std::move(costs));
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
