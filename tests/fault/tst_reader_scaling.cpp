@@ -177,8 +177,12 @@ void TestReaderScaling::hostileInputsCostLinearTimeAndBoundedMemory()
     // Four times the input: at most eight times the time (linear is four, quadratic sixteen); a
     // floor keeps a reading that stops at once from judging by noise.
     QVERIFY2(runs[2].cpuSeconds <= 8 * std::max(runs[0].cpuSeconds, 0.05), qPrintable(figures));
+#if !defined(__SANITIZE_ADDRESS__)
+    // Not under AddressSanitizer: its quarantine holds up to 256 MB of freed blocks, so the peak
+    // grows with what was freed, not with what the reader keeps.
     const double grownMb = double(sizes[2] - sizes[0]) / 1048576.0;
     QVERIFY2(runs[2].peakMb - runs[0].peakMb <= perByte * grownMb + 24, qPrintable(figures));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestReaderScaling)
