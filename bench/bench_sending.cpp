@@ -1,5 +1,6 @@
 // The send window on a queue of 100,000 rows: opening it until the grid is painted, against the
-// sqlite3 shell running the two queries the grid needs (the count and the first rows it shows);
+// sqlite3 shell running the two queries the grid needs (the count and the first rows it shows),
+// and its peak memory once the cost estimate is in, against a bare window of the same size;
 // and the duplicate removal, against the one statement that does it best in the sqlite3 shell
 // (delete every queued row that is not the first of its number). The send run's rate is
 // bench_send_run.
@@ -12,6 +13,7 @@
 #include "common/ui/scripteddialogs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -35,7 +37,7 @@ void fillQueue(Database &db, int rows, int distinctNumbers)
     work.commit();
 }
 
-void measureWindowOpen(const QString &path)
+void measureWindowOpen(const QString &path, int rows)
 {
     QElapsedTimer clock;
     clock.start();
@@ -44,12 +46,53 @@ void measureWindowOpen(const QString &path)
     window->MSFlexGrid1->viewport()->repaint();
     QApplication::processEvents();
     const double program = clock.nsecsElapsed() / 1e9;
+    if (window->MSFlexGrid1->model()->rowCount() == 0)
+        std::fprintf(stderr, "bench_sending: the send window showed no queued row\n");
+    const QString size = QStringLiteral("%1x%2").arg(window->width()).arg(window->height());
     delete window;
     // The grid model reads its first 256 rows at once; the view asks for more only when scrolled.
     const double baseline = bench::sqliteShellSeconds(
         path, "SELECT COUNT(*) FROM MESSAGES WHERE SENTED=0;\n"
               "SELECT * FROM MESSAGES where sented=0 ORDER BY MDATE, MESSAGEID LIMIT 256;\n");
-    bench::timeFigure("send window open, 100000 queued rows", program, baseline, 1.0);
+    bench::timeFigure("send window open, 100000 queued rows", program, baseline, 0.3);
+
+    const double windowMb = bench::runSelf({QStringLiteral("--memory"), QStringLiteral("window"), QString::number(rows)});
+    const double bareMb = bench::runSelf({QStringLiteral("--memory"), QStringLiteral("bare"), size});
+    if (windowMb < 0 || bareMb < 0)
+        std::fprintf(stderr, "bench_sending: the memory probe failed\n");
+    bench::memoryOverFigure("send window open 100000 queued, peak memory against a bare window", windowMb, bareMb,
+                            15);
+}
+
+// The child process of the memory figure: "--memory window N" opens the send window on the queue
+// and waits for its cost estimate of N SMS, "--memory bare WxH" opens a bare window of the send
+// window's size; prints its peak memory in MB.
+int memoryProbe(int argc, char *argv[], const char *what, const QByteArray &argument)
+{
+    QApplication app(argc, argv);
+    ScriptedDialogs::install();
+    if (qstrcmp(what, "window") == 0) {
+        Form2 window;
+        window.show();
+        const QString expected = QStringLiteral("(%1 SMS)").arg(QLocale().toString(argument.toInt()));
+        QElapsedTimer waited;
+        waited.start();
+        while (!window.Label2->text().contains(expected) && waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!window.Label2->text().contains(expected)) {
+            std::fprintf(stderr, "bench_sending: estimate %s\n", qPrintable(window.Label2->text()));
+            return 1;
+        }
+        std::printf("%.1f\n", bench::peakRssMb());
+        return 0;
+    }
+    QWidget bare;
+    const QList<QByteArray> size = argument.split('x');
+    bare.resize(size.value(0).toInt(), size.value(1).toInt());
+    bare.show();
+    QApplication::processEvents();
+    std::printf("%.1f\n", bench::peakRssMb());
+    return 0;
 }
 
 void measureDuplicateRemoval(Database &db, const QString &path, int rows)
@@ -80,6 +123,8 @@ void measureDuplicateRemoval(Database &db, const QString &path, int rows)
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && qstrcmp(argv[1], "--memory") == 0)
+        return memoryProbe(argc, argv, argv[2], QByteArray(argv[3]));
     QTemporaryDir home;
     bench::useScratchFolders(home);
     QApplication app(argc, argv);
@@ -91,7 +136,7 @@ int main(int argc, char *argv[])
     constexpr int QueueRows = 100000;
 
     fillQueue(db, QueueRows, QueueRows);
-    measureWindowOpen(path);
+    measureWindowOpen(path, QueueRows);
     measureDuplicateRemoval(db, path, QueueRows);
 
     bench::memoryFigure("bench_sending");

@@ -554,6 +554,14 @@ int GatewaySim::repeatedMessageCount() const
     return d->store.repeatedMessageCount();
 }
 
+QList<HeldMessage> GatewaySim::messages() const
+{
+    QList<HeldMessage> held;
+    for (const Store::Message &message : d->store.allMessages())
+        held.append({message.recipient, message.sender, message.text, message.sentAt, message.deliverAt});
+    return held;
+}
+
 QStringList GatewaySim::messageRecipients() const
 {
     return d->store.messageRecipients();

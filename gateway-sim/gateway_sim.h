@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,16 @@ struct Options
     std::function<void(const QString &recipient)> messageStored;
 };
 
+// A message as the gateway's own records keep it: a scheduled one is held until `deliverAt`.
+struct HeldMessage
+{
+    QString recipient; // digits, as posted
+    QString sender;
+    QString text;
+    QDateTime postedAt;
+    QDateTime deliverAt;
+};
+
 // The sandbox gateway: every script and page the program calls, with accounts, balances, prices,
 // operator flags, messages and their statuses, lookups, sign-up, the published version and a signed
 // installer. Runs its HTTP server on threads of its own; seeds the account demo/demo with 50 €.
@@ -93,6 +105,8 @@ public:
     int messageCount() const;
     // Messages that repeat an earlier one (the same text to the same number): posted twice.
     int repeatedMessageCount() const;
+    // Every message taken, oldest first, with the moment it is delivered at.
+    QList<HeldMessage> messages() const;
     // The recipient (digits) of every message stored, in order.
     QStringList messageRecipients() const;
     // The hex public key that signs the installer.

@@ -283,7 +283,8 @@ Store::SendResult Store::send(const QString &user, const QString &password, cons
     account.bind(user);
     account.step();
     const double amount = account.value(0).toDouble();
-    const double price = account.value(1).toDouble();
+    const int sms = smsCount(text);
+    const double price = account.value(1).toDouble() * sms;
     if (amount + 1e-9 < price) {
         result.error = QStringLiteral("Not enough credits");
         return result;
@@ -304,7 +305,16 @@ Store::SendResult Store::send(const QString &user, const QString &password, cons
     exec("COMMIT");
     result.id = id;
     result.balance = amount - price;
+    result.sms = sms;
     return result;
+}
+
+int Store::smsCount(const QString &text)
+{
+    int weighted = 0;
+    for (const QChar ch : text)
+        weighted += QStringView(u"\r€~&[]\\{}").contains(ch) ? 2 : 1;
+    return 1 + weighted / 160;
 }
 
 std::optional<double> Store::checkedBalance(const QString &user, const QString &password)
@@ -439,6 +449,18 @@ int Store::messageCount()
     Statement query(m_db, "SELECT count(*) FROM messages");
     query.step();
     return int(query.value(0).toLongLong());
+}
+
+QList<Store::Message> Store::allMessages()
+{
+    std::lock_guard lock(m_mutex);
+    QList<Message> list;
+    Statement query(m_db, "SELECT id, recipient, sender, text, deliver_at, sent_at FROM messages ORDER BY id");
+    while (query.step())
+        list.append({query.value(0).toLongLong(), query.text(1), query.text(2), query.text(3),
+                     QDateTime::fromString(query.text(4), Qt::ISODateWithMs),
+                     QDateTime::fromString(query.text(5), Qt::ISODateWithMs)});
+    return list;
 }
 
 int Store::repeatedMessageCount()

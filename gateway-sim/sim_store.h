@@ -46,13 +46,19 @@ public:
         QString sender;
         QString text;
         QDateTime deliverAt;
+        QDateTime sentAt;
     };
     struct SendResult
     {
         qint64 id = 0;
         double balance = 0;
+        int sms = 0;    // the SMS the message was charged as
         QString error; // empty when sent
     };
+
+    // The SMS a message is charged as: 1 + its weighted length / 160, the count the program's
+    // counter shows. CR, "€", "&" (which arrives as "~"), "[", "]", "\", "{" and "}" weigh 2.
+    static int smsCount(const QString &text);
 
     Store() = default;
     ~Store();
@@ -68,6 +74,7 @@ public:
     Rows contactRows(const QString &phone, const QString &email);
     Rows activityRows(const QString &user);
 
+    // Charges the operator's price once per SMS of the text.
     SendResult send(const QString &user, const QString &password, const QString &from, const QString &to,
                     const QString &text, const QDateTime &deliverAt);
     std::optional<double> checkedBalance(const QString &user, const QString &password);
@@ -88,6 +95,8 @@ public:
     void setBalance(const QString &user, double amount);
     void setAccountField(const QString &user, const QString &field, const QString &value);
     int messageCount();
+    // Every message of every account, oldest first.
+    QList<Message> allMessages();
     // Messages that repeat an earlier one: the same text to the same number.
     int repeatedMessageCount();
     // The recipient of every message, in the order they came.

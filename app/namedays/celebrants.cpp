@@ -91,16 +91,16 @@ void CelebrantFinder::matchAll(const QList<Customer> &customers, Found &&found) 
             known = keys.insert(text, nameKey(word));
         return *known;
     };
-    for (const Customer &customer : customers) {
-        if (std::optional<Celebrant> celebrant = match(customer, keyOf))
-            found(std::move(*celebrant));
+    for (qsizetype i = 0; i < customers.size(); ++i) {
+        if (std::optional<Celebrant> celebrant = match(customers[i], keyOf))
+            found(i, std::move(*celebrant));
     }
 }
 
 QList<Celebrant> CelebrantFinder::find(const QList<Customer> &customers) const
 {
     QList<Celebrant> found;
-    matchAll(customers, [&found](Celebrant &&celebrant) { found.append(std::move(celebrant)); });
+    matchAll(customers, [&found](qsizetype, Celebrant &&celebrant) { found.append(std::move(celebrant)); });
     std::stable_sort(found.begin(), found.end(), [](const Celebrant &a, const Celebrant &b) {
         return greektext::compare(a.customer.name, b.customer.name) < 0;
     });
@@ -110,7 +110,14 @@ QList<Celebrant> CelebrantFinder::find(const QList<Customer> &customers) const
 qsizetype CelebrantFinder::count(const QList<Customer> &customers) const
 {
     qsizetype found = 0;
-    matchAll(customers, [&found](Celebrant &&) { ++found; });
+    matchAll(customers, [&found](qsizetype, Celebrant &&) { ++found; });
+    return found;
+}
+
+QList<qsizetype> CelebrantFinder::positions(const QList<Customer> &customers) const
+{
+    QList<qsizetype> found;
+    matchAll(customers, [&found](qsizetype position, Celebrant &&) { found.append(position); });
     return found;
 }
 

@@ -54,6 +54,8 @@ public:
     QList<Celebrant> find(const QList<Customer> &customers) const;
     // How many customers celebrate (find() without the list and its order).
     qsizetype count(const QList<Customer> &customers) const;
+    // The positions in `customers` of those who celebrate, in list order.
+    QList<qsizetype> positions(const QList<Customer> &customers) const;
 
 private:
     template<typename KeyOf>

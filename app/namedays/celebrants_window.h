@@ -37,7 +37,8 @@ struct WishesHooks
     std::function<std::optional<QSet<QString>>(QWidget *parent)> sentToday;
 };
 
-inline const QString kWishesText = QStringLiteral("Χρόνια πολλά |ΟΝΟΜΑ|!");
+// The suggested wishes greet the customer by the first name in the vocative ("Χρόνια πολλά Γιώργο!").
+inline const QString kWishesText = QStringLiteral("Χρόνια πολλά |ΠΡΟΣΦΩΝΗΣΗ|!");
 inline const QString kEmptyPhoneBookText = QStringLiteral("Ο τηλεφωνικός κατάλογος δεν έχει πελάτες.");
 inline const QString kNobodyCelebratesText = QStringLiteral("Κανένας πελάτης σας δεν γιορτάζει αυτή την ημέρα.");
 inline const QString kNothingTickedText = QStringLiteral("Δεν έχετε επιλέξει πελάτες με κινητό τηλέφωνο.");

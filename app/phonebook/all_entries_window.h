@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QIdentityProxyModel;
 class QSqlQueryModel;
 class QStatusBar;
 class QTableView;
@@ -25,6 +26,7 @@ public:
 private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<QSqlQueryModel> m_model; // gone before the database closes
+    std::unique_ptr<QIdentityProxyModel> m_shown;
     QTableView *DBGrid1;
     QStatusBar *StatusBar1;
 };

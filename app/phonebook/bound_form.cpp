@@ -9,15 +9,16 @@ namespace orv {
 
 BoundForm::BoundForm(QObject *parent) : QObject(parent) {}
 
-void BoundForm::bind(QLineEdit *box, const QString &field, std::function<QString(const QString &)> toStored)
+void BoundForm::bind(QLineEdit *box, const QString &field, std::function<QString(const QString &)> toStored,
+                     std::function<QString(const QString &)> toShown)
 {
-    m_bindings.append({box, nullptr, field, std::move(toStored)});
+    m_bindings.append({box, nullptr, field, std::move(toStored), std::move(toShown)});
     connect(box, &QLineEdit::textEdited, this, &BoundForm::edited);
 }
 
 void BoundForm::bind(QComboBox *box, const QString &field)
 {
-    m_bindings.append({nullptr, box, field, {}});
+    m_bindings.append({nullptr, box, field, {}, {}});
     connect(box, &QComboBox::activated, this, [this, box] {
         if (m_showing)
             return;
@@ -47,7 +48,7 @@ void BoundForm::show()
     for (const Binding &binding : m_bindings) {
         const QVariant value = onRow ? m_records->value(binding.field) : QVariant();
         if (binding.box) {
-            binding.box->setText(value.toString());
+            binding.box->setText(binding.toShown ? binding.toShown(value.toString()) : value.toString());
             binding.box->setModified(false);
         } else {
             binding.combo->setCurrentIndex(value.isNull() ? -1 : binding.combo->findData(value.toInt()));

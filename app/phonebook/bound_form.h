@@ -24,8 +24,10 @@ class BoundForm final : public QObject
 public:
     explicit BoundForm(QObject *parent = nullptr);
 
-    // `toStored`, when given, turns the typed text into the value written.
-    void bind(QLineEdit *box, const QString &field, std::function<QString(const QString &)> toStored = {});
+    // `toStored`, when given, turns the typed text into the value written; `toShown` the stored
+    // value into the text the box shows.
+    void bind(QLineEdit *box, const QString &field, std::function<QString(const QString &)> toStored = {},
+              std::function<QString(const QString &)> toShown = {});
     // The drop-down shows the item whose data equals the field and stores the chosen item's data.
     void bind(QComboBox *box, const QString &field);
 
@@ -51,6 +53,7 @@ private:
         QComboBox *combo = nullptr;
         QString field;
         std::function<QString(const QString &)> toStored;
+        std::function<QString(const QString &)> toShown;
     };
 
     void edited();

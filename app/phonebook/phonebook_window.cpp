@@ -8,6 +8,7 @@
 #include "app/phonebook/phonebook_importers.h"
 #include "app/phonebook/opt_out_window.h"
 #include "app/phonebook/search_results_window.h"
+#include "app/storage/birth_date.h"
 #include "app/storage/database.h"
 #include "app/storage/number_warning.h"
 #include "app/storage/opt_out_adding.h"
@@ -61,6 +62,23 @@ const QString kNoteText =
     }
         .join(QLatin1Char('\n'));
 
+const QString kBirthDateWarning =
+    QStringLiteral("Η ημερομηνία αυτή δεν υπάρχει: γράψτε ημέρα/μήνα/έτος (π.χ. 15/3/1985) ή ημέρα/μήνα");
+
+// What the birth-date box stores: the date in its stored form, or a text that is no date as it was
+// typed (the warning beside it says so; nothing is guessed).
+QString birthDateToStored(const QString &typed)
+{
+    const BirthDateReading reading = readBirthDate(typed);
+    return reading.result == BirthDateReading::Result::Valid ? reading.date.stored() : typed.trimmed();
+}
+
+QString birthDateToShown(const QString &stored)
+{
+    const std::optional<BirthDate> date = storedBirthDate(stored);
+    return date ? date->shown() : stored;
+}
+
 const QString kDeleteQuestion = QStringLiteral("Είστε σίγουροι οτι θέλετε να διαγραφεί;");
 
 QPushButton *button(const QString &name, const QString &caption, QWidget *parent)
@@ -109,6 +127,7 @@ frmcust::frmcust(QWidget *parent)
 
     m_db->open(phonebookfiles::phoneBookPath());
     reportUnopened(*m_db, this);
+    bindBirthDate();
     loadGroupList();
     openRecordSet(QStringLiteral("customers"), {});
     setState(State::Browsing);
@@ -239,6 +258,18 @@ QWidget *frmcust::buildFieldBlock()
     grid->addWidget(Text5, row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Μεταβλητή 3 :"), block), row, 0);
     grid->addWidget(Text6, row++, 1);
+    lblBirthDate = new QLabel(BirthDateCaption + QStringLiteral(" :"), block);
+    txtBirthDate = lineEdit(QStringLiteral("txtBirthDate"), block);
+    txtBirthDate->setPlaceholderText(QStringLiteral("ηη/μμ/εεεε"));
+    grid->addWidget(lblBirthDate, row, 0);
+    grid->addWidget(txtBirthDate, row++, 1);
+    lblBirthDateWarning = new QLabel(kBirthDateWarning, block);
+    lblBirthDateWarning->setObjectName(QStringLiteral("lblBirthDateWarning"));
+    lblBirthDateWarning->setFont(small);
+    lblBirthDateWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblBirthDateWarning->setWordWrap(true);
+    lblBirthDateWarning->hide();
+    grid->addWidget(lblBirthDateWarning, row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Ομάδα :"), block), row, 0);
     grid->addWidget(DBCombo1, row++, 1);
     layout->addLayout(grid, 1);
@@ -506,6 +537,7 @@ void frmcust::showCurrent()
         Data1->setText(navigatorCaption(m_customers->position() + 1, m_customers->recordCount()));
     lblOptedOut->setVisible(m_form->hasCurrent() && !m_form->isAdding() && m_optOut->contains(Text1->text()));
     showMobileWarning();
+    showBirthDateWarning();
 }
 
 // The typed mobile takes its normal form when the user leaves the box.
@@ -524,6 +556,24 @@ void frmcust::showMobileWarning()
     const QString warning = mobileWarningText(Text1->text());
     lblMobileWarning->setText(warning);
     lblMobileWarning->setVisible(!warning.isEmpty());
+}
+
+// A phone book in another file may have no birth-date field: the box is left out there.
+void frmcust::bindBirthDate()
+{
+    const bool present = m_db->isOpen() && hasBirthDateField(*m_db);
+    lblBirthDate->setVisible(present);
+    txtBirthDate->setVisible(present);
+    if (!present)
+        return;
+    m_form->bind(txtBirthDate, BirthDateField, birthDateToStored, birthDateToShown);
+    connect(txtBirthDate, &QLineEdit::editingFinished, this, &frmcust::showBirthDateWarning);
+}
+
+void frmcust::showBirthDateWarning()
+{
+    lblBirthDateWarning->setVisible(txtBirthDate->isVisible() &&
+                                    readBirthDate(txtBirthDate->text()).result == BirthDateReading::Result::Rejected);
 }
 
 void frmcust::setState(State state)

@@ -73,6 +73,8 @@ private:
     void showCurrent();
     void normaliseMobileBox();
     void showMobileWarning();
+    void bindBirthDate();
+    void showBirthDateWarning();
     void setState(State state);
     // After entries were deleted from outside: the whole table again, near the place it was.
     void reopenNear(int position);
@@ -91,6 +93,9 @@ private:
     QLineEdit *Text4;
     QLineEdit *Text5;
     QLineEdit *Text6;
+    QLabel *lblBirthDate;
+    QLineEdit *txtBirthDate;
+    QLabel *lblBirthDateWarning;
     QComboBox *DBCombo1;
     QPushButton *Command1;
     QPushButton *Command2;

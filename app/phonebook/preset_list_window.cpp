@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -60,7 +61,7 @@ Form3::Form3(QWidget *parent) : QDialog(parent)
     buildWindow();
     const QString database = GetSetting(keys::StartUp, keys::Database);
     if (database.isEmpty()) {
-        showError(NoDatabaseText, this);
+        m_noDatabase = true;
         return;
     }
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
@@ -192,6 +193,15 @@ void Form3::listChosen(PresetList list)
     fill(listing->entries);
     const QString caption = list == PresetList::Members ? QStringLiteral("Μέλη : ") : QStringLiteral("Αθλητές : ");
     Label5->setText(caption + QString::number(listing->rowsRead));
+}
+
+void Form3::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_noDatabase)
+        return;
+    m_noDatabase = false;
+    QTimer::singleShot(0, this, [this] { showError(NoDatabaseText, this); });
 }
 
 void Form3::fill(const QList<PresetEntry> &entries)

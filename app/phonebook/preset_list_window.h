@@ -31,6 +31,9 @@ public:
     inline static const QString SearchNeedsCustomersText =
         QStringLiteral(" - Η δυνατότητα αυτή υποστηρίζεται μόνο στη κενή βάση δεδομένων");
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildWindow();
     void load();
@@ -44,6 +47,7 @@ private:
 
     std::shared_ptr<const RowSource> m_source;
     int m_selItem = 0;
+    bool m_noDatabase = false; // said once the window is on screen, so the box stands over it
     QString m_shownPath;
     QList<presets::PresetEntry> m_entries;
 

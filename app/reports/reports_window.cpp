@@ -343,12 +343,13 @@ void frmAnafores::showSends()
     if (m_busy)
         return;
     SendsWindow window(m_store, this);
-    bool resent = false;
-    connect(&window, &SendsWindow::resendQueued, this, [&resent] { resent = true; });
+    std::optional<std::pair<QString, QString>> resent; // sender and text
+    connect(&window, &SendsWindow::resendQueued, this,
+            [&resent](const QString &sender, const QString &text) { resent.emplace(sender, text); });
     window.exec();
     if (resent) {
         accept();
-        Q_EMIT sendWindowRequested();
+        Q_EMIT sendWindowRequested(resent->first, resent->second);
         return;
     }
     // A status check there may have changed what the list shows.

@@ -34,8 +34,8 @@ Q_SIGNALS:
     // The sent log was cleared and the window has closed: the program must end now.
     void programEnding();
     // Recipients of a send went back into the queue and the window has closed: the send
-    // window should open.
-    void sendWindowRequested();
+    // window should open with that send's sender and text.
+    void sendWindowRequested(const QString &sender, const QString &text);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -3,7 +3,6 @@
 #include "app/reports/delivery_chart.h"
 #include "app/reports/status_run.h"
 #include "app/storage/schema.h"
-#include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
@@ -241,15 +240,12 @@ void SendsWindow::resendToFailed()
         showError(error, this);
         return;
     }
-    // The send window opens with the sender and the text of the send.
-    SaveSetting(keys::StartUp, keys::Originator, send->sender);
-    SaveSetting(keys::StartUp, keys::MessageText, send->text);
     showMessage(recipients->size() == 1 ? QStringLiteral("1 παραλήπτης μπήκε ξανά στην ουρά αποστολής.")
                                         : QStringLiteral("%1 παραλήπτες μπήκαν ξανά στην ουρά αποστολής.")
                                               .arg(recipients->size()),
                 Dialogs::Icon::Information, QString(), this);
     accept();
-    Q_EMIT resendQueued();
+    Q_EMIT resendQueued(send->sender, send->text);
 }
 
 } // namespace orv

@@ -40,8 +40,9 @@ public:
     QCheckBox *includeUnknown = nullptr;
 
 Q_SIGNALS:
-    // Recipients went back into the send window's queue: the send window should open.
-    void resendQueued();
+    // Recipients went back into the send window's queue: the send window should open with the
+    // send's own sender and text (not with whatever text another window stored meanwhile).
+    void resendQueued(const QString &sender, const QString &text);
 
 private:
     void showChosen();

@@ -5,29 +5,36 @@
 #include "app/storage/database.h"
 
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 namespace orv::costestimate {
 
 namespace {
-constexpr int TokenCount = 4;
+constexpr int OperatorCount = 6; // MobileOperator values
+const int TokenCount = int(messagetext::Tokens.size());
+static_assert(QueueCosts::Tokens == 5);
 
-const QString &fieldOf(const Recipient &recipient, int token)
+QueueCosts::Row costOf(const Recipient &r, QList<Recipient> &fullRows)
 {
-    switch (token) {
-    case 0: return recipient.name;
-    case 1: return recipient.variable1;
-    case 2: return recipient.variable2;
-    default: return recipient.variable3;
+    QueueCosts::Row row;
+    row.op = operatorOf(r.phone);
+    if (r.name.contains(u'|') || r.variable1.contains(u'|') || r.variable2.contains(u'|') ||
+        r.variable3.contains(u'|')) {
+        row.fullRow = int(fullRows.size());
+        fullRows.append(r);
+        return row;
     }
-}
-
-// The tokens a value brings in when it is put into the text: a name may hold a variable
-// placeholder, which the later replacements then fill.
-int tokensInside(const QString &value)
-{
-    return value.contains(u'|') ? tokenMask(value) : 0;
+    // Each value as personalise() puts it in (variables trimmed, the greeting made from the name).
+    for (int token = 0; token < TokenCount; ++token) {
+        const int weight = messagetext::count(messagetext::personalise(messagetext::Tokens.at(token), r.name,
+                                                                       r.variable1, r.variable2, r.variable3))
+                               .characters;
+        row.weights[size_t(token)] = quint16(std::min(weight, 0xFFFF));
+    }
+    return row;
 }
 
 // Adds `rows` recipients of one operator whose message is `sms` SMS long.
@@ -93,85 +100,104 @@ int tokenMask(const QString &templateText)
     return mask;
 }
 
+const QString QueueStatement = QStringLiteral(
+    "SELECT MESSAGEID, CUSTOMERNAME, PHONE, Variable1, Variable2, Variable3 FROM MESSAGES WHERE SENTED=FALSE "
+    "ORDER BY MDATE, MESSAGEID");
+
 QList<Recipient> queuedRecipients(Database &db)
 {
     QList<Recipient> recipients;
-    QSqlQuery query = db.query(QStringLiteral("SELECT MESSAGEID, CUSTOMERNAME, PHONE, Variable1, Variable2, Variable3 "
-                                              "FROM MESSAGES WHERE SENTED=FALSE ORDER BY MDATE, MESSAGEID"));
+    QSqlQuery query = db.forwardQuery(QueueStatement);
     while (query.next())
         recipients.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
                            query.value(3).toString(), query.value(4).toString(), query.value(5).toString()});
     return recipients;
 }
 
+QueueCosts costsOf(const QList<Recipient> &recipients)
+{
+    QueueCosts costs;
+    costs.rows.reserve(size_t(recipients.size()));
+    for (const Recipient &r : recipients)
+        costs.rows.push_back(costOf(r, costs.fullRows));
+    return costs;
+}
+
+std::optional<QueueCosts> readQueueCosts(Database &db)
+{
+    QSqlQuery query = db.forwardQuery(QueueStatement);
+    if (!query.isActive())
+        return std::nullopt;
+    QueueCosts costs;
+    while (query.next())
+        costs.rows.push_back(costOf({query.value(0).toLongLong(), query.value(1).toString(),
+                                     query.value(2).toString(), query.value(3).toString(),
+                                     query.value(4).toString(), query.value(5).toString()},
+                                    costs.fullRows));
+    return costs;
+}
+
+void readQueueCostsInBackground(const QString &path, QObject *context,
+                                std::function<void(std::optional<QueueCosts>)> done)
+{
+    auto read = std::make_shared<std::optional<QueueCosts>>();
+    QThread *thread = QThread::create([path, read] {
+        Database db;
+        if (db.open(path))
+            *read = readQueueCosts(db);
+    });
+    // The connection goes with `context`: a window closed meanwhile gets nothing.
+    QObject::connect(thread, &QThread::finished, context,
+                     [read, done = std::move(done)] { done(std::move(*read)); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
 void Estimator::setRecipients(QList<Recipient> recipients)
 {
     m_recipients = std::move(recipients);
-    m_operators.clear();
-    m_operators.reserve(m_recipients.size());
-    m_bringsIn = {};
-    for (const Recipient &recipient : std::as_const(m_recipients)) {
-        m_operators.append(operatorOf(recipient.phone));
-        for (int token = 0; token < TokenCount; ++token)
-            m_bringsIn[token] |= tokensInside(fieldOf(recipient, token));
-    }
-    m_groups.clear();
+    m_costs = costsOf(m_recipients);
 }
 
-const QList<Estimator::Group> &Estimator::groupsFor(int mask) const
+void Estimator::setCosts(QueueCosts costs)
 {
-    auto found = m_groups.constFind(mask);
-    if (found != m_groups.constEnd())
-        return *found;
-
-    QList<Group> groups;
-    QHash<QString, int> byKey;
-    byKey.reserve(m_recipients.size());
-    QString key;
-    for (int i = 0; i < m_recipients.size(); ++i) {
-        // The used values joined by a separator no typed value holds.
-        key.clear();
-        for (int token = 0; token < TokenCount; ++token) {
-            if (mask & (1 << token))
-                key += fieldOf(m_recipients.at(i), token) + QChar(0x1F);
-        }
-        auto at = byKey.constFind(key);
-        if (at == byKey.constEnd()) {
-            at = byKey.insert(key, int(groups.size()));
-            groups.append(Group{i, {}});
-        }
-        ++groups[*at].perOperator[int(m_operators.at(i))];
-    }
-    return *m_groups.insert(mask, groups);
+    m_recipients.clear();
+    m_costs = std::move(costs);
 }
 
 Estimate Estimator::estimate(const QString &templateText, const Prices &prices) const
 {
-    // The values a placeholder brings in may hold further placeholders: those decide too.
-    int mask = tokenMask(templateText);
-    for (int grown = -1; grown != mask;) {
-        grown = mask;
-        for (int token = 0; token < TokenCount; ++token) {
-            if (mask & (1 << token))
-                mask |= m_bringsIn[token];
-        }
+    // The template's own weight and how often each placeholder stands in it.
+    std::array<int, QueueCosts::Tokens> uses{};
+    QString bare = templateText;
+    for (int token = 0; token < TokenCount; ++token) {
+        uses[size_t(token)] = int(bare.count(messagetext::Tokens.at(token)));
+        bare.remove(messagetext::Tokens.at(token));
     }
+    const int bareWeight = messagetext::count(bare).characters;
 
-    Estimate estimate;
-    estimate.recipients = int(m_recipients.size());
-    const int plainSms = messagetext::count(templateText).messages;
-    for (const Group &group : groupsFor(mask)) {
-        int sms = plainSms;
-        if (mask != 0) {
-            const Recipient &r = m_recipients.at(group.representative);
+    // Rows per operator and length in SMS, then charged together.
+    std::array<QHash<int, int>, OperatorCount> rowsBySms;
+    for (const QueueCosts::Row &row : m_costs.rows) {
+        int sms = 0;
+        if (row.fullRow >= 0) {
+            const Recipient &r = m_costs.fullRows.at(row.fullRow);
             sms = messagetext::count(messagetext::personalise(templateText, r.name, r.variable1, r.variable2,
                                                               r.variable3))
                       .messages;
+        } else {
+            int weight = bareWeight;
+            for (int token = 0; token < QueueCosts::Tokens; ++token)
+                weight += uses[size_t(token)] * row.weights[size_t(token)];
+            sms = 1 + weight / messagetext::SmsUnit;
         }
-        for (int op = 0; op < OperatorCount; ++op) {
-            if (group.perOperator[op] > 0)
-                charge(estimate, prices, MobileOperator(op), group.perOperator[op], sms);
-        }
+        ++rowsBySms[size_t(row.op)][sms];
+    }
+    Estimate estimate;
+    estimate.recipients = int(m_costs.rows.size());
+    for (int op = 0; op < OperatorCount; ++op) {
+        for (auto it = rowsBySms[size_t(op)].cbegin(); it != rowsBySms[size_t(op)].cend(); ++it)
+            charge(estimate, prices, MobileOperator(op), it.value(), it.key());
     }
     return estimate;
 }

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace orv {
 
@@ -62,30 +65,50 @@ QString caption(const Estimate &estimate, const QLocale &locale = QLocale());
 // The queued recipients of the send window, in queue order.
 QList<Recipient> queuedRecipients(Database &db);
 
-// Estimates a template over a fixed set of recipients. The recipients are grouped once by the
-// values each placeholder set reads, so a new text costs one personalisation per distinct
-// group instead of one per recipient.
+// What the estimate needs of the queued rows, without their texts: per row its operator and the
+// weighted length of the value each placeholder brings in (about 12 bytes a row). A row whose
+// values hold placeholders themselves (replaced in turn) keeps its values and is personalised
+// in full.
+struct QueueCosts
+{
+    static constexpr int Tokens = 5; // messagetext::Tokens
+    struct Row
+    {
+        MobileOperator op = MobileOperator::None;
+        std::array<quint16, Tokens> weights{};
+        int fullRow = -1; // index into fullRows, or -1
+    };
+    std::vector<Row> rows;
+    QList<Recipient> fullRows;
+};
+// The costs of the given recipients.
+QueueCosts costsOf(const QList<Recipient> &recipients);
+// The costs of the queued rows, read once from first to last; nothing on a database error.
+std::optional<QueueCosts> readQueueCosts(Database &db);
+
+// Reads the queue's costs of the database file at `path` on a thread of its own, with its own
+// connection, and hands them (nothing on a database error) to `done` on `context`'s thread;
+// nothing is handed over once `context` is gone. Returns at once.
+void readQueueCostsInBackground(const QString &path, QObject *context,
+                                std::function<void(std::optional<QueueCosts>)> done);
+
+// Estimates a template over a fixed set of recipients: the weighted count of a personalised
+// text is the template's count without its placeholders plus the weights of the values put in,
+// so a new text costs a few additions per recipient.
 class Estimator final
 {
 public:
+    // Keeps the recipients too, for the preview.
     void setRecipients(QList<Recipient> recipients);
+    // Keeps only the costs: what the send window holds while it is open.
+    void setCosts(QueueCosts costs);
     const QList<Recipient> &recipients() const { return m_recipients; }
+    int rowCount() const { return int(m_costs.rows.size()); }
     Estimate estimate(const QString &templateText, const Prices &prices) const;
 
 private:
-    static constexpr int OperatorCount = 6; // MobileOperator values
-    // Recipients that share the values the template uses, counted per operator.
-    struct Group
-    {
-        int representative = 0; // index into m_recipients
-        std::array<int, OperatorCount> perOperator{};
-    };
-    const QList<Group> &groupsFor(int tokenMask) const;
-
     QList<Recipient> m_recipients;
-    QList<MobileOperator> m_operators;
-    std::array<int, 4> m_bringsIn{}; // per placeholder: the placeholders its values hold
-    mutable QHash<int, QList<Group>> m_groups; // by the set of placeholders used
+    QueueCosts m_costs;
 };
 
 // A text sent as it is (the quick send does not personalise) to each of `phones`.

@@ -1,5 +1,7 @@
 #include "app/sending/message_text.h"
 
+#include "app/sending/vocative.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -93,6 +95,8 @@ QString personalise(const QString &templateText, const QString &name, const QStr
                     const QString &variable2, const QString &variable3)
 {
     QString text = templateText;
+    if (text.contains(GreetingToken))
+        text.replace(GreetingToken, vocativeOfFirstName(name));
     text.replace(NameToken, name);
     text.replace(Variable1Token, trimBlanks(variable1));
     text.replace(Variable2Token, trimBlanks(variable2));

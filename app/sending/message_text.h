@@ -19,8 +19,10 @@ inline const QString NameToken = QStringLiteral("|ΟΝΟΜΑ|");
 inline const QString Variable1Token = QStringLiteral("|ΜΕΤΑΒΛΗΤΗ1|");
 inline const QString Variable2Token = QStringLiteral("|ΜΕΤΑΒΛΗΤΗ2|");
 inline const QString Variable3Token = QStringLiteral("|ΜΕΤΑΒΛΗΤΗ3|");
+// The first name in the vocative ("Γιώργο"), from the name (vocative.h).
+inline const QString GreetingToken = QStringLiteral("|ΠΡΟΣΦΩΝΗΣΗ|");
 // The tokens in the order the placeholder list offers them.
-inline const QStringList Tokens{NameToken, Variable1Token, Variable2Token, Variable3Token};
+inline const QStringList Tokens{NameToken, Variable1Token, Variable2Token, Variable3Token, GreetingToken};
 
 struct Count
 {
@@ -47,8 +49,9 @@ struct Insertion
 // `caret` is the number of characters before the caret; a selection is not replaced.
 Insertion insertPlaceholder(const QString &text, int caret, const QString &token);
 
-// Replaces the name token, then each variable token, in that order (exact, case-sensitive).
-// Variables are trimmed of blanks; the name is used as stored.
+// Replaces the greeting token (the vocative of the name's first name), the name token, then each
+// variable token, in that order (exact, case-sensitive). Variables are trimmed of blanks; the
+// name is used as stored.
 QString personalise(const QString &templateText, const QString &name, const QString &variable1,
                     const QString &variable2, const QString &variable3);
 

@@ -8,6 +8,7 @@
 #include "app/sending/message_text.h"
 #include "app/sending/message_text_edit.h"
 #include "app/sending/opt_out_queue.h"
+#include "app/sending/quiet_hours_check.h"
 #include "app/sending/quick_send_rules.h"
 #include "app/sending/saved_messages.h"
 #include "app/sending/saved_messages_window.h"
@@ -329,7 +330,8 @@ void frmSMS::send()
             Label2->setEnabled(false);
         return;
     }
-    if (!settlePlaceholders() || !refuseOptedOut(input))
+    if (!settlePlaceholders() || !refuseOptedOut(input) ||
+        !checkQuietHours(Option11, Option12, DTPicker2, Combo3, Combo2, this))
         return;
     state::SendOrigin = SendOrigin::QuickSingle;
     if (input.list.trimmed().isEmpty()) {

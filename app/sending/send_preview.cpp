@@ -10,10 +10,10 @@ namespace {
 QString valueOf(const costestimate::Recipient &recipient, int token)
 {
     switch (token) {
-    case 0: return recipient.name.trimmed();
     case 1: return recipient.variable1.trimmed();
     case 2: return recipient.variable2.trimmed();
-    default: return recipient.variable3.trimmed();
+    case 3: return recipient.variable3.trimmed();
+    default: return recipient.name.trimmed(); // the name and the greeting made from it
     }
 }
 } // namespace

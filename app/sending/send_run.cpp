@@ -7,6 +7,7 @@
 #include "app/sending/message_text.h"
 #include "app/sending/notification.h"
 #include "app/sending/opt_out_queue.h"
+#include "app/sending/quiet_hours_check.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/in_flight_column.h"
@@ -415,6 +416,7 @@ void SendRun::sendNotification()
     m_notifier->setProperty("UserName", GetSetting(keys::StartUp, keys::Username));
     m_notifier->setProperty("Password", GetSetting(keys::StartUp, keys::Password));
     m_notifier->setProperty("Message", message);
+    m_notifier->setProperty("Scheduled", quietHoursDelayUntil());
     QMetaObject::invokeMethod(m_notifier, "SendSMS");
 }
 

@@ -390,6 +390,8 @@ SendRunWorker::Outcome SendRunWorker::run()
         progress.balance -= job.price;
     }
     commitStored();
+    // The run's records into the database file itself: a log lost or cut later takes none of them.
+    db.checkpoint();
     {
         std::lock_guard lock(m_lanesMutex);
         m_lanes.reset();

@@ -9,6 +9,7 @@
 #include "app/sending/number_check.h"
 #include "app/sending/send_preview.h"
 #include "app/sending/send_preview_window.h"
+#include "app/sending/quiet_hours_check.h"
 #include "app/sending/send_queue.h"
 #include "app/storage/database.h"
 #include "app/storage/opt_out_list.h"
@@ -60,6 +61,7 @@ namespace orv {
 namespace {
 const QString SmsPostClass = QStringLiteral("Vellamo_SMS_Halberd.SMSPost");
 const QString TrayTip = QStringLiteral("Vellamo Software Orvanta");
+const QString CostBeingReadText = QStringLiteral("Κόστος αποστολής : υπολογίζεται…");
 const QString PlaceholderDoesNotFitText =
     QStringLiteral("Η μεταβλητή δεν χωράει: το μήνυμα έχει όριο 306 χαρακτήρες.");
 
@@ -514,9 +516,28 @@ void Form2::showQueue()
 {
     readQueue(sendqueue::QueueQuery);
     refreshQueueCount();
-    if (m_queueDb->isOpen())
-        m_estimator.setRecipients(costestimate::queuedRecipients(*m_queueDb));
+    readCosts();
     showCost();
+}
+
+// The costs of a long queue take a while to read: they are read beside the window, which opens
+// and answers meanwhile; the cost label says so until they are in.
+void Form2::readCosts()
+{
+    m_costsKnown = false;
+    if (!m_queueDb->isOpen())
+        return;
+    const int reading = ++m_costsRead;
+    costestimate::readQueueCostsInBackground(m_queueDb->path(), this,
+                                             [this, reading](std::optional<costestimate::QueueCosts> costs) {
+                                                 if (reading != m_costsRead)
+                                                     return; // a later reading is on its way
+                                                 if (!costs)
+                                                     return;
+                                                 m_estimator.setCosts(std::move(*costs));
+                                                 m_costsKnown = true;
+                                                 showCost();
+                                             });
 }
 
 // During a run the grid shows the head of the queue, read to its end so that no read stays open.
@@ -543,7 +564,11 @@ void Form2::readQueue(const QString &statement)
 // Label2: the estimated cost of the queue with the text as it is now.
 void Form2::showCost()
 {
-    if (Text2)
+    if (!Text2)
+        return;
+    if (!m_costsKnown)
+        Label2->setText(CostBeingReadText);
+    else
         Label2->setText(costestimate::caption(
             m_estimator.estimate(messagetext::withFooter(Text2->text(), footer()), costestimate::Prices::current())));
 }
@@ -654,6 +679,8 @@ void Form2::saveMessage()
 
 void Form2::send()
 {
+    if (m_run->isRunning() || !checkQuietHours(Option11, Option12, DTPicker2, Combo1, Combo2, this))
+        return;
     SendRun::Inputs inputs;
     inputs.sender = Text1->text();
     inputs.message = Text2->text();
@@ -805,6 +832,10 @@ void Form2::deleteSelected()
     if (!deleted)
         showMessage(deleted.error->text(), Dialogs::Icon::Critical, QString(), this);
     showQueue();
+    // The offer follows the queue as it is now, so its costs are read here and not beside the window.
+    m_estimator.setCosts(costestimate::readQueueCosts(*m_queueDb).value_or(costestimate::QueueCosts()));
+    m_costsKnown = true;
+    showCost();
     const double cost =
         m_estimator.estimate(messagetext::withFooter(Text2->text(), footer()), costestimate::Prices::current()).cost;
     m_sendOffered = cost <= state::Balance;

@@ -133,6 +133,7 @@ private:
     void insertPlaceholder(int index);
     void recount();
     void showCost();
+    void readCosts();
     // The footer in force: the box's text while its check box is ticked.
     QString footer() const;
     void footerChanged();
@@ -156,6 +157,8 @@ private:
     SendRun *m_run = nullptr;
     numbercheck::NumberCheck *m_numberCheck = nullptr;
     costestimate::Estimator m_estimator; // the queue as last read, for the cost label
+    int m_costsRead = 0;                 // the latest reading of the costs asked for
+    bool m_costsKnown = false;           // m_estimator holds the queue as it was last shown
 };
 
 } // namespace orv

@@ -6,12 +6,18 @@
 #include "app/namedays/celebrants_window.h"
 #include "app/namedays/namedays.h"
 #include "app/phonebook/phonebook_database.h"
+#include "app/planning/greeting_record.h"
+#include "app/planning/greeting_scheduler.h"
+#include "app/planning/greetings_window.h"
+#include "app/planning/wish_preview.h"
 #include "app/phonebook/phonebook_windows.h"
 #include "app/reports/reports_window.h"
+#include "app/sending/message_text_edit.h"
 #include "app/sending/quick_send_window.h"
 #include "app/sending/send_window.h"
 #include "app/shell/balance_rules.h"
 #include "app/shell/browser_engine.h"
+#include "app/shell/guide_window.h"
 #include "common/ui/centring.h"
 #include "app/shell/login_details_window.h"
 #include "app/shell/looks.h"
@@ -26,6 +32,7 @@
 #include "app/shell/webpages.h"
 #include "app/shell/wishes.h"
 #include "app/storage/database.h"
+#include "app/storage/database_choice_presets.h"
 #include "app/storage/database_choice_window.h"
 #include "app/storage/schema.h"
 #include "app/storage/settings.h"
@@ -40,6 +47,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
@@ -62,6 +70,9 @@ constexpr int twips(int value)
 constexpr int kBrowserWidthMargin = twips(3100);
 constexpr int kBalanceTimerMs = 4000;
 constexpr int kDetailsGroup = 5;
+// The planner looks at what is due once a minute, the first time once the balance has been read.
+constexpr int kGreetingIntervalMs = 60000;
+constexpr int kFirstGreetingCheckMs = 15000;
 
 struct TaskItem
 {
@@ -100,7 +111,7 @@ LinkLabel *makeLink(const QString &objectName, const QString &text, QWidget *par
 frmTaskPanel::frmTaskPanel(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      Timer1(new QTimer(this)), m_midnightTimer(new QTimer(this))
+      Timer1(new QTimer(this)), m_midnightTimer(new QTimer(this)), m_greetingTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmTaskPanel"));
     setWindowTitle(QStringLiteral("Orvanta"));
@@ -113,10 +124,13 @@ frmTaskPanel::frmTaskPanel(QWidget *parent)
     m_midnightTimer->setObjectName(QStringLiteral("midnightTimer"));
     m_midnightTimer->setSingleShot(true);
     connect(m_midnightTimer, &QTimer::timeout, this, &frmTaskPanel::turnOfTheDay);
+    m_greetingTimer->setObjectName(QStringLiteral("greetingTimer"));
+    m_greetingTimer->setInterval(kGreetingIntervalMs);
 }
 
 frmTaskPanel::~frmTaskPanel()
 {
+    m_greetings.reset(); // its job ends before the window's parts go
     delete wb1; // the page must go before its profile
 }
 
@@ -243,6 +257,12 @@ void frmTaskPanel::buildNameDayFrame()
     m_celebrantsLink->hide();
     column->addWidget(m_celebrantsLink);
     connect(m_celebrantsLink, &LinkLabel::clicked, this, [this] { openCelebrants(m_stripDay); });
+    m_plannedLink = makeLink(QStringLiteral("plannedLink"), QString(), Frame1);
+    m_plannedLink->setAlignment(Qt::AlignCenter);
+    m_plannedLink->setWordWrap(true);
+    m_plannedLink->hide();
+    column->addWidget(m_plannedLink);
+    connect(m_plannedLink, &LinkLabel::clicked, this, &frmTaskPanel::openGreetings);
 }
 
 void frmTaskPanel::buildStatusBar()
@@ -283,6 +303,7 @@ bool frmTaskPanel::Form_Load()
     SaveSetting(keys::StartUp, keys::FirstTime, QStringLiteral("OK"));
     applyLook();
     CreateTaskPanel();
+    dbchoice::chooseDefaultOnFirstUse();
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
     if (!decimalSeparatorIsComma() || schema::prepareDefaultDatabase() != 0) {
         m_loadExitCode = 1;
@@ -294,8 +315,74 @@ bool frmTaskPanel::Form_Load()
     setPanelText(3, update::versionPanelText());
     showInBrowser(webpages::newsPage(currentHosts()));
     fillNameDays();
+    startGreetings();
     Timer1->start();
     return true;
+}
+
+// The record of the wishes, what a program ended while sending left, and the planner's timer.
+void frmTaskPanel::startGreetings()
+{
+    {
+        Database log(folders::defaultDatabase());
+        if (!log.isOpen() || !planning::record::ensureSchema(log))
+            showLoadError(log.lastError());
+    }
+    if (const std::optional<AppError> error = planning::recoverInterruptedWishes())
+        showLoadError(*error);
+    m_greetings = std::make_unique<planning::GreetingScheduler>(m_calendar, m_nameForms);
+    m_greetings->setConfirmation([this](const planning::DueWishes &due) {
+        return planning::confirmWishes(due, costestimate::Prices::current(), this);
+    });
+    connect(m_greetings.get(), &planning::GreetingScheduler::failed, this,
+            [this](const AppError &error) { greetingsSent(&error, state::Balance); });
+    connect(m_greetings.get(), &planning::GreetingScheduler::finished, this,
+            [this](const planning::WishSendJob::Result &result) {
+                greetingsSent(result.error ? &*result.error : nullptr, result.balance);
+            });
+    connect(m_greetingTimer, &QTimer::timeout, m_greetings.get(), &planning::GreetingScheduler::check);
+    QTimer::singleShot(kFirstGreetingCheckMs, m_greetings.get(), [this] {
+        m_greetings->check();
+        m_greetingTimer->start();
+    });
+    showPlannedWishes();
+}
+
+void frmTaskPanel::greetingsSent(const AppError *error, float balance)
+{
+    state::Balance = balance;
+    if (error)
+        showMessage(QStringLiteral("Οι αυτόματες ευχές δεν στάλθηκαν όλες: ") + error->text(),
+                    Dialogs::Icon::Critical, QString(), this);
+    showPlannedWishes();
+}
+
+// The strip's line of the wishes planned for today and tomorrow, while any rule is on.
+void frmTaskPanel::showPlannedWishes()
+{
+    if (!m_greetings)
+        return;
+    const planning::PlanInputs inputs = m_greetings->inputs();
+    if (!inputs.settings.anyEnabled()) {
+        m_plannedLink->hide();
+        return;
+    }
+    const QDate today = Clock::currentDate();
+    Database phoneBook(schema::phoneBookDatabase());
+    Database log(folders::defaultDatabase());
+    m_plannedLink->setText(planning::plannedStripText(planning::plannedCount(today, inputs, phoneBook, log),
+                                                      planning::plannedCount(today.addDays(1), inputs, phoneBook, log)));
+    m_plannedLink->show();
+}
+
+void frmTaskPanel::openGreetings()
+{
+    if (!m_greetings)
+        return;
+    planning::GreetingsWindow window(m_greetings->inputs(), this);
+    window.exec();
+    m_greetings->recheck();
+    showPlannedWishes();
 }
 
 void frmTaskPanel::showLoadError(const AppError &error)
@@ -345,8 +432,9 @@ void frmTaskPanel::CreateTaskPanel()
           {"Το προφίλ μου", 23},
           {"Επιλογή Βάσης δεδομένων", 3},
           {"Επιλογή παραληπτών", 12}}},
-        {"Αποστολή", {{"Στείλτε SMS", 18}, {"Express SMS", 19}, {"Γιορτές πελατών", 12}}},
-        {"Προβολές", {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}}},
+        {"Αποστολή", {{"Στείλτε SMS", 18}, {"Express SMS", 19}, {"Γιορτές πελατών", 12}, {"Αυτόματες ευχές", 12}}},
+        {"Προβολές",
+         {{"Ιστορικό Αποστολών", 17}, {"Παραγγείλτε SMS", 14}, {"Αλλαγή Skin", 20}, {"Οδηγός χρήσης", 23}}},
         {"Διαχείριση",
          {{"Επεξεργασία Βάσης δεδομένων", 9}, {"Λίστα διαγραφής", 9}, {"Δημιουργία νέου λογαριασμού", 22}}},
     };
@@ -416,6 +504,7 @@ void frmTaskPanel::showNameDays(const QDate &day)
 void frmTaskPanel::turnOfTheDay()
 {
     showNameDays(Clock::currentDate());
+    showPlannedWishes();
 }
 
 void frmTaskPanel::openCelebrants(const QDate &day)
@@ -446,9 +535,11 @@ void frmTaskPanel::wndTaskPanel_ItemClick(int group, int item, const QString &ca
         {QStringLiteral("Στείλτε SMS"), &frmTaskPanel::openSendWindow},
         {QStringLiteral("Express SMS"), &frmTaskPanel::openQuickSend},
         {QStringLiteral("Γιορτές πελατών"), &frmTaskPanel::openTodaysCelebrants},
+        {QStringLiteral("Αυτόματες ευχές"), &frmTaskPanel::openGreetings},
         {QStringLiteral("Ιστορικό Αποστολών"), &frmTaskPanel::openReports},
         {QStringLiteral("Παραγγείλτε SMS"), &frmTaskPanel::openOrderPage},
         {QStringLiteral("Αλλαγή Skin"), &frmTaskPanel::changeLook},
+        {QStringLiteral("Οδηγός χρήσης"), &frmTaskPanel::openGuide},
         {QStringLiteral("Επεξεργασία Βάσης δεδομένων"), &frmTaskPanel::openPhoneBook},
         {QStringLiteral("Λίστα διαγραφής"), &frmTaskPanel::openOptOutList},
         {QStringLiteral("Δημιουργία νέου λογαριασμού"), &frmTaskPanel::createNewAccount},
@@ -476,6 +567,7 @@ void frmTaskPanel::openDatabaseChoice()
     if (!window.databasePath().isEmpty())
         m_databasePath = window.databasePath();
     setPanelText(6, m_databasePath);
+    showNameDays(m_stripDay); // the phone book may have changed there
 }
 
 void frmTaskPanel::openRecipientChooser()
@@ -519,11 +611,16 @@ void frmTaskPanel::openReports()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     frmAnafores window(this);
     connect(&window, &frmAnafores::programEnding, this, &frmTaskPanel::programEnded);
-    bool sendAgain = false;
-    connect(&window, &frmAnafores::sendWindowRequested, this, [&sendAgain] { sendAgain = true; });
+    std::optional<std::pair<QString, QString>> sendAgain; // the send's sender and text
+    connect(&window, &frmAnafores::sendWindowRequested, this,
+            [&sendAgain](const QString &sender, const QString &text) { sendAgain.emplace(sender, text); });
     window.exec();
-    if (sendAgain)
-        openSendWindow();
+    if (sendAgain) {
+        showSendWindow([&sendAgain](Form2 &send) {
+            send.Text1->setText(sendAgain->first);
+            send.Text2->setText(sendAgain->second);
+        });
+    }
 }
 
 void frmTaskPanel::openOrderPage()
@@ -539,9 +636,25 @@ void frmTaskPanel::changeLook()
     setPanelText(4, look.displayName);
 }
 
+// The guide stays open beside the other windows; asked for again, it comes to the front.
+void frmTaskPanel::openGuide()
+{
+    if (!m_guide) {
+        auto guide = std::make_unique<GuideWindow>(this);
+        if (!guide->load())
+            return;
+        guide->setAttribute(Qt::WA_DeleteOnClose);
+        m_guide = guide.release();
+    }
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+}
+
 void frmTaskPanel::openPhoneBook()
 {
     phonebook::openPhoneBook(this);
+    showNameDays(m_stripDay); // customers added or renamed may celebrate
 }
 
 void frmTaskPanel::openOptOutList()

@@ -5,9 +5,11 @@
 #include "common/apperror.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -21,7 +23,11 @@ namespace balance {
 struct AccountReading;
 }
 class Form2;
+class GuideWindow;
 class LinkLabel;
+namespace planning {
+class GreetingScheduler;
+}
 class TaskPanel;
 
 // frmTaskPanel: the main window with the task panel, the vendor's links, the news browser,
@@ -64,6 +70,7 @@ public:
     void openOrderPage();
     void changeLook();
     void openPhoneBook();
+    void openGuide();
     void openOptOutList();
     void createNewAccount();
     // The customers who celebrate on `day` and the wishes to them (the strip's link, "Γιορτές πελατών").
@@ -72,6 +79,11 @@ public:
     QTimer *midnightTimer() const { return m_midnightTimer; }
     // The portability lookup of one number (": Εύρεση φορητότητας τηλεφώνου").
     void lookUpPortability();
+    // "Αυτόματες ευχές": the rules of the wishes the program sends by itself.
+    void openGreetings();
+    // The planner of the automatic wishes (made by Form_Load) and the timer that wakes it.
+    planning::GreetingScheduler *greetings() const { return m_greetings.get(); }
+    QTimer *greetingTimer() const { return m_greetingTimer; }
 
 Q_SIGNALS:
     // The main window was closed: the program ends.
@@ -100,6 +112,9 @@ private:
     void setPanelText(int panel, const QString &text);
     void storeAccount(const balance::AccountReading &reading);
     void showLoadError(const AppError &error);
+    void startGreetings();
+    void showPlannedWishes();
+    void greetingsSent(const AppError *error, float balance);
 
     TaskPanel *wndTaskPanel;
     QLabel *Label2;
@@ -119,6 +134,7 @@ private:
     LinkLabel *Label8;
     QLabel *Label12;
     LinkLabel *m_celebrantsLink;
+    QPointer<GuideWindow> m_guide;
     QWebEngineProfile *m_browserProfile;
     QWebEngineView *wb1;
     std::array<QLabel *, 6> m_panels{};
@@ -127,6 +143,9 @@ private:
     namedays::Calendar m_calendar;
     namedays::NameForms m_nameForms;
     QDate m_stripDay;
+    LinkLabel *m_plannedLink;
+    QTimer *m_greetingTimer;
+    std::unique_ptr<planning::GreetingScheduler> m_greetings;
 
     QString m_databasePath;
     int m_loadExitCode = 0;

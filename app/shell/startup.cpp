@@ -1,5 +1,6 @@
 #include "app/shell/startup.h"
 
+#include "app/planning/autostart.h"
 #include "app/shell/main_window.h"
 #include "app/shell/pictures.h"
 #include "app/shell/signin_window.h"
@@ -54,7 +55,11 @@ private:
             end(m_main->loadExitCode());
             return;
         }
-        m_main->show();
+        // Started with the desktop session (the autostart entry): in the background, for the wishes.
+        if (QCoreApplication::arguments().contains(planning::autostart::TrayOption))
+            m_main->showMinimized();
+        else
+            m_main->show();
     }
 
     // Queued, so that it also ends a program whose event loop has not started yet.

@@ -433,6 +433,11 @@ bool Database::syncCommitted()
     return true;
 }
 
+bool Database::checkpoint()
+{
+    return isOpen() && run(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
 Transaction::Transaction(Database &db) : m_db(db)
 {
     m_savepoint = QStringLiteral("orv_work_%1").arg(m_db.m_transactionDepth + 1);

@@ -122,6 +122,9 @@ public:
     // after it returns undoes none of it. For the few commits of a connection that must survive
     // one (an opt-out, an import); the others stay as cheap as the class comment says.
     bool syncCommitted();
+    // Copies what the write-ahead log holds into the database file and syncs it, as far as no
+    // reader of an older state holds it back (it waits for none).
+    bool checkpoint();
 
     // The Qt Sql connection, for QSqlQueryModel / QSqlTableModel bound to views.
     QSqlDatabase connection() const;

@@ -1,5 +1,6 @@
 #include "app/storage/database_choice_presets.h"
 
+#include "app/storage/settings.h"
 #include "common/folders.h"
 
 namespace orv::dbchoice {
@@ -36,6 +37,15 @@ Choice choiceOnOk(int selected, const QString &pathBox, int currentSelItem, cons
     if (!presetPath(selected).isEmpty())
         return {selected, pathBox};
     return {currentSelItem, currentPath};
+}
+
+bool chooseDefaultOnFirstUse()
+{
+    if (!GetSetting(keys::StartUp, keys::SelItem).isEmpty())
+        return false;
+    SaveSetting(keys::StartUp, keys::SelItem, QString::number(kDefaultDatabase));
+    SaveSetting(keys::StartUp, keys::Database, folders::defaultDatabase());
+    return true;
 }
 
 } // namespace orv::dbchoice

@@ -34,4 +34,9 @@ struct Choice
 // With nothing selected the stored values stay as they are.
 Choice choiceOnOk(int selected, const QString &pathBox, int currentSelItem, const QString &currentPath);
 
+// A profile that has never made a choice starts with the default database chosen, the database
+// the phone book fills: the choice in effect is then the one the database choice window shows.
+// True when it stored that choice now.
+bool chooseDefaultOnFirstUse();
+
 } // namespace orv::dbchoice

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -76,8 +77,6 @@ Form1::Form1(Hooks hooks, QWidget *parent)
     QFont boldOption = option7->font();
     boldOption.setBold(true);
     option7->setFont(boldOption);
-    // Selected from the start, so selecting it again at opening changes nothing (the path box stays empty).
-    option7->setChecked(true);
     connect(option7, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             defaultClicked();
@@ -138,9 +137,14 @@ void Form1::loadChoice()
     if (m_selItem == dbchoice::kOtherDatabase) {
         m_options[dbchoice::kOtherDatabase]->setChecked(true);
         Label2->setText(m_databasePath);
+    } else if (m_selItem == dbchoice::kDefaultDatabase) {
+        // The default database opens as chosen with its path box empty, as it always has.
+        const QSignalBlocker quiet(m_options[dbchoice::kDefaultDatabase]);
+        m_options[dbchoice::kDefaultDatabase]->setChecked(true);
     } else if (QRadioButton *chosen = option(m_selItem)) {
         chosen->setChecked(true);
     }
+    // Any other value is no choice in effect, and the window shows none.
 }
 
 void Form1::presetClicked(int selItem)

@@ -1,5 +1,6 @@
 #include "app/storage/durable_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +139,18 @@ bool replace(const QString &path, const QByteArray &bytes, QFileDevice::Permissi
 bool create(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
 {
     return writeThrough(path, bytes, permissions, false);
+}
+
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".tmp-");
+    for (const QFileInfo &file : info.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const pid_t pid = file.fileName().mid(prefix.size()).section(u'-', 0, 0).toInt(&ok);
+        if (ok && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(file.absoluteFilePath());
+    }
 }
 
 bool moveIntoPlace(const QString &temporary, const QString &path, bool replace)

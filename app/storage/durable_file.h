@@ -34,6 +34,9 @@ bool replace(const QString &path, const QByteArray &bytes,
                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
 // Creates `path` holding `bytes` the same way; false when it exists already (it is left alone).
 bool create(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions);
+// Removes the temporary files of writes to `path` that a power cut or a crash left behind (those
+// of a process that no longer runs).
+void removeLeftovers(const QString &path);
 // Puts a finished file (made under a temporary name beside `path`) in place the same way: synced,
 // renamed, the folder synced; without `replace` an existing `path` is left alone and it fails.
 bool moveIntoPlace(const QString &temporary, const QString &path, bool replace);

@@ -1,7 +1,9 @@
 #include "app/storage/opt_out_adding.h"
 
+#include "app/storage/held_wishes.h"
 #include "app/storage/phone_number.h"
 #include "app/storage/schema.h"
+#include "common/clock.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/wait_cursor.h"
@@ -71,7 +73,7 @@ std::optional<AddReport> addNumbers(Database &listDb, Database &phoneBookDb, con
     const std::optional<OptOutList::AddOutcome> added = list.add(numbers, note);
     if (!added)
         return fail(listDb);
-    AddReport report{*added, 0};
+    AddReport report{*added, 0, heldwishes::warning(listDb, added->added, Clock::currentDate())};
     if (entries == PhoneBookEntries::Delete) {
         QSet<QString> keys;
         for (const QString &number : numbers)
@@ -98,6 +100,8 @@ QString addSummary(const AddReport &report, int notNumbers)
     const int skipped = notNumbers + report.list.notNumbers;
     if (skipped > 0)
         lines << skippedLine(skipped);
+    if (!report.heldWishes.isEmpty())
+        lines << report.heldWishes;
     return lines.join(u'\n');
 }
 

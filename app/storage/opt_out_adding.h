@@ -13,6 +13,7 @@ struct AddReport
 {
     OptOutList::AddOutcome list;
     int entriesDeleted = 0; // phone-book rows whose mobile is one of the numbers, any written form
+    QString heldWishes;     // the numbers added that still have wishes waiting at the gateway, and for when
 };
 
 // Puts the numbers on the list of `listDb` (one transaction) and, with Delete, then removes from
@@ -22,7 +23,8 @@ std::optional<AddReport> addNumbers(Database &listDb, Database &phoneBookDb, con
                                     const QString &note, PhoneBookEntries entries, AppError *error);
 
 // The one message after an addition: how many were added, were listed already, phone-book
-// entries deleted and, from an imported list, lines that are not numbers.
+// entries deleted, from an imported list, lines that are not numbers, and the wishes the gateway
+// still holds for the numbers added.
 QString addSummary(const AddReport &report, int notNumbers);
 
 // Where the user meets a customer: asks whether the phone-book entries of the numbers are kept or

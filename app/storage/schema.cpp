@@ -1,5 +1,6 @@
 #include "app/storage/schema.h"
 
+#include "app/storage/birth_date.h"
 #include "app/storage/database_choice_presets.h"
 #include "app/storage/database_copies.h"
 #include "app/storage/send_log.h"
@@ -262,6 +263,8 @@ void runStartUpUpgrade()
 {
     runUpgradeSteps(1, int(upgradeSteps().size()));
     OptOutList::upgrade(folders::defaultDatabase());
+    // Appended after every older field, so files read by field position keep their order.
+    ChangeFieldType(folders::defaultDatabase(), QStringLiteral("customers"), BirthDateField, FieldType::Text);
 
     if (!SaveSetting(QStringLiteral("startup"), keys::Update68, QStringLiteral("True")))
         showStepFailure(

@@ -104,6 +104,8 @@ bool setValue(const QString &app, const QString &section, const QString &key, co
 
 QString checkReadable()
 {
+    durablefile::removeLeftovers(filePath());
+    durablefile::removeLeftovers(folders::configDir() + QStringLiteral("/key"));
     const QString path = filePath();
     if (!QFile::exists(path))
         return {};

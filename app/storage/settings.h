@@ -66,6 +66,7 @@ bool setValue(const QString &app, const QString &section, const QString &key, co
 QString filePath(const QString &app = keys::AppName);
 // Checks that the program's settings file can be read. A file that is not a settings file is
 // moved aside (never overwritten) and the returned Greek text tells the user where; "" when all is well.
+// Temporary files of saves that a power cut or a crash cut short are removed.
 QString checkReadable();
 } // namespace settings
 

@@ -1,4 +1,6 @@
 #include "app/gateway/web_fetch.h"
+#include "app/sending/cost_estimate.h"
+#include "app/sending/message_text.h"
 #include "common/net/codepage.h"
 #include "common/net/download.h"
 #include "common/net/http.h"
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void lookupAnswers();
     void statusesMoveFromQueuedToFinal();
     void balanceScriptAnswersPost();
+    void sendIsChargedPerSmsAsEstimated_data();
+    void sendIsChargedPerSmsAsEstimated();
     void pagesAreGreekHtml_data();
     void pagesAreGreekHtml();
     void failRateAnswersServerError();
@@ -178,6 +182,38 @@ void TestSandbox::balanceScriptAnswersPost()
     QCOMPARE(post(sandbox, "/sms/balance.asp", "username=demo&Password=no"),
              QStringLiteral("ERR: Invalid username or password"));
     QCOMPARE(post(sandbox, "/sms/viewstatus.asp", "msgid=1&Password=demo"), QStringLiteral("Not Found"));
+}
+
+void TestSandbox::sendIsChargedPerSmsAsEstimated_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("sms");
+    QTest::newRow("159 letters") << QString(159, u'α') << 1;
+    QTest::newRow("160 letters") << QString(160, u'α') << 2;
+    QTest::newRow("170 letters") << QString(170, u'α') << 2;
+    QTest::newRow("80 euro signs") << QString(80, u'€') << 2;
+    QTest::newRow("306 letters") << QString(306, u'α') << 2;
+}
+
+// The sandbox charges a message as many SMS as the program's counter and estimate say it is.
+void TestSandbox::sendIsChargedPerSmsAsEstimated()
+{
+    QFETCH(QString, text);
+    QFETCH(int, sms);
+    Sandbox sandbox;
+    QVERIFY(sandbox.started);
+    const double before = sandbox.gateway->balance("demo");
+    const QString reply = post(sandbox, "/sms/halberd.asp",
+                               "Userid=demo&Password=demo&From=Shop&To=306971234567&Message=" +
+                                   messagetext::escapeMessage(text));
+    QVERIFY2(reply.startsWith("ID="), qPrintable(reply));
+    const double charged = before - sandbox.gateway->balance("demo");
+    QCOMPARE(messagetext::count(text).messages, sms);
+    const costestimate::Prices prices{0.045, 0.045, 0.045, 0.05};
+    const costestimate::Estimate estimate =
+        costestimate::estimateUnpersonalised(text, {QStringLiteral("+306971234567")}, prices);
+    QCOMPARE(estimate.sms, qint64(sms));
+    QVERIFY2(qAbs(charged - estimate.cost) < 1e-6, qPrintable(QString::number(charged)));
 }
 
 void TestSandbox::pagesAreGreekHtml_data()

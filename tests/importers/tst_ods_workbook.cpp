@@ -88,7 +88,8 @@ void TestOdsWorkbook::repeatedRowsAndColumns_data()
                                   "<table:table-row><table:covered-table-cell table:number-columns-repeated=\"1\"/>" +
                       cell("δ") + "</table:table-row></table:table-row-group>")
         << Rows{{"", "", "γ"}, {"", "δ", ""}};
-    // What the sheet shows; only a whole number in scientific form is read from its value.
+    // What the sheet shows; only a whole number in scientific form or grouped with commas (which
+    // the import rules would split) is read from its value.
     QTest::newRow("cells as the sheet shows them")
         << QByteArray("<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"6.9E9\">"
                       "<text:p>6,90E+09</text:p></table:table-cell><table:table-cell office:value-type=\"date\" "
@@ -99,8 +100,10 @@ void TestOdsWorkbook::repeatedRowsAndColumns_data()
                       "</table:table-cell><table:table-cell office:value-type=\"percentage\" office:value=\"0.1\">"
                       "<text:p>10%</text:p></table:table-cell><table:table-cell office:value-type=\"currency\" "
                       "office:value=\"1235.5\"><text:p>1.235,50 €</text:p></table:table-cell>"
-                      "<table:table-cell office:value-type=\"float\" office:value=\"2.5\"/></table:table-row>")
-        << Rows{{"6900000000", "1/5/24", "ΑΛΗΘΕΣ", "α\nβ\tγ", "10%", "1.235,50 €", "2.5"}};
+                      "<table:table-cell office:value-type=\"float\" office:value=\"2.5\"/>"
+                      "<table:table-cell office:value-type=\"float\" office:value=\"6971234567\"><text:p>"
+                      "6,971,234,567</text:p></table:table-cell></table:table-row>")
+        << Rows{{"6900000000", "1/5/24", "ΑΛΗΘΕΣ", "α\nβ\tγ", "10%", "1.235,50 €", "2.5", "6971234567"}};
 }
 
 void TestOdsWorkbook::repeatedRowsAndColumns()

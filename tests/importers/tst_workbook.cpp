@@ -86,6 +86,8 @@ private Q_SLOTS:
     void xlsxDatesReadAsTheSheetShowsThem();
     void numberFormatsGiveTheTextTheSheetShows_data();
     void numberFormatsGiveTheTextTheSheetShows();
+    void phoneNumbersKeepTheirDigitsWhateverTheFormat_data();
+    void phoneNumbersKeepTheirDigitsWhateverTheFormat();
     void handMadeSheetLayouts_data();
     void handMadeSheetLayouts();
     void damagedOrForeignFilesFailClearly_data();
@@ -199,6 +201,28 @@ void TestWorkbook::numberFormatsGiveTheTextTheSheetShows_data()
     QTest::newRow("general") << 2.5 << "General" << "2.5";
     QTest::newRow("text") << 6971234567.0 << "@" << "6971234567";
     QTest::newRow("fraction") << 0.5 << "# ?/?" << "0.5";
+}
+
+void TestWorkbook::phoneNumbersKeepTheirDigitsWhateverTheFormat_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("text");
+    // The import rules split a cell at its commas: a phone-sized number must not carry one.
+    QTest::newRow("grouped with dots") << 6971234567.0 << "6.971.234.567" << "6.971.234.567";
+    QTest::newRow("grouped with commas") << 6971234567.0 << "6,971,234,567" << "6971234567";
+    QTest::newRow("decimals after a comma") << 6971234567.0 << "6971234567,00" << "6971234567";
+    QTest::newRow("scientific") << 6971234567.0 << "6,97E+09" << "6971234567";
+    QTest::newRow("an amount stays as shown") << 1235.0 << "1.235,00 €" << "1.235,00 €";
+    QTest::newRow("a fraction stays as shown") << 12.5 << "12,50" << "12,50";
+    QTest::newRow("nothing shown") << 2.5 << "" << "2.5";
+}
+
+void TestWorkbook::phoneNumbersKeepTheirDigitsWhateverTheFormat()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QTEST(shownNumberText(value, shown), "text");
 }
 
 void TestWorkbook::numberFormatsGiveTheTextTheSheetShows()

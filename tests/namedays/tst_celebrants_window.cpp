@@ -101,7 +101,7 @@ void TestCelebrantsWindow::listsWhoCelebratesAllTickedWithTheSuggestedWishes()
     QCOMPARE(window.countLabel->text(), QStringLiteral("Γιορτάζουν 3 πελάτες σας · Επιλεγμένοι : 3"));
     QVERIFY(window.namesLabel->text().startsWith("Γεώργιος"));
     QCOMPARE(window.dayChoice->currentText(), QStringLiteral("Σήμερα"));
-    QCOMPARE(window.messageBox->text(), QStringLiteral("Χρόνια πολλά |ΟΝΟΜΑ|!"));
+    QCOMPARE(window.messageBox->text(), QStringLiteral("Χρόνια πολλά |ΠΡΟΣΦΩΝΗΣΗ|!"));
     QVERIFY(window.scheduleBox->isChecked());
     QCOMPARE(window.momentBox->dateTime(), QDateTime(QDate(2026, 4, 23), QTime(10, 0)));
     QVERIFY(!window.saveMessageButton->isEnabled()); // no hook given

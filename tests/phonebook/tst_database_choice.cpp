@@ -72,8 +72,9 @@ void TestDatabaseChoice::openingShowsStoredChoice_data()
                                              << "Option8"
                                              << ""
                                              << "/data/old.mdb" << true;
+    // No choice in effect: the window shows none rather than one that OK has not made.
     QTest::newRow("nothing stored") << ""
-                                    << "Option7"
+                                    << ""
                                     << ""
                                     << "" << true;
 }
@@ -84,7 +85,8 @@ void TestDatabaseChoice::openingShowsStoredChoice()
     store(selItem, "/data/old.mdb");
     Form1 window;
     QFETCH(QString, checked);
-    QVERIFY(window.findChild<QRadioButton *>(checked)->isChecked());
+    for (const QRadioButton *option : window.findChildren<QRadioButton *>())
+        QCOMPARE(option->isChecked(), option->objectName() == checked);
     QTEST(window.findChild<QLineEdit *>("Text1")->text(), "pathBox");
     QTEST(window.findChild<QLabel *>("Label2")->text(), "label");
     QTEST(window.findChild<QPushButton *>("Command1")->isEnabled(), "editEnabled");

@@ -2,6 +2,7 @@
 
 #include "app/phonebook/phonebook_database.h"
 #include "app/phonebook/groups_window.h"
+#include "app/phonebook/all_entries_window.h"
 #include "app/phonebook/phonebook_window.h"
 #include "app/phonebook/search_results_window.h"
 #include "app/storage/settings.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void mainCommandsHaveDistinctMnemonics();
     void typedMobileTakesItsNormalForm_data();
     void typedMobileTakesItsNormalForm();
+    void birthDateIsStoredAndShownDayFirst();
     void resultClickNarrowsAndEnterMoves();
     void resultsWindowListsAndCounts();
     void otherDatabaseIsUsedOnlyForSelItem8();
@@ -269,6 +272,36 @@ void TestPhoneBook::typedMobileTakesItsNormalForm()
         QVERIFY(!warning->isVisible());
     }
     QCOMPARE(m_db->scalar("select mobile from customers where customerid=1").toString(), stored);
+}
+
+void TestPhoneBook::birthDateIsStoredAndShownDayFirst()
+{
+    {
+        frmcust window;
+        window.show();
+        auto *birthDate = window.findChild<QLineEdit *>("txtBirthDate");
+        auto *warning = window.findChild<QLabel *>("lblBirthDateWarning");
+        fixture::type(birthDate, "3/4/1985");
+        Q_EMIT birthDate->editingFinished();
+        QVERIFY(!warning->isVisible());
+        click(window, "Data1Next");
+        fixture::type(birthDate, "31/4");
+        Q_EMIT birthDate->editingFinished();
+        QVERIFY(warning->isVisible()); // kept as typed, never turned into another day
+        click(window, "Data1First");
+        QCOMPARE(birthDate->text(), QStringLiteral("03/04/1985"));
+    }
+    QCOMPARE(m_db->scalar("select birthdate from customers where customerid=1").toString(),
+             QStringLiteral("1985-04-03"));
+    QCOMPARE(m_db->scalar("select birthdate from customers where customerid=2").toString(), QStringLiteral("31/4"));
+    frmAll list;
+    const QAbstractItemModel *grid = list.findChild<QTableView *>("DBGrid1")->model();
+    QCOMPARE(grid->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Ημερομηνία γέννησης"));
+    QStringList shown;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        shown << grid->index(row, 1).data().toString() + ' ' + grid->index(row, 3).data().toString();
+    QVERIFY(shown.contains("+306970000001 03/04/1985"));
+    QVERIFY(shown.contains("+306931697002 31/4"));
 }
 
 void TestPhoneBook::resultClickNarrowsAndEnterMoves()

@@ -355,6 +355,9 @@ void TestRecipientTree::presetListWithoutDatabaseSaysSo()
     SaveSetting(keys::StartUp, keys::Database, "");
     SaveSetting(keys::StartUp, keys::SelItem, "1");
     Form3 window;
+    QVERIFY(m_dialogs->shown().isEmpty()); // not before the window is on screen, to stand over it
+    window.show();
+    QTRY_VERIFY(!m_dialogs->shown().isEmpty());
     QCOMPARE(m_dialogs->last().message.text, Form3::NoDatabaseText);
     QCOMPARE(window.findChild<QListWidget *>("List1")->count(), 0);
     window.findChild<QPushButton *>("Command1")->click();

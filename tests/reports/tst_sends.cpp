@@ -254,6 +254,7 @@ void TestSends::resendCommandFillsTheSendWindowQueue()
     ReportStore store;
     SendsWindow window(store);
     QSignalSpy queued(&window, &SendsWindow::resendQueued);
+    SaveSetting(keys::StartUp, keys::MessageText, QStringLiteral("Quick text"));
     m_dialogs->answer(Dialogs::Answer::Yes); // the waiting row goes
     window.resendButton->click();
     QCOMPARE(m_dialogs->messageTexts().first(),
@@ -264,8 +265,10 @@ void TestSends::resendCommandFillsTheSendWindowQueue()
     QCOMPARE(m_db->scalar("SELECT CUSTOMERNAME || PHONE FROM MESSAGES WHERE SENTED=FALSE").toString(),
              QStringLiteral("Άννα+306971111111"));
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
-    QCOMPARE(GetSetting(keys::StartUp, keys::Originator), QStringLiteral("SHOP"));
-    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Γεια |ΟΝΟΜΑ|"));
+    // The send's own sender and text go with the hand-over; the text another window stored stays
+    // its own.
+    QCOMPARE(queued.first(), (QVariantList{QStringLiteral("SHOP"), QStringLiteral("Γεια |ΟΝΟΜΑ|")}));
+    QCOMPARE(GetSetting(keys::StartUp, keys::MessageText), QStringLiteral("Quick text"));
 }
 
 // The window has no single obvious action: Enter on a row presses none of its commands.
@@ -306,6 +309,7 @@ void TestSends::reportsWindowOpensSendsAndHandsOverToTheSendWindow()
     reports.findChild<QPushButton *>("cmdSends")->click();
     QVERIFY(opened);
     QCOMPARE(handedOver.count(), 1);
+    QCOMPARE(handedOver.first(), (QVariantList{QStringLiteral("SHOP"), QStringLiteral("Γεια")}));
     QCOMPARE(m_db->scalar("SELECT COUNT(*) FROM MESSAGES WHERE SENTED=FALSE").toInt(), 1);
 }
 

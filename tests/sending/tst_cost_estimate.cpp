@@ -53,6 +53,12 @@ void TestCostEstimate::estimateCountsPersonalisedSmsTimesOperatorPrice_data()
     // An empty variable: 158 letters and the variable stay one SMS only where it is short.
     QTest::newRow("variable") << QString(158, u'α') + messagetext::Variable1Token << all
                               << 0.03 * 2 + 0.04 * 2 + 0.05 + 0.06 + 0.06 << qint64(7) << 1;
+    // The greeting is the first name in the vocative: "Γιώργο" (6) fits 154 letters, "Γιώργος" would not.
+    QTest::newRow("greeting") << QString(153, u'α') + messagetext::GreetingToken << all
+                              << 0.03 * 2 + 0.04 + 0.05 + 0.06 + 0.06 * 2 << qint64(7) << 1;
+    // "€" weighs 2 in the text and in a value alike.
+    QTest::newRow("euro signs") << QString(79, u'€') + messagetext::Variable1Token << all
+                                << 0.03 * 2 + 0.04 * 2 + 0.05 + 0.06 + 0.06 << qint64(7) << 1;
 }
 
 void TestCostEstimate::estimateCountsPersonalisedSmsTimesOperatorPrice()
@@ -84,7 +90,7 @@ void TestCostEstimate::placeholderInsideANameIsFilledToo()
                              {2, messagetext::Variable1Token, "+306971111112", "γ", "", ""}});
     const Estimate estimate = estimator.estimate(messagetext::NameToken, {0.03, 0, 0, 0});
     QCOMPARE(estimate.sms, qint64(3));
-    // The same text again (the groups are kept) and a text without placeholders.
+    // The same text again and a text without placeholders.
     QCOMPARE(estimator.estimate(messagetext::NameToken, {0.03, 0, 0, 0}).sms, qint64(3));
     QCOMPARE(estimator.estimate("x", {0.03, 0, 0, 0}).sms, qint64(2));
 }
@@ -114,6 +120,18 @@ void TestCostEstimate::queuedRecipientsAreTheUnsentRowsInQueueOrder()
     for (const Recipient &r : costestimate::queuedRecipients(db))
         seen << r.name + u'|' + r.phone + u'|' + r.variable1;
     QCOMPARE(seen, QStringList({"a|+306971111111|", "b|+306972222222|v"}));
+
+    // The costs read without the texts estimate what the texts do.
+    Estimator withTexts;
+    withTexts.setRecipients(costestimate::queuedRecipients(db));
+    Estimator costsOnly;
+    costsOnly.setCosts(*costestimate::readQueueCosts(db));
+    QVERIFY(costsOnly.recipients().isEmpty());
+    for (const QString &text : {QStringLiteral("x"), QString(159, u'α') + messagetext::Variable1Token,
+                                QString(158, u'α') + messagetext::NameToken}) {
+        const Estimate expected = withTexts.estimate(text, {0.03, 0.04, 0.05, 0.06});
+        QCOMPARE(costsOnly.estimate(text, {0.03, 0.04, 0.05, 0.06}).sms, expected.sms);
+    }
 }
 
 QTEST_MAIN(TestCostEstimate)

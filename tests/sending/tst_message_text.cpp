@@ -1,4 +1,5 @@
 #include "app/sending/message_text.h"
+#include "app/sending/vocative.h"
 #include "app/sending/message_text_edit.h"
 
 #include <QClipboard>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void personaliseReplacesInOrder_data();
     void personaliseReplacesInOrder();
     void placeholdersAreFoundAndRemoved_data();
+    void greetingIsTheFirstNameInTheVocative_data();
+    void greetingIsTheFirstNameInTheVocative();
     void placeholdersAreFoundAndRemoved();
     void escapeMessageEscapesBlanksAndPercentsFirst_data();
     void escapeMessageEscapesBlanksAndPercentsFirst();
@@ -119,6 +122,52 @@ void TestMessageText::personaliseReplacesInOrder()
     QFETCH(QString, name);
     QFETCH(QStringList, variables);
     QTEST(personalise(templateText, name, variables.at(0), variables.at(1), variables.at(2)), "expected");
+}
+
+void TestMessageText::greetingIsTheFirstNameInTheVocative_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("greeting");
+    // -ος: -ο with the accent just before it, -ε further back, -έ on -ός itself.
+    QTest::newRow("Γιώργος") << "Γιώργος Παπαδόπουλος" << "Γιώργο";
+    QTest::newRow("Νίκος") << "Νίκος" << "Νίκο";
+    QTest::newRow("Σταύρος") << "Σταύρος Ρήγας" << "Σταύρο";
+    QTest::newRow("Κυριάκος") << "Κυριάκος" << "Κυριάκο";
+    QTest::newRow("Άγγελος") << "Άγγελος" << "Άγγελε";
+    QTest::newRow("Γεώργιος") << "Γεώργιος Νίκου" << "Γεώργιε";
+    QTest::newRow("Νικόλαος") << "Νικόλαος" << "Νικόλαε";
+    QTest::newRow("Χαράλαμπος") << "Χαράλαμπος" << "Χαράλαμπε";
+    QTest::newRow("Στυλιανός") << "Στυλιανός" << "Στυλιανέ";
+    // The common names that break the rule.
+    QTest::newRow("Κωνσταντίνος") << "Κωνσταντίνος" << "Κωνσταντίνε";
+    QTest::newRow("Στέλιος") << "Στέλιος" << "Στέλιο";
+    QTest::newRow("Ματθαίος") << "Ματθαίος" << "Ματθαίε";
+    // -ης, -ας, and the endings that do not change.
+    QTest::newRow("Θεμιστοκλής") << "Θεμιστοκλής Παπαδόπουλος" << "Θεμιστοκλή";
+    QTest::newRow("Γιάννης") << "Γιάννης" << "Γιάννη";
+    QTest::newRow("Κώστας") << "Κώστας" << "Κώστα";
+    QTest::newRow("Λουκάς") << "Λουκάς" << "Λουκά";
+    QTest::newRow("Μαρία") << "Μαρία Νίκου" << "Μαρία";
+    QTest::newRow("Ελένη") << "Ελένη" << "Ελένη";
+    QTest::newRow("Σπυρίδων") << "Σπυρίδων" << "Σπυρίδων";
+    QTest::newRow("Μιχαήλ") << "Μιχαήλ" << "Μιχαήλ";
+    // Capitals, surname first after a comma, Latin letters, nothing.
+    QTest::newRow("capitals") << "ΓΙΩΡΓΟΣ ΝΙΚΟΥ" << "ΓΙΩΡΓΟ";
+    QTest::newRow("formal in capitals") << "ΔΗΜΗΤΡΙΟΣ" << "ΔΗΜΗΤΡΙΕ";
+    QTest::newRow("exception in capitals") << "ΣΤΕΛΙΟΣ" << "ΣΤΕΛΙΟ";
+    QTest::newRow("capitals -ης") << "ΘΕΜΙΣΤΟΚΛΗΣ" << "ΘΕΜΙΣΤΟΚΛΗ";
+    QTest::newRow("surname, name") << "Παπαδόπουλος, Γιώργος" << "Γιώργο";
+    QTest::newRow("Latin") << "Giorgos Papadopoulos" << "Giorgos";
+    QTest::newRow("empty") << "  " << "";
+}
+
+void TestMessageText::greetingIsTheFirstNameInTheVocative()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, greeting);
+    QCOMPARE(messagetext::vocativeOfFirstName(name), greeting);
+    QCOMPARE(messagetext::personalise("Χρόνια πολλά |ΠΡΟΣΦΩΝΗΣΗ|!", name, {}, {}, {}),
+             "Χρόνια πολλά " + greeting + "!");
 }
 
 void TestMessageText::placeholdersAreFoundAndRemoved_data()

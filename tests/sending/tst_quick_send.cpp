@@ -8,6 +8,7 @@
 #include "app/sending/quick_send_window.h"
 #include "app/sending/saved_messages_window.h"
 #include "app/sending/send_window.h"
+#include "app/storage/quiet_hours.h"
 #include "common/ui/linklabel.h"
 #include "common/ui/scripteddialogs.h"
 #include "net/testserver.h"
@@ -82,6 +83,8 @@ void TestQuickSend::init()
         SaveSetting(keys::StartUp, key, QString());
     state::QuickReplyId = state::ListReplyId = QString();
     state::SendOrigin = SendOrigin::None;
+    // These tests send at whatever hour they run: no quiet hours in their way.
+    QuietHours{QTime(0, 0), QTime(0, 0)}.save();
     m_sandbox = std::make_unique<Sandbox>();
     signInTo(*m_sandbox);
 }

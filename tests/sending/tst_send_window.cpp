@@ -145,9 +145,10 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     const QFontMetrics metrics = window.MSFlexGrid1->fontMetrics();
     QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::PhoneColumn) > metrics.horizontalAdvance("+306971111111"));
     QVERIFY(window.MSFlexGrid1->columnWidth(sendqueue::NameColumn) > metrics.horizontalAdvance("Γιώργος Παπαδόπουλος"));
-    // The Vodafone price is not known: that number is counted at the Cosmote price.
-    QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,06 € (2 SMS) – 1 παραλήπτης χωρίς γνωστή "
-                                                   "τιμή, με την υψηλότερη τιμή"));
+    // The costs are read beside the window. The Vodafone price is not known: that number is
+    // counted at the Cosmote price.
+    QTRY_COMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,06 € (2 SMS) – 1 παραλήπτης χωρίς γνωστή "
+                                                       "τιμή, με την υψηλότερη τιμή"));
     // The estimate follows the text: 161 letters are two SMS per recipient.
     window.Text2->setText(QString(161, u'α'));
     QCOMPARE(window.Label2->text(), QStringLiteral("Κόστος αποστολής : 0,12 € (4 SMS) – 1 παραλήπτης χωρίς γνωστή "
@@ -159,7 +160,7 @@ void TestSendWindow::openingShowsStoredTextsCountsAndQueue()
     QCOMPARE(window.Combo4->currentText(), QStringLiteral("12"));
     QCOMPARE(window.Combo1->itemText(0), QStringLiteral("01"));
     QCOMPARE(window.Combo1->itemText(23), QStringLiteral("00"));
-    QCOMPARE(window.Combo5->count(), 4);
+    QCOMPARE(window.Combo5->count(), 5); // the four placeholders and the greeting
     QCOMPARE(window.DTPicker2->date(), QDate(2026, 3, 5));
     QCOMPARE(window.Command2->toolTip(), QStringLiteral("Ελαχιστοποίηση στην Γραμμή Εργασιών"));
 

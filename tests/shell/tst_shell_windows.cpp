@@ -2,8 +2,10 @@
 #include "app/namedays/celebrants_window.h"
 #include "app/phonebook/opt_out_window.h"
 #include "app/phonebook/phonebook_window.h"
+#include "app/planning/greeting_settings.h"
 #include "app/sending/insert_numbers_window.h"
 #include "app/sending/quick_send_window.h"
+#include "app/shell/guide_window.h"
 #include "app/shell/looks.h"
 #include "app/shell/main_window.h"
 #include "app/shell/signin_window.h"
@@ -22,11 +24,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace orv;
@@ -47,6 +51,9 @@ private Q_SLOTS:
     void resizingWidensOnlyTheBrowser();
     void timerDoesNothingWithoutAUser();
     void nameDayStripLinksCelebrantsAndTurnsAtMidnight();
+    void stripCountsCustomersAddedInThePhoneBook();
+    void guideOpensWithItsPictures();
+    void plannedWishesShowInTheStripAndOpenTheirWindow();
     void tabLeavesEveryListBox_data();
     void tabLeavesEveryListBox();
     void portabilityLookupWithoutGatewayReportsTheFailure();
@@ -104,17 +111,22 @@ void TestShellWindows::loadDoesTheStartWork()
     QCOMPARE(window.panelText(3), QStringLiteral("ver. " ORVANTA_VERSION));
     QCOMPARE(window.panelText(4), QStringLiteral("Δεν υπάρχει σύνδεση"));
     QCOMPARE(window.panelText(6), folders::defaultDatabase());
+    // A fresh profile starts with the default database chosen, which the recipients button opens.
+    QCOMPARE(GetSetting(keys::StartUp, keys::SelItem), QStringLiteral("7"));
+    QCOMPARE(GetSetting(keys::StartUp, keys::Database), folders::defaultDatabase());
 
     TaskPanel *panel = window.taskPanel();
     QCOMPARE(panel->groupCount(), 5);
     const QStringList groups{"Εργασίες", "Αποστολή", "Προβολές", "Διαχείριση", "Λεπτομέρειες"};
-    const QList<int> sizes{5, 3, 3, 3, 4};
+    const QList<int> sizes{5, 4, 4, 3, 4};
     for (int g = 1; g <= 5; ++g) {
         QCOMPARE(panel->groupCaption(g), groups[g - 1]);
         QCOMPARE(panel->itemCount(g), sizes[g - 1]);
     }
     QCOMPARE(panel->itemCaption(3, 3), QStringLiteral("Αλλαγή Skin"));
+    QCOMPARE(panel->itemCaption(3, 4), QStringLiteral("Οδηγός χρήσης"));
     QCOMPARE(panel->itemCaption(2, 3), QStringLiteral("Γιορτές πελατών"));
+    QCOMPARE(panel->itemCaption(2, 4), QStringLiteral("Αυτόματες ευχές"));
     QCOMPARE(panel->itemCaption(4, 2), QStringLiteral("Λίστα διαγραφής"));
     QCOMPARE(panel->itemCaption(5, 1), QStringLiteral("Υπόλοιπο : 0 €"));
     QCOMPARE(panel->itemCaption(5, 4), QStringLiteral("Vodafone : 0 €"));
@@ -230,6 +242,82 @@ void TestShellWindows::nameDayStripLinksCelebrantsAndTurnsAtMidnight()
     QCOMPARE(link->text(), QStringLiteral("Γιορτάζει 1 πελάτης σας"));
     QVERIFY(window.midnightTimer()->interval() > 23 * 3600 * 1000);
     Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
+}
+
+// Customers added while the phone book or the database choice is open are counted as it closes.
+void TestShellWindows::stripCountsCustomersAddedInThePhoneBook()
+{
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 21), QTime(9, 0))));
+    QVERIFY(!schema::ensureDefaultDatabase());
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    auto *link = window.findChild<QLabel *>("celebrantsLink");
+    QVERIFY(link->isHidden());
+    const auto addAndClose = [](const char *name) {
+        QTimer::singleShot(0, [name] {
+            QWidget *open = QApplication::activeModalWidget();
+            QVERIFY(open);
+            Database db(folders::defaultDatabase());
+            QVERIFY(db.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES (?, '+306970000001', 1)",
+                               {QString::fromUtf8(name)}));
+            open->close();
+        });
+    };
+    addAndClose("Θέμης Παπαδόπουλος");
+    window.openPhoneBook();
+    QVERIFY(!link->isHidden());
+    QCOMPARE(link->text(), QStringLiteral("Γιορτάζει 1 πελάτης σας"));
+    addAndClose("Θεμιστοκλής Νίκου");
+    window.openDatabaseChoice();
+    QCOMPARE(link->text(), QStringLiteral("Γιορτάζουν 2 πελάτες σας"));
+    Clock::install(new FixedClock(QDateTime(QDate(2026, 12, 6), QTime(10, 0))));
+}
+
+// "Οδηγός χρήσης" opens the guide as the package installs it, pictures included, once.
+void TestShellWindows::guideOpensWithItsPictures()
+{
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    window.openGuide();
+    auto *guide = window.findChild<GuideWindow *>();
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    QVERIFY(guide->txtGuide->toPlainText().startsWith(QStringLiteral("Orvanta — οδηγός χρήσης")));
+    const QVariant picture =
+        guide->txtGuide->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("images/main.png")));
+    QVERIFY(!picture.value<QImage>().isNull() || !picture.toByteArray().isEmpty());
+    window.openGuide();
+    QCOMPARE(window.findChildren<GuideWindow *>().size(), 1);
+    guide->close();
+}
+
+void TestShellWindows::plannedWishesShowInTheStripAndOpenTheirWindow()
+{
+    planning::GreetingSettings settings;
+    settings.birthday.enabled = true;
+    QVERIFY(settings.save());
+    frmTaskPanel window;
+    QVERIFY(window.Form_Load());
+    {
+        Database db(folders::defaultDatabase());
+        QVERIFY(db.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, BirthDate) VALUES "
+                           "('Άννα', '+306971111111', 1, '--12-06'), ('Νίκος', '+306972222222', 1, '1980-12-07'), "
+                           "('Ελένη', '+306973333333', 1, '1981-12-07')"));
+    }
+    QMetaObject::invokeMethod(window.midnightTimer(), "timeout"); // the strip counts afresh
+    auto *planned = window.findChild<LinkLabel *>("plannedLink");
+    QVERIFY(!planned->isHidden());
+    QCOMPARE(planned->text(), QStringLiteral("Προγραμματισμένες ευχές: 1 σήμερα, 2 αύριο"));
+    QVERIFY(!window.greetingTimer()->isActive()); // the first look comes once the balance is known
+
+    QTimer::singleShot(0, &window, [] {
+        auto *opened = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(opened);
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Αυτόματες ευχές"));
+        QCOMPARE(opened->findChild<QTableWidget *>("grdComing")->rowCount(), 3);
+        opened->reject();
+    });
+    window.openGreetings();
 }
 
 void TestShellWindows::tabLeavesEveryListBox_data()

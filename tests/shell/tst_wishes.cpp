@@ -120,13 +120,13 @@ void TestWishes::wishesRunThroughTheSandboxPersonalised()
     state::Balance = 10;
     const QList<namedays::Celebrant> celebrants{
         {{"Γιώργος Αλεξίου", "+306970000001", {}}, namedays::NameWord::First, "Γιώργος", "Γιώργος"},
-        {{"Παπαδοπούλου Γεωργία", "+306970000002", {}}, namedays::NameWord::Last, "Γεωργία", "Γεωργία"}};
+        {{"Παπαδοπούλου, Γεωργία", "+306970000002", {}}, namedays::NameWord::Last, "Γεωργία", "Γεωργία"}};
     QVERIFY(wishes::hooks({}).queue(nullptr, celebrants));
 
     Form2 window;
     window.previewChoice->setChecked(false); // straight to the run
     window.Text1->setText("Shop");
-    wishes::presetSendWindow(window, "Χρόνια πολλά |ΟΝΟΜΑ|!", QDateTime(QDate(2026, 4, 23), QTime(10, 0)));
+    wishes::presetSendWindow(window, namedays::kWishesText, QDateTime(QDate(2026, 4, 23), QTime(10, 0)));
     for (int i = 0; i < 5; ++i)
         m_dialogs->answer(Dialogs::Answer::Yes); // the scheduled run's questions
     QSignalSpy finished(window.run(), &SendRun::finished);
@@ -144,8 +144,8 @@ void TestWishes::wishesRunThroughTheSandboxPersonalised()
         found.append(messages.value(0).toString() + "|" + messages.value(1).toString() + "|" +
                      messages.value(2).toString());
     QCOMPARE(found.size(), 2);
-    QVERIFY2(found[0].contains("Χρόνια πολλά Γιώργος Αλεξίου!"), qPrintable(found.join('\n')));
-    QVERIFY2(found[1].contains("Χρόνια πολλά Παπαδοπούλου Γεωργία!"), qPrintable(found.join('\n')));
+    QVERIFY2(found[0].contains("Χρόνια πολλά Γιώργο!"), qPrintable(found.join('\n')));
+    QVERIFY2(found[1].contains("Χρόνια πολλά Γεωργία!"), qPrintable(found.join('\n')));
     QVERIFY2(found[0].contains("10:00"), qPrintable(found.join('\n')));
 }
 

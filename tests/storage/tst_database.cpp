@@ -51,6 +51,7 @@ private Q_SLOTS:
     void diskIoErrorIsToldInGreek();
     void durableCommitsSyncTheLog_data();
     void durableCommitsSyncTheLog();
+    void checkpointPutsTheLogIntoTheFile();
 
 private:
     QString m_path;
@@ -664,6 +665,18 @@ void TestDatabase::durableCommitsSyncTheLog()
     }
     powercut::setSyncHook({});
     powercut::uninstall();
+}
+
+void TestDatabase::checkpointPutsTheLogIntoTheFile()
+{
+    QVERIFY(m_db->execute(QStringLiteral("INSERT INTO groups (GroupName) VALUES ('Μετά')")));
+    QVERIFY(m_db->checkpoint());
+    // The file alone, without its log, holds the row.
+    const QString alone = m_dir->filePath(QStringLiteral("alone.mdb"));
+    QVERIFY(QFile::copy(m_path, alone));
+    Database copy(alone);
+    QVERIFY(copy.isOpen());
+    QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM groups WHERE GroupName = 'Μετά'")).toInt(), 1);
 }
 
 QTEST_MAIN(TestDatabase)

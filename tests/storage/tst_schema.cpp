@@ -66,7 +66,8 @@ void TestSchema::freshStartCreatesEveryTableInOrder()
     Database db(folders::defaultDatabase());
     QVERIFY(db.isOpen());
     QCOMPARE(db.fieldNames("customers"),
-             QStringList({"CustomerID", "CUSTOMERNAME", "mobile", "groupID", "Variable1", "Variable2", "Variable3"}));
+             QStringList({"CustomerID", "CUSTOMERNAME", "mobile", "groupID", "Variable1", "Variable2", "Variable3",
+                          "BirthDate"}));
     QCOMPARE(db.fieldNames("groups"), QStringList({"GroupID", "GroupName"}));
     QCOMPARE(db.fieldNames("MESSAGES"),
              QStringList({"MESSAGEID", "MDATE", "CUSTOMERID", "CUSTOMERNAME", "PHONE", "MESSAGE", "SENTED", "Msgid",
@@ -113,7 +114,8 @@ void TestSchema::lowerCaseFieldIsNotAddedTwice()
     QCOMPARE(m_dialogs->messageTexts(), QStringList());
     Database db(folders::defaultDatabase());
     QCOMPARE(db.fieldNames("customers"),
-             QStringList({"CustomerID", "CUSTOMERNAME", "mobile", "groupID", "variable1", "Variable2", "Variable3"}));
+             QStringList({"CustomerID", "CUSTOMERNAME", "mobile", "groupID", "variable1", "Variable2", "Variable3",
+                          "BirthDate"}));
 }
 
 // Every step that finds MESSAGES missing says so in Greek; none passes SQLite's English text on.

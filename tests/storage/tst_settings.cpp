@@ -318,6 +318,17 @@ void TestSettings::saveCutByPowerLeavesOldOrNewFile()
     // Saving goes on as usual; a temporary file left by the cut is in nobody's way.
     QVERIFY(SaveSetting("StartUp", "MessageText", QStringLiteral("Τρίτο")));
     QCOMPARE(GetSetting("StartUp", "MessageText"), QStringLiteral("Τρίτο"));
+    // The next start removes what a process that is gone left; a running one's stays.
+    const QString dead = settings::filePath() + QStringLiteral(".tmp-2147483646-1");
+    const QString running = settings::filePath() + QStringLiteral(".tmp-%1-99").arg(QCoreApplication::applicationPid());
+    for (const QString &path : {dead, running}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(settings::checkReadable(), QString());
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(QFileInfo::exists(running));
+    QFile::remove(running);
 }
 
 // The first password saved makes the key first, then the settings: a cut at any call keeps the

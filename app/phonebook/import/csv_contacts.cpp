@@ -2,6 +2,7 @@
 // the separator and what the columns hold.
 #include "app/phonebook/import/csv_contacts.h"
 
+#include "app/phonebook/import/birth_date_column.h"
 #include "app/phonebook/import/contact_phones.h"
 #include "app/storage/phone_number.h"
 
@@ -490,6 +491,7 @@ std::optional<ContactColumns> recogniseHeader(const SheetTable &table)
     }
     const bool severalKinds = columns.phones.size() > 1 || columns.phoneTypes.value(0, -1) >= 0;
     columns.mobile = severalKinds ? ContactColumns::AllPhoneColumns : columns.phones.first();
+    columns.birthDate = birthDateColumn(table);
     return columns;
 }
 
@@ -557,6 +559,8 @@ QList<ImportEntry> csvEntries(const SheetTable &table, const ContactColumns &col
             for (const int column : columns.variables)
                 entry.variables << table.text(row, column);
         }
+        if (columns.birthDate >= 0)
+            takeBirthDate(entry, table.text(row, columns.birthDate));
         entries << entry;
     }
     return entries;

@@ -52,6 +52,7 @@ struct ContactColumns
     QList<int> phoneTypes;  // beside each phone column: the column of its type text, or -1
     QList<bool> mobileHead; // beside each phone column: its name says it is a mobile
     int variables[3] = {-1, -1, -1};
+    int birthDate = -1;
 
     static constexpr int AllPhoneColumns = -2;
 };

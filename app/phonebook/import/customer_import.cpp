@@ -1,5 +1,6 @@
 #include "app/phonebook/import/customer_import.h"
 
+#include "app/storage/birth_date.h"
 #include "app/storage/recordset.h"
 
 #include <QApplication>
@@ -12,7 +13,8 @@ constexpr qint64 kUpdateIntervalMs = 40;
 constexpr int kRowsPerInsert = 100;
 } // namespace
 
-CustomerImport::CustomerImport(Database &db, RecordSet *customers) : m_db(db), m_customers(customers)
+CustomerImport::CustomerImport(Database &db, RecordSet *customers)
+    : m_db(db), m_customers(customers), m_hasBirthDate(hasBirthDateField(db))
 {
     m_transaction.emplace(db);
 }
@@ -32,6 +34,8 @@ bool CustomerImport::append(const ImportEntry &entry, int groupId)
     m_pending << entry.name << entry.mobile << groupId;
     if (variables)
         m_pending << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
+    if (m_hasBirthDate)
+        m_pending << (entry.birthDate.isEmpty() ? QVariant() : QVariant(entry.birthDate));
     ++m_pendingRows;
     ++m_appended;
     return m_pendingRows < kRowsPerInsert || writePending();
@@ -41,10 +45,18 @@ bool CustomerImport::writePending()
 {
     if (m_pendingRows == 0)
         return true;
-    const QString row = m_pendingVariables ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?)");
-    QString statement = m_pendingVariables ? QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID, "
-                                                            "Variable1, Variable2, Variable3) VALUES ")
-                                           : QStringLiteral("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ");
+    QString fields = QStringLiteral("CUSTOMERNAME, mobile, groupID");
+    int columns = 3;
+    if (m_pendingVariables) {
+        fields += QStringLiteral(", Variable1, Variable2, Variable3");
+        columns += 3;
+    }
+    if (m_hasBirthDate) {
+        fields += QStringLiteral(", BirthDate");
+        columns += 1;
+    }
+    const QString row = QStringLiteral("(") + QStringLiteral("?, ").repeated(columns - 1) + QStringLiteral("?)");
+    QString statement = QStringLiteral("INSERT INTO customers (%1) VALUES ").arg(fields);
     statement.reserve(statement.size() + m_pendingRows * (row.size() + 2));
     for (int i = 0; i < m_pendingRows; ++i) {
         if (i > 0)
@@ -63,7 +75,8 @@ bool CustomerImport::update(int customerId, const ImportEntry &entry)
         m_error = m_db.lastError();
         return false;
     }
-    if (entry.numberedName && entry.variables.isEmpty())
+    const bool birthDate = m_hasBirthDate && !entry.birthDate.isEmpty();
+    if (entry.numberedName && entry.variables.isEmpty() && !birthDate)
         return true;
     if (!writePending())
         return false;
@@ -77,6 +90,10 @@ bool CustomerImport::update(int customerId, const ImportEntry &entry)
         assignments << QStringLiteral("Variable1 = ?") << QStringLiteral("Variable2 = ?")
                     << QStringLiteral("Variable3 = ?");
         values << entry.variables.value(0) << entry.variables.value(1) << entry.variables.value(2);
+    }
+    if (birthDate) {
+        assignments << QStringLiteral("BirthDate = ?");
+        values << entry.birthDate;
     }
     values << customerId;
     if (!m_db.execute(QStringLiteral("UPDATE customers SET %1 WHERE CustomerID = ?").arg(assignments.join(u", ")),

@@ -29,7 +29,7 @@ public:
     // are written a batch at a time, so a failure may also show at a later call or at commit().
     bool append(const ImportEntry &entry, int groupId);
     // Gives an existing customer the entry's name (unless it is only a running number) and, when
-    // the entry has them, its variables. False with error() set as for append().
+    // the entry has them, its variables and birthday. False with error() set as for append().
     bool update(int customerId, const ImportEntry &entry);
     bool commit();
     const AppError &error() const { return m_error; }
@@ -44,12 +44,14 @@ private:
     RecordSet *m_customers;
     std::optional<Transaction> m_transaction;
     AppError m_error;
-    // Rows appended but not yet written, all of one shape (with or without the variables).
+    // Rows appended but not yet written, all of one shape (with or without the variables; with the
+    // birth date whenever the table has the field).
     QVariantList m_pending;
     int m_pendingRows = 0;
     bool m_pendingVariables = false;
     int m_appended = 0;
     int m_updated = 0;
+    bool m_hasBirthDate = false; // a phone book in another file may predate the field
 };
 
 // Paces the screen updates of a long import: due() answers true at most every few tens of

@@ -66,6 +66,7 @@ void ImportPlan::plan(const QList<ImportEntry> &entries, const QHash<QString, QL
             }
         }
         ++m_counts[int(row.status)];
+        m_rejectedBirthDates += entry.rejectedBirthDate.isEmpty() ? 0 : 1;
         m_rows << row;
     }
 }

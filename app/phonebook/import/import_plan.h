@@ -51,6 +51,8 @@ public:
 
     const QList<PlannedRow> &rows() const { return m_rows; }
     int count(ImportRowStatus status) const { return m_counts[int(status)]; }
+    // Rows whose birthday is no date: imported without one.
+    int rejectedBirthDates() const { return m_rejectedBirthDates; }
     // Rows that would be written with this choice (new customers plus updated or re-added ones).
     int rowsToStore(ExistingNumbers existing) const;
 
@@ -62,6 +64,7 @@ private:
 
     QList<PlannedRow> m_rows;
     int m_counts[4] = {};
+    int m_rejectedBirthDates = 0;
 };
 
 // What storing a plan did.

@@ -59,7 +59,11 @@ QVariant ImportPlanModel::data(const QModelIndex &index, int role) const
     switch (index.column()) {
     case NameColumn: return row.entry.name;
     case NumberColumn: return row.status == ImportRowStatus::NoMobile ? row.typedNumber : row.entry.mobile;
-    case StatusColumn: return statusText(row.status) + (optedOut ? QStringLiteral(" · λίστα διαγραφής") : QString());
+    case StatusColumn:
+        return statusText(row.status) + (optedOut ? QStringLiteral(" · λίστα διαγραφής") : QString()) +
+               (row.entry.rejectedBirthDate.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" · ημερομηνία γέννησης «%1» που δεν υπάρχει").arg(row.entry.rejectedBirthDate));
     case OtherNumbersColumn: return row.entry.otherNumbers.join(QStringLiteral(", "));
     default: return {};
     }
@@ -103,6 +107,8 @@ QString importReviewText(const ImportPlan &plan, const OptOutKeys &optedOut)
                                       [&optedOut](const PlannedRow &row) { return optedOutRow(row, optedOut); });
     if (listed > 0)
         text += QStringLiteral("\nΣτη λίστα διαγραφής (μπαίνουν στον κατάλογο, δεν θα λάβουν μηνύματα): %1").arg(listed);
+    if (const int rejected = plan.rejectedBirthDates())
+        text += QStringLiteral("\nΗμερομηνίες γέννησης που δεν υπάρχουν (οι επαφές μπαίνουν χωρίς αυτές): %1").arg(rejected);
     text += QStringLiteral("\n\nΤι να γίνει με τις επαφές που υπάρχουν ήδη;");
     return text;
 }
@@ -126,7 +132,7 @@ std::optional<ExistingNumbers> reviewImport(const ImportPlan &plan, QWidget *par
     box.text = importReviewText(plan, *optedOut);
     // In the order of ExistingNumbers.
     box.options = {QStringLiteral("Να παραλειφθούν (δεν αλλάζει τίποτα στον κατάλογο)"),
-                   QStringLiteral("Να ενημερωθούν το όνομα και οι μεταβλητές τους"),
+                   QStringLiteral("Να ενημερωθούν το όνομα, οι μεταβλητές και η ημερομηνία γέννησής τους"),
                    QStringLiteral("Να προστεθούν ξανά ως νέες εγγραφές")};
     box.defaultOption = int(ExistingNumbers::Skip);
     box.acceptText = QStringLiteral("Εισαγωγή");

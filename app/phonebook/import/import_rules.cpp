@@ -1,5 +1,6 @@
 #include "app/phonebook/import/import_rules.h"
 
+#include "app/phonebook/import/birth_date_column.h"
 #include "app/storage/phone_number.h"
 #include "common/net/codepage.h"
 
@@ -49,6 +50,7 @@ QString workbookName(const WorkbookNumber &number, int chosenColumn, const QStri
 
 QList<WorkbookImportRow> columnImportRows(const SheetTable &sheet, int chosenColumn, Workbook::Reading reading)
 {
+    const int birthColumn = birthDateColumn(sheet);
     QList<WorkbookImportRow> rows;
     for (int row = 1; row <= sheet.dataRowCount(); ++row) {
         const QString cell = sheet.text(row, chosenColumn);
@@ -62,6 +64,8 @@ QList<WorkbookImportRow> columnImportRows(const SheetTable &sheet, int chosenCol
         imported.entry.mobile = number.mobile;
         imported.entry.name = workbookName(number, chosenColumn, sheet.text(row, 0), running);
         imported.entry.numberedName = !number.twoPieces() && !(chosenColumn == 1 && !sheet.text(row, 0).isEmpty());
+        if (birthColumn >= 0)
+            takeBirthDate(imported.entry, sheet.text(row, birthColumn));
         rows << imported;
     }
     return rows;
@@ -71,6 +75,7 @@ QList<WorkbookImportRow> fixedLayoutImportRows(const SheetTable &sheet, int chos
 {
     // The layout's texts carry one trailing blank, as the program has always stored them.
     const QString blank = QStringLiteral(" ");
+    const int birthColumn = birthDateColumn(sheet);
     QList<WorkbookImportRow> rows;
     for (int row = 1; row <= sheet.dataRowCount(); ++row) {
         const QString cell = sheet.text(row, 1);
@@ -88,6 +93,8 @@ QList<WorkbookImportRow> fixedLayoutImportRows(const SheetTable &sheet, int chos
             for (int column = 2; column <= 4; ++column)
                 imported.entry.variables << sheet.text(row, column) + blank;
         }
+        if (birthColumn >= 0)
+            takeBirthDate(imported.entry, sheet.text(row, birthColumn));
         rows << imported;
     }
     return rows;

@@ -24,11 +24,14 @@ struct ImportEntry
     QStringList variables; // empty, or the three personalisation values
     bool numberedName = false; // the name is only the row's running number, not a customer's name
     QStringList otherNumbers;  // further numbers of the contact, shown but not stored
+    QString birthDate;         // in its stored form (birth_date.h), or empty
+    QString rejectedBirthDate; // a birthday the file gave that is no date, as given; not stored
 
     // Entries are equal when they store the same customer.
     bool operator==(const ImportEntry &other) const
     {
-        return name == other.name && mobile == other.mobile && variables == other.variables;
+        return name == other.name && mobile == other.mobile && variables == other.variables &&
+               birthDate == other.birthDate;
     }
 };
 

@@ -2,6 +2,7 @@
 // write (libbelcard reads 4.0 only) or take a cut file without a word (libvformat).
 #include "app/phonebook/import/vcard_contacts.h"
 
+#include "app/phonebook/import/birth_date_column.h"
 #include "app/phonebook/import/csv_contacts.h"
 #include "common/net/codepage.h"
 
@@ -358,6 +359,7 @@ struct OpenCard
     QString organisation;
     QList<TypedNumber> numbers;
     QList<QByteArray> numberGroups;
+    QString birthday;
 
     VCardContact finish() const
     {
@@ -371,6 +373,7 @@ struct OpenCard
         if (contact.name.isEmpty())
             contact.name = organisation.trimmed();
         contact.numbers = numbers;
+        contact.birthday = birthday;
         return contact;
     }
 };
@@ -463,6 +466,8 @@ VCardReading readVCards(QIODevice &device, const QString &fileName)
             addNumber(*card, *line);
         else if (line->name == "X-ABLABEL")
             labelGroup(*card, *line);
+        else if (line->name == "BDAY")
+            card->birthday = valueText(*line).trimmed();
     }
     if (depth > 0)
         return fail(QStringLiteral("Το αρχείο «%1» είναι κομμένο: τελειώνει στη μέση μιας επαφής.").arg(name));
@@ -479,6 +484,7 @@ QList<ImportEntry> vcardEntries(const QList<VCardContact> &contacts)
         const ChosenNumbers chosen = chooseMobile(contact.numbers);
         ImportEntry entry(contact.name, chosen.mobile);
         entry.otherNumbers = chosen.others;
+        takeBirthDate(entry, contact.birthday);
         entries << entry;
     }
     return entries;

@@ -14,6 +14,7 @@ struct VCardContact
 {
     QString name;               // FN, else the given and family names of N, else ORG
     QList<TypedNumber> numbers; // every TEL in file order, mobiles marked by their type
+    QString birthday;           // BDAY as written ("1985-03-15", "19850315", "--0315"), or empty
 };
 
 struct VCardReading

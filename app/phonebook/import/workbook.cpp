@@ -125,6 +125,14 @@ QString numberCellText(double value)
     return QString::asprintf("%.15g", value);
 }
 
+QString shownNumberText(double value, const QString &shown)
+{
+    const bool phoneSized = value == std::trunc(value) && std::fabs(value) >= 1e7 && std::fabs(value) < 1e15;
+    if (shown.isEmpty() || (phoneSized && (shown.contains(u',') || shown.contains(u'E', Qt::CaseInsensitive))))
+        return numberCellText(value);
+    return shown;
+}
+
 namespace detail {
 
 AppError workbookError(int number, const QString &fileName)

@@ -81,4 +81,10 @@ public:
 // to 15 significant digits and a decimal point (a comma would split the cell under the import rules).
 QString numberCellText(double value);
 
+// The text of a numeric cell as the sheet shows it, unless that would cost a phone number its
+// digits: a whole number of eight digits or more shown with a comma ("6,971,234,567",
+// "6971234567,00") or in scientific form gives numberCellText(value), since the import rules
+// split a cell at its commas.
+QString shownNumberText(double value, const QString &shown);
+
 } // namespace orv

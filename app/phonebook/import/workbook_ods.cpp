@@ -177,22 +177,22 @@ QString dateText(QStringView value)
 }
 
 // The text of the cell at the reader as the sheet shows it (its <text:p>): a percentage as "10%",
-// an amount as "1.235,50 €", a date in the sheet's format. Only a whole number shown in scientific
-// form ("6,97E+09", a phone number in a narrow column) is read from its value, so it keeps all its
-// digits; a cell without shown text (other producers) is read from its value as well.
+// an amount as "1.235,50 €", a date in the sheet's format. A phone-sized number whose shown text
+// would lose its digits (shownNumberText) and a cell without shown text (other producers) are
+// read from their value.
 QString cellText(QXmlStreamReader &xml, const QXmlStreamAttributes &attributes)
 {
     const QStringView type = attributes.value(kOfficeNs, QStringLiteral("value-type"));
     QString shown = paragraphsText(xml);
     const bool number =
         type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency");
-    if (!shown.isEmpty() && !(number && shown.contains(u'E', Qt::CaseInsensitive)))
-        return shown;
     if (number) {
         bool ok = false;
         const double value = attributes.value(kOfficeNs, QStringLiteral("value")).toDouble(&ok);
-        return ok ? numberCellText(value) : shown;
+        return ok ? shownNumberText(value, shown) : shown;
     }
+    if (!shown.isEmpty())
+        return shown;
     if (type == QLatin1String("date"))
         return dateText(attributes.value(kOfficeNs, QStringLiteral("date-value")));
     if (type == QLatin1String("boolean")) {

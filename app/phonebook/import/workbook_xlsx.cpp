@@ -301,7 +301,8 @@ QString XlsxWorkbook::cellText(QStringView type, int style, const QString &value
         return value;
     // The value as the sheet shows it, with its number format applied.
     const int format = style >= 0 && size_t(style) < m_styleFormats.size() ? m_styleFormats[size_t(style)] : 0;
-    return format > 0 ? formattedNumber(number, m_formatCodes.at(format), m_date1904) : numberCellText(number);
+    return format > 0 ? shownNumberText(number, formattedNumber(number, m_formatCodes.at(format), m_date1904))
+                      : numberCellText(number);
 }
 
 void XlsxWorkbook::parseSheet(QXmlStreamReader &xml, SheetTable &table)
