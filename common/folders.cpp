@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
 
 namespace orv::folders {
@@ -73,9 +74,32 @@ QString fileIn(const QString &dir, const QString &name)
     return folder.filePath(bare);
 }
 
+namespace {
+
+QMutex chosenDatabaseLock;
+QString chosenDatabase; // guarded by chosenDatabaseLock
+
+} // namespace
+
 QString defaultDatabase()
 {
+    {
+        const QMutexLocker locker(&chosenDatabaseLock);
+        if (!chosenDatabase.isEmpty())
+            return chosenDatabase;
+    }
+    return localDatabase();
+}
+
+QString localDatabase()
+{
     return dataFile(QStringLiteral("sms.mdb"));
+}
+
+void setDefaultDatabase(const QString &location)
+{
+    const QMutexLocker locker(&chosenDatabaseLock);
+    chosenDatabase = location;
 }
 
 } // namespace orv::folders

@@ -22,7 +22,13 @@ QString fileIn(const QString &dir, const QString &name);
 inline QString dataFile(const QString &name) { return fileIn(dataDir(), name); }
 inline QString resourceFile(const QString &name) { return fileIn(resourceDir(), name); }
 
-// The default phone-book database, sms.mdb in the data folder.
+// The program's own database: sms.mdb in the data folder, or the database server the user
+// chose (the location setDefaultDatabase() named). Callers open it with orv::Database either way.
 QString defaultDatabase();
+// The program's database file, sms.mdb in the data folder, whatever was chosen.
+QString localDatabase();
+// Makes `location` (a database server's text form) the program's database; "" goes back to
+// sms.mdb. Set at start-up and by the database choice; read from any thread.
+void setDefaultDatabase(const QString &location);
 
 } // namespace orv::folders

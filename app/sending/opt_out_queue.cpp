@@ -32,6 +32,25 @@ std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath
             *error = OptOutList::unreadableError(cause);
         return std::nullopt;
     };
+    // One pass: every queued number in its comparison key (phonekey, the connection's function
+    // of the normal form) looked up in the list's unique index of normal forms.
+    const auto leaveOut = [&](const QString &list) -> std::optional<int> {
+        if (!queueDb.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=NULL, Status=? WHERE SENTED=FALSE AND "
+                                            "phonekey(PHONE) IN (SELECT Phone FROM %1)")
+                                 .arg(list),
+                             {LeftOutStatus})) {
+            if (error)
+                *error = queueDb.lastError();
+            return std::nullopt;
+        }
+        return queueDb.rowsAffected();
+    };
+    // On a database server the list lives beside the queue, in the same database.
+    if (queueDb.isServer()) {
+        if (!queueDb.hasTable(OptOutList::Table))
+            return unreadable(OptOutList::missingTableError());
+        return leaveOut(OptOutList::Table);
+    }
     const QFileInfo listFile(listPath);
     if (!listFile.exists())
         return unreadable(databaseError(ErrorNumber::CannotOpenDatabase, QString(), listFile.absoluteFilePath()));
@@ -55,17 +74,7 @@ std::optional<int> leaveOutListedRows(Database &queueDb, const QString &listPath
         return unreadable(queueDb.lastError());
     if (hasList.toInt() == 0)
         return unreadable(OptOutList::missingTableError());
-    // One pass: every queued number in its comparison key (phonekey, the connection's function
-    // of the normal form) looked up in the list's unique index of normal forms.
-    if (!queueDb.execute(QStringLiteral("UPDATE MESSAGES SET SENTED=NULL, Status=? WHERE SENTED=FALSE AND "
-                                        "phonekey(PHONE) IN (SELECT Phone FROM %1.OptOut)")
-                             .arg(schema),
-                         {LeftOutStatus})) {
-        if (error)
-            *error = queueDb.lastError();
-        return std::nullopt;
-    }
-    return queueDb.rowsAffected();
+    return leaveOut(schema + QStringLiteral(".OptOut"));
 }
 
 std::optional<int> leaveOutUnreadableRows(Database &queueDb)

@@ -202,8 +202,6 @@ SendRunWorker::Outcome SendRunWorker::run()
         m_lanes->cancel();
 
     // Each statement touches a row of the queue only, and must change exactly that row.
-    const QString markInFlight =
-        QStringLiteral("UPDATE MESSAGES SET %1=TRUE WHERE MESSAGEID=? AND SENTED=FALSE").arg(inflight::Column);
     const QString clearInFlight =
         QStringLiteral("UPDATE MESSAGES SET %1=FALSE WHERE MESSAGEID=? AND SENTED=FALSE").arg(inflight::Column);
     const QString storeReply = QStringLiteral("UPDATE MESSAGES SET SENTED=?, MESSAGE=?, Msgid=?, Status=?, "
@@ -248,9 +246,13 @@ SendRunWorker::Outcome SendRunWorker::run()
     }();
     // Another connection's commit changes the data version; the run's own commits do not.
     QSqlQuery dataVersion(db.connection());
-    dataVersion.prepare(QStringLiteral("PRAGMA data_version"));
+    if (db.connection().driverName() == QLatin1String("QSQLITE"))
+        dataVersion.prepare(QStringLiteral("PRAGMA data_version"));
+    // SQLite's alone: a failed statement on a server would end the transaction it is in, so there a
+    // row read ahead is always read again at its turn.
+    const bool versioned = db.connection().driverName() == QLatin1String("QSQLITE");
     auto currentDataVersion = [&]() -> std::optional<qint64> {
-        if (!dataVersion.exec() || !dataVersion.next())
+        if (!versioned || !dataVersion.exec() || !dataVersion.next())
             return std::nullopt;
         const qint64 version = dataVersion.value(0).toLongLong();
         dataVersion.finish();
@@ -326,12 +328,14 @@ SendRunWorker::Outcome SendRunWorker::run()
             // Committed before the post, together with the replies stored since the last post: a
             // run killed while waiting for the reply leaves the row marked, and the next run asks
             // before posting it again.
-            if (!db.execute(markInFlight, {job.messageId})) {
+            // Claimed only while still queued and unmarked: of several desks on one queue one posts it.
+            const std::optional<bool> claimed = inflight::claim(db, job.messageId);
+            if (!claimed) {
                 fail(End::StoreFailed, db.lastError());
                 break;
             }
-            if (db.rowsAffected() != 1)
-                continue; // it left the queue since it was read: it is not posted
+            if (!*claimed)
+                continue; // it left the queue, or another desk took it, since it was read: not posted here
             if (!commitStored())
                 break;
             job.body = bodies.finish(job.rowPart, Clock::currentDateTime());

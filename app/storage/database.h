@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/storage/sqldialect.h"
 #include "common/apperror.h"
 
 #include <QHash>
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace orv {
+
+struct ServerLocation;
 
 // Field types of the program's tables, named as the database engine of the original files named them.
 enum class FieldType { Text, Memo, DateTime, YesNo, Long, Double, Counter };
@@ -47,6 +50,11 @@ JournalSettings journalSettingsFor(bool sharedFileSystem);
 // share: the rollback journal and 15 s, see journalSettingsFor).
 // Multi-row work belongs in a Transaction.
 //
+// A path that names a PostgreSQL server (server_location.h) opens a QPSQL connection instead:
+// the same statements, translated for the server (sqldialect.h), the same errors as values
+// (numbers of ServerError for what the server reports). A lost connection fails the call with
+// ServerError::ConnectionFailed and one Greek text; the next call connects again.
+//
 // Errors: functions return false (or an empty value) and leave lastError(): the number is
 // SQLite's primary result code (ErrorNumber::DatabaseBusy, NotADatabase, ...), or 3265
 // (ItemNotFound) for a missing table; the description is Greek for the file-level problems
@@ -71,11 +79,15 @@ public:
     bool open(const QString &path);
     // Creates a new, empty database file and opens it; fails when the file exists.
     bool create(const QString &path);
+    // Connects to a database server (path() is then the server's text form, without password).
+    bool open(const ServerLocation &server);
     // Closes the file. Qt models made on connection() must be gone by then.
     void close();
 
     bool isOpen() const { return !m_name.isEmpty(); }
     bool isReadOnly() const;
+    sqldialect::Engine engine() const { return m_engine; }
+    bool isServer() const { return m_engine == sqldialect::Engine::PostgreSQL; }
     QString path() const { return m_path; }
     const AppError &lastError() const { return m_error; }
 
@@ -109,6 +121,14 @@ public:
     QVariant scalar(const QString &statement, const QVariantList &params = {});
 
     bool hasTable(const QString &table);
+    // How many tables the database holds; whether an index of that name exists.
+    int tableCount();
+    bool hasIndex(const QString &name);
+    // The column that tells one row of the table from the others, for writing a row back:
+    // SQLite's rowid, or the table's primary key on the server ("" when it has none).
+    QString rowIdColumn(const QString &table);
+    // A statement in the Access dialect as this connection's engine runs it.
+    QString translated(const QString &statement, sqldialect::Purpose purpose = sqldialect::Purpose::Query) const;
     // The field names of a table in their order; empty (lastError() 3265) when it has none.
     QStringList fieldNames(const QString &table);
     // Appends a field of the given type at the end of a table.
@@ -130,7 +150,7 @@ public:
     QSqlDatabase connection() const;
 
     // Values as they are stored and read back (see the class comment); used by RecordSet.
-    static QVariant toStored(const QVariant &value);
+    QVariant toStored(const QVariant &value) const;
     // Takes over a failure of a statement run on connection(), described as lastError() is.
     void setError(const QSqlError &error);
 
@@ -142,6 +162,10 @@ private:
         bool lent = false;
     };
     bool openFile(const QString &path, bool create);
+    bool openServer(const ServerLocation &server);
+    // On the server: connects again after a lost connection, before the next statement.
+    bool reconnectIfLost();
+    void setServerError(const QSqlError &error);
     bool run(const QString &statement); // internal statements, no translation
     std::shared_ptr<KeptStatement> prepared(const QString &statement, bool forSelect);
     bool bindAndRun(QSqlQuery &query, const QVariantList &params);
@@ -153,11 +177,16 @@ private:
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
     int m_transactionDepth = 0;
+    sqldialect::Engine m_engine = sqldialect::Engine::SQLite;
+    std::shared_ptr<ServerLocation> m_server; // the server connected to, to connect again
+    bool m_connectionLost = false;
+    QHash<QString, QString> m_rowIdColumns;
     bool m_syncAtOuterCommit = false; // a nested transaction was committed durably
     // Prepared statements by their text as written, action statements and SELECTs apart
     // (the dialect translates them differently).
     QHash<QString, std::shared_ptr<KeptStatement>> m_statements;
     QHash<QString, std::shared_ptr<KeptStatement>> m_selects;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_internal; // run(): savepoints, pragmas
 };
 
 // A SELECT on loan from its connection's kept statements (Database::keptQuery). Moves, never

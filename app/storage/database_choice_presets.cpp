@@ -31,7 +31,7 @@ QString presetPath(int selItem)
 Choice choiceOnOk(int selected, const QString &pathBox, int currentSelItem, const QString &currentPath)
 {
     if (selected == kDefaultDatabase)
-        return {kDefaultDatabase, folders::defaultDatabase()};
+        return {kDefaultDatabase, folders::localDatabase()};
     if (selected == kOtherDatabase)
         return {kOtherDatabase, currentPath};
     if (!presetPath(selected).isEmpty())

@@ -8,6 +8,8 @@ namespace orv::dbchoice {
 // SelItem values with a meaning of their own; 1 to 6 and 9 are the sibling products' presets.
 constexpr int kDefaultDatabase = 7;
 constexpr int kOtherDatabase = 8;
+// The program's database on a PostgreSQL server; the setting Database holds its text form.
+constexpr int kServerDatabase = 10;
 
 // A sibling product whose customer database can supply recipients.
 struct Preset

@@ -2,9 +2,13 @@
 
 #include "app/storage/database_choice_presets.h"
 #include "app/storage/database_copies.h"
+#include "app/storage/schema.h"
+#include "app/storage/server_choice_box.h"
+#include "app/storage/server_move.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/dialogs.h"
+#include "common/ui/wait_cursor.h"
 
 #include <QDir>
 #include <QFrame>
@@ -33,7 +37,7 @@ QFrame *rule(QWidget *parent)
 
 QString defaultDatabasePath()
 {
-    return folders::defaultDatabase();
+    return folders::localDatabase();
 }
 
 } // namespace
@@ -93,7 +97,20 @@ Form1::Form1(Hooks hooks, QWidget *parent)
     Command2->setObjectName(QStringLiteral("Command2"));
     grid->addWidget(option8, row, 0);
     grid->addWidget(Command2, row++, 1);
+    auto *option10 = new QRadioButton(QStringLiteral("Διακομιστής PostgreSQL"), this);
+    option10->setObjectName(QStringLiteral("Option10"));
+    m_options[dbchoice::kServerDatabase] = option10;
+    grid->addWidget(option10, row++, 0);
     layout->addLayout(grid);
+    m_serverBox = new ServerChoiceBox(this);
+    m_serverBox->setVisible(false);
+    layout->addWidget(m_serverBox);
+    connect(m_serverBox, &ServerChoiceBox::moveRequested, this, &Form1::moveToServer);
+    // The server's fields are shown while it is chosen; the window grows to hold them.
+    connect(option10, &QRadioButton::toggled, this, [this](bool on) {
+        m_serverBox->setVisible(on);
+        setFixedSize(377, on ? 385 + m_serverBox->sizeHint().height() : 385);
+    });
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -126,7 +143,7 @@ Form1::Form1(Hooks hooks, QWidget *parent)
 
 QRadioButton *Form1::option(int selItem) const
 {
-    return selItem >= 1 && selItem <= 9 ? m_options[selItem] : nullptr;
+    return selItem >= 1 && selItem <= dbchoice::kServerDatabase ? m_options[selItem] : nullptr;
 }
 
 // The stored choice: its option is selected, which shows its path as a click would.
@@ -134,6 +151,7 @@ void Form1::loadChoice()
 {
     m_databasePath = GetSetting(keys::StartUp, keys::Database);
     m_selItem = settingNumber(GetSetting(keys::StartUp, keys::SelItem));
+    m_serverBox->setLocation(serverlocation::stored());
     if (m_selItem == dbchoice::kOtherDatabase) {
         m_options[dbchoice::kOtherDatabase]->setChecked(true);
         Label2->setText(m_databasePath);
@@ -183,7 +201,7 @@ void Form1::Command2_Click()
 
 int Form1::selectedOption() const
 {
-    for (int item = 1; item <= 9; ++item) {
+    for (int item = 1; item <= dbchoice::kServerDatabase; ++item) {
         if (m_options[item] && m_options[item]->isChecked())
             return item;
     }
@@ -192,12 +210,76 @@ int Form1::selectedOption() const
 
 void Form1::cmdNav_Click()
 {
+    if (selectedOption() == dbchoice::kServerDatabase) {
+        if (chooseServer())
+            accept();
+        return;
+    }
     const dbchoice::Choice choice = dbchoice::choiceOnOk(selectedOption(), Text1->text(), m_selItem, m_databasePath);
     m_selItem = choice.selItem;
     m_databasePath = choice.databasePath;
     accept();
     SaveSetting(keys::StartUp, keys::Database, m_databasePath);
     SaveSetting(keys::StartUp, keys::SelItem, QString::number(m_selItem));
+    schema::applyDatabaseChoice();
+}
+
+bool Form1::chooseServer()
+{
+    if (const auto missing = m_serverBox->missingField()) {
+        showMessage(*missing, Dialogs::Icon::Warning, QString(), this);
+        return false;
+    }
+    if (const auto failure = m_serverBox->tryConnection()) {
+        showMessage(failure->text(), Dialogs::Icon::Critical, QString(), this);
+        return false;
+    }
+    const ServerLocation server = m_serverBox->location();
+    if (!serverlocation::store(server)) {
+        showMessage(QStringLiteral("Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων στο «%1».").arg(settings::filePath()),
+                    Dialogs::Icon::Critical, QString(), this);
+        return false;
+    }
+    m_selItem = dbchoice::kServerDatabase;
+    m_databasePath = server.text();
+    SaveSetting(keys::StartUp, keys::Database, m_databasePath);
+    SaveSetting(keys::StartUp, keys::SelItem, QString::number(m_selItem));
+    schema::applyDatabaseChoice();
+    // A new, empty database gets the program's tables at once, as a new sms.mdb does at start.
+    if (const auto problem = schema::ensureDefaultDatabase()) {
+        showMessage(problem->text(), Dialogs::Icon::Critical, QString(), this);
+        return false;
+    }
+    schema::runStartUpUpgrade();
+    return true;
+}
+
+void Form1::moveToServer()
+{
+    if (!askYesNo(QStringLiteral("Να αντιγραφούν στον διακομιστή οι πελάτες, οι ομάδες, τα μηνύματα προς αποστολή, τα "
+                                 "σταλμένα μηνύματα και οι αριθμοί που δεν δέχονται μηνύματα αυτού του υπολογιστή; "
+                                 "Όσοι αριθμοί υπάρχουν ήδη στον διακομιστή δεν αντιγράφονται ξανά."),
+                  QString(), this) ||
+        !chooseServer())
+        return;
+    std::optional<servermove::Counts> counts;
+    AppError error;
+    {
+        const WaitCursor busy;
+        Database file(folders::localDatabase());
+        Database server(folders::defaultDatabase());
+        if (!file.isOpen())
+            error = file.lastError();
+        else if (!server.isOpen())
+            error = server.lastError();
+        else
+            counts = servermove::copyPhoneBook(file, server, &error);
+    }
+    if (counts)
+        showMessage(servermove::summary(*counts), Dialogs::Icon::Information, QString(), this);
+    else
+        showMessage(error.text() + QStringLiteral("\n\nΔεν μεταφέρθηκε τίποτα."), Dialogs::Icon::Critical, QString(),
+                    this);
 }
 
 // One of the daily copies of the default database takes its place at the next start: the

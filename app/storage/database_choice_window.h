@@ -11,7 +11,10 @@ class QRadioButton;
 
 namespace orv {
 
-// Form1: the database choice window, which sets the file the phone-book and recipient windows use.
+class ServerChoiceBox;
+
+// Form1: the database choice window, which sets the file the phone-book and recipient windows use,
+// or the database server that holds the program's database for several desks.
 class Form1 final : public QDialog
 {
     Q_OBJECT
@@ -44,13 +47,18 @@ private:
     void Command2_Click();
     void cmdNav_Click();
     void cmdRestore_Click();
+    // OK with the server chosen: connects, stores it and makes its tables; false (told) when it fails.
+    bool chooseServer();
+    // "Μεταφορά του καταλόγου": chooses the server, then copies the desk's phone book to it.
+    void moveToServer();
     int selectedOption() const;
 
     Hooks m_hooks;
     int m_selItem = 0;
     QString m_databasePath;
 
-    QRadioButton *m_options[10] = {};
+    QRadioButton *m_options[11] = {};
+    ServerChoiceBox *m_serverBox;
     QPushButton *Command1;
     QPushButton *Command2;
     QLabel *Label2;

@@ -3,6 +3,7 @@
 #include "app/storage/greektext.h"
 #include "app/storage/phone_number.h"
 #include "app/storage/schema.h"
+#include "app/storage/server_location.h"
 #include "common/clock.h"
 #include "common/folders.h"
 #include "common/net/codepage.h"
@@ -127,7 +128,7 @@ std::optional<OptOutKeys> OptOutList::currentKeys(AppError *error)
         return std::nullopt;
     };
     const QString path = folders::defaultDatabase();
-    if (!QFileInfo::exists(path))
+    if (!serverlocation::isServer(path) && !QFileInfo::exists(path))
         return unreadable(databaseError(ErrorNumber::CannotOpenDatabase, QString(), path));
     Database db;
     if (!db.open(path))

@@ -1,11 +1,14 @@
 #include "app/storage/recordset.h"
 
+#include "app/storage/server_location.h"
 #include "app/storage/sqldialect.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QSqlResult>
 
 #include <sqlite3.h>
@@ -50,6 +53,21 @@ QString utf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// A server table's fields and their declared types (orv_datetime tells dates apart).
+QHash<QString, QString> serverFieldTypes(Database &db, const QString &table)
+{
+    QHash<QString, QString> types;
+    if (table.isEmpty())
+        return types;
+    QSqlQuery query = db.query(QStringLiteral("SELECT attname, format_type(atttypid, NULL) FROM pg_attribute WHERE "
+                                              "attrelid = to_regclass(?) AND attnum > 0 AND NOT attisdropped"),
+                               {sqldialect::translate(u'[' + table + u']', sqldialect::Purpose::Query,
+                                                      sqldialect::Engine::PostgreSQL)});
+    while (query.next())
+        types.insert(query.value(0).toString(), query.value(1).toString());
+    return types;
+}
+
 } // namespace
 
 RecordSet::RecordSet(Database &db, const QString &source, const QVariantList &params, Rows rows)
@@ -66,7 +84,7 @@ bool RecordSet::fail(int number, const QString &description)
 
 bool RecordSet::exec(QSqlQuery &query, const QString &statement, const QVariantList &values) const
 {
-    bool ok = query.prepare(statement);
+    bool ok = query.prepare(m_db.translated(statement));
     for (int i = 0; ok && i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (ok && query.exec())
@@ -89,19 +107,27 @@ bool RecordSet::requery()
     if (!m_db.isOpen())
         return fail(ErrorNumber::ObjectVariableNotSet, QStringLiteral("Η βάση δεδομένων δεν είναι ανοιχτή."));
 
-    const QString translated = sqldialect::translate(m_source);
+    const QString translated = m_db.translated(m_source);
     QString select = translated;
     m_table.clear();
+    m_rowId = QStringLiteral("rowid");
     if (const auto table = tableNameOf(m_source)) {
         m_table = *table;
-        select = QStringLiteral("SELECT rowid AS orv_rowid, * FROM ") + quoted(*table);
+        m_rowId = m_db.rowIdColumn(m_table);
+        select = m_db.translated(QStringLiteral("SELECT %1 AS orv_rowid, * FROM ").arg(quoted(m_rowId)) + quoted(*table));
     } else if (const auto traceable = sqldialect::withRowId(translated)) {
         m_table = traceable->table;
-        select = traceable->statement;
+        m_rowId = m_db.rowIdColumn(m_table);
+        select = sqldialect::withRowId(translated, quoted(m_rowId))->statement;
+    }
+    // A server table without a primary key gives read-only rows.
+    if (m_rowId.isEmpty()) {
+        m_table.clear();
+        select = translated;
     }
 
     QSqlQuery query(m_db.connection());
-    query.setForwardOnly(true);
+    query.setForwardOnly(!m_db.isServer());
     if (!query.prepare(select)) {
         // Not a plain table after all (a view, say): read-only rows of the statement as written.
         if (m_table.isEmpty() || tableNameOf(m_source) || !query.prepare(translated)) {
@@ -121,14 +147,45 @@ bool RecordSet::requery()
             m_columns.append(column);
         }
     }
+    const bool fromServer = m_db.isServer();
     m_onDemand = m_asked == Rows::OnDemand && !m_table.isEmpty() &&
                  std::all_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return !c.origin.isEmpty(); });
+    // Read before the rows: a second statement on the connection would end a result being read.
+    const QHash<QString, QString> declared = fromServer ? serverFieldTypes(m_db, m_table) : QHash<QString, QString>();
+    // A whole SQLite table read on demand needs only its row ids, in the order the table scan gives them:
+    // reading every field of every row only to keep the id cost most of the time.
+    if (m_onDemand && !fromServer && tableNameOf(m_source)) {
+        query = QSqlQuery(m_db.connection());
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(m_table)))) {
+            m_db.setError(query.lastError());
+            m_error = m_db.lastError();
+            return false;
+        }
+    }
     for (int i = 0; i < m_params.size(); ++i)
-        query.bindValue(i, Database::toStored(m_params.at(i)));
+        query.bindValue(i, m_db.toStored(m_params.at(i)));
     if (!query.exec()) {
         m_db.setError(query.lastError());
         m_error = m_db.lastError();
         return false;
+    }
+    // The server describes its columns only with a result: a column named as a field of the table
+    // is that field (the driver tells neither the table of a column nor the field behind an alias).
+    if (fromServer) {
+        const QSqlRecord record = query.record();
+        for (int i = first; i < record.count(); ++i) {
+            const QSqlField field = record.field(i);
+            Column column{field.name(), QString(), QString::fromLatin1(field.metaType().name())};
+            if (declared.contains(field.name())) {
+                column.origin = field.name();
+                column.decltype_ = declared.value(field.name(), column.decltype_);
+            }
+            m_columns.append(column);
+        }
+        m_onDemand = m_asked == Rows::OnDemand && !m_table.isEmpty() &&
+                     std::all_of(m_columns.cbegin(), m_columns.cend(),
+                                 [](const Column &c) { return !c.origin.isEmpty(); });
     }
     while (query.next()) {
         Row row;
@@ -190,8 +247,9 @@ bool RecordSet::findFirst(const QString &field, const QVariant &value)
     QSqlQuery query(m_db.connection());
     query.setForwardOnly(true);
     if (!exec(query,
-              QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_columns.at(index).origin)),
-              {Database::toStored(value)}))
+              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                  .arg(quoted(m_rowId), quoted(m_table), quoted(m_columns.at(index).origin)),
+              {m_db.toStored(value)}))
         return false;
     QSet<qint64> matching;
     while (query.next())
@@ -285,7 +343,7 @@ bool RecordSet::setValue(int index, const QVariant &value)
         return fail(ErrorNumber::ItemNotFound, QStringLiteral("Το πεδίο %1 δεν υπάρχει.").arg(index));
     if (m_columns.at(index).origin.isEmpty())
         return fail(kNotUpdatable, QStringLiteral("Το πεδίο «%1» δεν ενημερώνεται.").arg(m_columns.at(index).name));
-    m_buffer[index] = Database::toStored(value);
+    m_buffer[index] = m_db.toStored(value);
     m_changed[index] = true;
     return true;
 }
@@ -316,6 +374,7 @@ bool RecordSet::edit()
         return fail(kNoCurrentRecord, QStringLiteral("Δεν υπάρχει τρέχουσα εγγραφή."));
     m_mode = Mode::Edit;
     m_buffer = currentValues();
+    m_original = m_buffer;
     m_changed = QList<bool>(m_columns.size(), false);
     return true;
 }
@@ -349,15 +408,36 @@ bool RecordSet::save()
             m_mode = Mode::Browse;
             return true;
         }
-        statement = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                        .arg(quoted(m_table), fields.join(QLatin1String(" = ?, ")));
+        statement = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                        .arg(quoted(m_table), fields.join(QLatin1String(" = ?, ")), quoted(m_rowId));
         values.append(m_rows.at(m_pos).rowId);
+        // Only over the row as it was read: another desk (or window) may have saved it since.
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (m_columns.at(i).origin.isEmpty())
+                continue;
+            statement += QStringLiteral(" AND %1 IS NOT DISTINCT FROM ?").arg(quoted(m_columns.at(i).origin));
+            values.append(m_db.toStored(m_original.at(i)));
+        }
     }
+    // The server tells the new row's key only through RETURNING.
+    if (m_mode == Mode::Add && m_db.isServer())
+        statement += QStringLiteral(" RETURNING ") + quoted(m_rowId);
     if (!exec(query, statement, values))
         return false;
+    if (m_mode == Mode::Edit && query.numRowsAffected() == 0) {
+        m_mode = Mode::Browse;
+        m_loaded = -1;
+        if (!m_onDemand)
+            refetch(m_rows.at(m_pos).rowId, m_rows[m_pos].values);
+        return fail(ServerError::RecordChanged,
+                    QStringLiteral("Η εγγραφή άλλαξε ή διαγράφηκε από άλλο χρήστη αφότου την ανοίξατε. Οι αλλαγές σας "
+                                   "δεν αποθηκεύτηκαν· η εγγραφή δείχνει τώρα τα νέα της στοιχεία."));
+    }
     if (m_mode == Mode::Add) {
         const bool atEndBefore = atEnd();
-        Row row{query.lastInsertId().toLongLong(), {}};
+        const qint64 newId = m_db.isServer() ? (query.next() ? query.value(0).toLongLong() : 0)
+                                             : query.lastInsertId().toLongLong();
+        Row row{newId, {}};
         if (!m_onDemand) {
             row.values = QVariantList(m_columns.size());
             refetch(row.rowId, row.values);
@@ -381,7 +461,8 @@ void RecordSet::refetch(qint64 rowId, QVariantList &values) const
         fields.append(column.origin.isEmpty() ? QStringLiteral("NULL") : quoted(column.origin));
     QSqlQuery query(m_db.connection());
     query.setForwardOnly(true);
-    if (!exec(query, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(fields.join(u','), quoted(m_table)),
+    if (!exec(query,
+              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.join(u','), quoted(m_table), quoted(m_rowId)),
               {rowId}) ||
         !query.next())
         return;
@@ -398,7 +479,8 @@ bool RecordSet::remove()
     if (!hasCurrent())
         return fail(kNoCurrentRecord, QStringLiteral("Δεν υπάρχει τρέχουσα εγγραφή."));
     QSqlQuery query(m_db.connection());
-    if (!exec(query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)), {m_rows.at(m_pos).rowId}))
+    if (!exec(query, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_rowId)),
+              {m_rows.at(m_pos).rowId}))
         return false;
     m_rows.removeAt(m_pos);
     m_loaded = -1;

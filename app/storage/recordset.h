@@ -110,6 +110,7 @@ private:
     mutable int m_loaded = -1; // on demand: the row whose values m_current holds
     mutable QVariantList m_current;
     QString m_table; // "" when read-only
+    QString m_rowId; // the column that identifies a row of m_table (rowid, or the server's primary key)
     bool m_open = false;
     mutable AppError m_error; // reads report a missing field or row here too
     QList<Column> m_columns;
@@ -118,6 +119,7 @@ private:
     bool m_onDeleted = false;
     Mode m_mode = Mode::Browse;
     QVariantList m_buffer;
+    QVariantList m_original; // the row as edit() found it: a save writes only over that row
     QList<bool> m_changed;
 };
 

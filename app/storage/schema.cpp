@@ -6,6 +6,8 @@
 #include "app/storage/send_log.h"
 #include "app/storage/in_flight_column.h"
 #include "app/storage/opt_out_list.h"
+#include "app/storage/server_location.h"
+#include "app/storage/server_schema.h"
 #include "app/storage/settings.h"
 #include "common/clock.h"
 #include "common/folders.h"
@@ -128,7 +130,18 @@ std::optional<AppError> checkExisting(const QString &path)
         return AppError{ErrorNumber::ReadOnlyDatabase,
                         QStringLiteral("Η βάση δεδομένων «%1» δεν επιτρέπει εγγραφή.").arg(nativePath(path))};
     // A database without any table (an empty file, say) holds nothing to lose.
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt() == 0 && !createBaseTables(db))
+    if (db.tableCount() == 0 && !createBaseTables(db))
+        return db.lastError();
+    return std::nullopt;
+}
+
+std::optional<AppError> ensureServerDatabase(const QString &location)
+{
+    const serverschema::SchemaLock lock(location);
+    Database db;
+    if (!db.open(location) || !serverschema::install(db))
+        return db.lastError();
+    if (db.tableCount() == 0 && !createBaseTables(db))
         return db.lastError();
     return std::nullopt;
 }
@@ -182,6 +195,8 @@ namespace schema {
 
 std::optional<AppError> ensureDefaultDatabase(QString *notice)
 {
+    if (serverlocation::isServer(folders::defaultDatabase()))
+        return ensureServerDatabase(folders::defaultDatabase());
     const QString dir = folders::dataDir();
     const QFileInfo dirInfo(dir);
     if (!dirInfo.isDir() || !dirInfo.isWritable())
@@ -239,6 +254,13 @@ std::optional<AppError> ensureDefaultDatabase(QString *notice)
     return std::nullopt;
 }
 
+void applyDatabaseChoice()
+{
+    const bool server = settingNumber(GetSetting(keys::StartUp, keys::SelItem)) == dbchoice::kServerDatabase;
+    const QString chosen = GetSetting(keys::StartUp, keys::Database);
+    folders::setDefaultDatabase(server && serverlocation::isServer(chosen) ? chosen : QString());
+}
+
 QString phoneBookDatabase()
 {
     if (settingNumber(GetSetting(keys::StartUp, keys::SelItem)) == dbchoice::kOtherDatabase)
@@ -261,6 +283,8 @@ void runUpgradeSteps(int first, int last)
 
 void runStartUpUpgrade()
 {
+    // On a server the steps run once at a time: a second desk starting now waits for the first.
+    const serverschema::SchemaLock lock(folders::defaultDatabase());
     runUpgradeSteps(1, int(upgradeSteps().size()));
     OptOutList::upgrade(folders::defaultDatabase());
     // Appended after every older field, so files read by field position keep their order.
@@ -289,11 +313,7 @@ void runStartUpUpgrade()
         } else if (!db.execute(QStringLiteral("CREATE UNIQUE INDEX MobileID ON tmpmessages (phone) "))) {
             // From the second start on the index exists: expected, and not shown.
             const AppError error = db.lastError();
-            const bool exists =
-                db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                          {QStringLiteral("MobileID")})
-                    .toInt() > 0;
-            if (!exists)
+            if (!db.hasIndex(QStringLiteral("MobileID")))
                 showStepFailure(error);
         }
     }
@@ -306,7 +326,10 @@ void runStartUpUpgrade()
 
 int prepareDefaultDatabase()
 {
-    const QString restored = dbcopies::restoreScheduled(folders::defaultDatabase());
+    applyDatabaseChoice();
+    // Copies and their restore belong to the database file; a server keeps its own.
+    const QString database = folders::defaultDatabase();
+    const QString restored = serverlocation::isServer(database) ? QString() : dbcopies::restoreScheduled(database);
     if (!restored.isEmpty())
         showMessage(restored, Dialogs::Icon::Information);
     QString notice;

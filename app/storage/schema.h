@@ -19,7 +19,9 @@ void ChangeFieldType(const QString &databasePath, const QString &tableName, cons
 
 namespace schema {
 
-// Makes sure the default database (folders::defaultDatabase()) can be used. When the file does
+// Makes sure the default database (folders::defaultDatabase()) can be used. On a database server:
+// connects, and makes the base tables and the server functions where the database has none,
+// under the server's schema lock (two desks starting at once make them once). When the file does
 // not exist it is created with the base tables customers, groups and MESSAGES (also into an
 // existing database file without any table). A file that is not a database, is locked by
 // another process or cannot be written is left exactly as it is. An SQLite file that is damaged
@@ -27,6 +29,10 @@ namespace schema {
 // database, takes its place; `notice` then says in Greek what was kept. Nothing when all is well,
 // otherwise the error with a Greek description that names the file or folder.
 std::optional<AppError> ensureDefaultDatabase(QString *notice = nullptr);
+
+// Makes the chosen database the program's own (folders::setDefaultDatabase): the server the
+// setting Database names when SelItem is 10, sms.mdb otherwise. Run at start and by the choice.
+void applyDatabaseChoice();
 
 // The file the phone-book and queue windows work on: the one the setting Database names when
 // SelItem is 8 (another database), the default database otherwise.

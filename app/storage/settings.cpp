@@ -57,8 +57,10 @@ bool looksLikeSettingsText(const QByteArray &bytes)
 
 bool isPasswordKey(const QString &app, const QString &section, const QString &key)
 {
+    // The account's password, and the database server's (section "Server").
     return app.compare(keys::AppName, Qt::CaseInsensitive) == 0 &&
-           section.compare(keys::StartUp, Qt::CaseInsensitive) == 0 &&
+           (section.compare(keys::StartUp, Qt::CaseInsensitive) == 0 ||
+            section.compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0) &&
            key.compare(keys::Password, Qt::CaseInsensitive) == 0;
 }
 

@@ -108,6 +108,7 @@ public:
             m_tokens[i].text.clear();
         m_tokens[m_sig[first]].text = text;
     }
+    void setText(qsizetype k, const QString &text) { m_tokens[m_sig[k]].text = text; }
     // Inserts text in front of the meaningful token k.
     void prepend(qsizetype k, const QString &text) { m_tokens[m_sig[k]].text.prepend(text); }
     void append(qsizetype k, const QString &text) { m_tokens[m_sig[k]].text += text; }
@@ -132,7 +133,7 @@ bool isAnyWord(const Statement &s, qsizetype k, std::initializer_list<const char
 
 // "Yes/No", "Date/Time", "Text(50)", "Double" starting at k: replaces the phrase with its
 // SQLite type and returns the index after it.
-qsizetype translateType(Statement &s, qsizetype k)
+qsizetype translateType(Statement &s, qsizetype k, Engine engine)
 {
     if (k >= s.size() || s.at(k).kind != Token::Word)
         return k;
@@ -140,12 +141,12 @@ qsizetype translateType(Statement &s, qsizetype k)
     QString phrase = s.at(k).text;
     if (s.isSymbol(k + 1, u'/') && k + 2 < s.size() && s.at(k + 2).kind == Token::Word) {
         const QString two = phrase + u'/' + s.at(k + 2).text;
-        if (!columnType(two).isEmpty()) {
+        if (!columnType(two, engine).isEmpty()) {
             phrase = two;
             last = k + 2;
         }
     }
-    QString type = columnType(phrase);
+    QString type = columnType(phrase, engine);
     if (type.isEmpty())
         return k + 1;
     // A size in brackets is dropped: SQLite text has no fixed width.
@@ -164,7 +165,7 @@ qsizetype translateType(Statement &s, qsizetype k)
     return last + 1;
 }
 
-void translateCreateTable(Statement &s)
+void translateCreateTable(Statement &s, Engine engine)
 {
     qsizetype k = 2;
     while (k < s.size() && !s.isSymbol(k, u'('))
@@ -183,12 +184,12 @@ void translateCreateTable(Statement &s)
             atDefinitionStart = false;
             const bool isConstraint = isAnyWord(s, k, {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"});
             if (!isConstraint && s.isName(k))
-                k = translateType(s, k + 1) - 1;
+                k = translateType(s, k + 1, engine) - 1;
         }
     }
 }
 
-void translateAlterTable(Statement &s)
+void translateAlterTable(Statement &s, Engine engine)
 {
     qsizetype k = 2;
     while (k < s.size() && !s.isWord(k, QLatin1String("ADD")))
@@ -196,12 +197,68 @@ void translateAlterTable(Statement &s)
     if (s.isWord(++k, QLatin1String("COLUMN")))
         ++k;
     if (s.isName(k))
-        translateType(s, k + 1);
+        translateType(s, k + 1, engine);
+}
+
+// [Name], "Name" and `Name` as the server's quoted name: ASCII letters in lower case, which is what
+// the server makes of the same name written bare, so both spellings reach one column.
+void quoteNamesForServer(Statement &s)
+{
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        const QString &text = s.at(k).text;
+        if (s.at(k).kind != Token::Quoted || text.startsWith(u'\''))
+            continue;
+        QString name = text.mid(1, text.size() - (text.size() > 1 ? 2 : 1));
+        if (text.startsWith(u'"'))
+            name.replace(QLatin1String("\"\""), QLatin1String("\""));
+        for (QChar &c : name) {
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+        }
+        s.setText(k, u'"' + name.replace(u'"', QLatin1String("\"\"")) + u'"');
+    }
+}
+
+// "X LIKE Y" and "X NOT LIKE Y", X a (qualified) name and Y one value, as calls of orv_like.
+void translateLikeForServer(Statement &s)
+{
+    for (qsizetype k = 1; k + 1 < s.size(); ++k) {
+        if (!s.isWord(k, QLatin1String("LIKE")))
+            continue;
+        const bool negated = s.isWord(k - 1, QLatin1String("NOT"));
+        qsizetype first = negated ? k - 2 : k - 1;
+        if (first < 0 || !(s.isName(first) || s.isSymbol(first, u'?')))
+            continue;
+        while (first >= 2 && s.isSymbol(first - 1, u'.') && s.isName(first - 2))
+            first -= 2;
+        QString left;
+        for (qsizetype j = first; j < (negated ? k - 1 : k); ++j)
+            left += s.at(j).text;
+        const QString right = s.at(k + 1).text;
+        s.replace(first, k + 1,
+                  (negated ? QStringLiteral("NOT orv_like(") : QStringLiteral("orv_like(")) + left +
+                      QStringLiteral(", ") + right + u')');
+        ++k;
+    }
+}
+
+// INSERT ... ON CONFLICT DO NOTHING: rows that would break a unique index are dropped.
+void ignoreConflictsOnServer(Statement &s)
+{
+    for (qsizetype k = 0; k + 1 < s.size(); ++k) {
+        if (s.isWord(k, QLatin1String("ON")) && s.isWord(k + 1, QLatin1String("CONFLICT")))
+            return;
+    }
+    qsizetype last = s.size() - 1;
+    if (s.isSymbol(last, u';'))
+        s.prepend(last, QStringLiteral(" ON CONFLICT DO NOTHING"));
+    else
+        s.append(last, QStringLiteral(" ON CONFLICT DO NOTHING"));
 }
 
 } // namespace
 
-std::optional<TraceableSelect> withRowId(const QString &select)
+std::optional<TraceableSelect> withRowId(const QString &select, const QString &rowId)
 {
     Statement s(select);
     if (!s.isWord(0, QLatin1String("SELECT")) || isAnyWord(s, 1, {"DISTINCT", "DISTINCTROW", "TOP", "ALL"}))
@@ -236,12 +293,23 @@ std::optional<TraceableSelect> withRowId(const QString &select)
         if (isAnyWord(s, j, {"GROUP", "UNION", "INTERSECT", "EXCEPT", "JOIN"}))
             return std::nullopt;
     }
-    s.prepend(1, qualifier + QStringLiteral(".rowid AS orv_rowid, "));
+    s.prepend(1, qualifier + u'.' + rowId + QStringLiteral(" AS orv_rowid, "));
     return TraceableSelect{s.text(), table};
 }
 
-QString columnType(const QString &accessType)
+QString columnType(const QString &accessType, Engine engine)
 {
+    // The server's type for each SQLite one.
+    static const QHash<QString, QString> serverTypes = {
+        {QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+         QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")},
+        {QStringLiteral("TEXT COLLATE NOCASE"), QStringLiteral("TEXT COLLATE orv_greek")},
+        {QStringLiteral("LONGTEXT COLLATE NOCASE"), QStringLiteral("TEXT COLLATE orv_greek")},
+        {QStringLiteral("DATETIME"), QStringLiteral("orv_datetime")},
+        {QStringLiteral("BOOLEAN DEFAULT 0"), QStringLiteral("BOOLEAN DEFAULT FALSE")},
+        {QStringLiteral("INTEGER"), QStringLiteral("INTEGER")},
+        {QStringLiteral("REAL"), QStringLiteral("DOUBLE PRECISION")},
+    };
     static const QHash<QString, QString> types = [] {
         QHash<QString, QString> t;
         const auto add = [&t](std::initializer_list<const char *> words, const char *type) {
@@ -263,21 +331,35 @@ QString columnType(const QString &accessType)
     }();
     QString key = accessType.simplified().toLower();
     key.remove(u' ');
-    return types.value(key);
+    const QString type = types.value(key);
+    return engine == Engine::SQLite || type.isEmpty() ? type : serverTypes.value(type);
 }
 
-QString translate(const QString &statement, Purpose purpose)
+QString translate(const QString &statement, Purpose purpose, Engine engine)
 {
     Statement s(statement);
+    if (engine == Engine::PostgreSQL) {
+        quoteNamesForServer(s);
+        translateLikeForServer(s);
+        for (qsizetype k = 1; k < s.size(); ++k) {
+            if (s.isWord(k - 1, QLatin1String("COLLATE")) && s.isWord(k, QLatin1String("NOCASE")))
+                s.setText(k, QStringLiteral("orv_greek"));
+        }
+    }
     if (s.isWord(0, QLatin1String("DELETE"))) {
         if (s.isSymbol(1, u'*') && s.isWord(2, QLatin1String("FROM")))
             s.replace(1, 1, QString());
         else if (s.isName(1) && s.isSymbol(2, u'.') && s.isSymbol(3, u'*') && s.isWord(4, QLatin1String("FROM")))
             s.replace(1, 3, QString());
     } else if (s.isWord(0, QLatin1String("CREATE")) && s.isWord(1, QLatin1String("TABLE"))) {
-        translateCreateTable(s);
+        translateCreateTable(s, engine);
     } else if (s.isWord(0, QLatin1String("ALTER")) && s.isWord(1, QLatin1String("TABLE"))) {
-        translateAlterTable(s);
+        translateAlterTable(s, engine);
+    }
+    if (engine == Engine::PostgreSQL) {
+        if (purpose == Purpose::Execute && s.isWord(0, QLatin1String("INSERT")))
+            ignoreConflictsOnServer(s);
+        return s.text();
     }
     if (purpose == Purpose::Execute && (s.isWord(0, QLatin1String("INSERT")) || s.isWord(0, QLatin1String("UPDATE"))) &&
         !s.isWord(1, QLatin1String("OR")))

@@ -1,12 +1,17 @@
+#include "app/storage/database.h"
 #include "app/storage/database_choice_window.h"
+#include "app/storage/schema.h"
+#include "app/storage/server_location.h"
 #include "app/storage/settings.h"
 #include "common/folders.h"
 #include "common/ui/scripteddialogs.h"
+#include "server_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using namespace orv;
@@ -25,6 +30,8 @@ private Q_SLOTS:
     void typedPresetPathIsStoredAsTyped();
     void copiedOldPhoneBookSelectsDefaultDatabase();
     void editOpensPhoneBook();
+    void serverChoiceTestsConnectsAndStores();
+    void moveCopiesThePhoneBookToTheServer();
 
 private:
     static void store(const QString &selItem, const QString &database);
@@ -151,6 +158,87 @@ void TestDatabaseChoice::editOpensPhoneBook()
     Form1 window({[&](QWidget *parent) { opened += parent != nullptr; }, {}});
     window.findChild<QPushButton *>("Command1")->click();
     QCOMPARE(opened, 1);
+}
+
+void TestDatabaseChoice::serverChoiceTestsConnectsAndStores()
+{
+    testing::ScratchServerDatabase server;
+    QVERIFY(server.isValid());
+    Form1 window;
+    auto *option = window.findChild<QRadioButton *>("Option10");
+    QVERIFY(option);
+    QCOMPARE(option->text(), QStringLiteral("Διακομιστής PostgreSQL"));
+    option->setChecked(true);
+    const auto type = [&](const char *name, const QString &text) { window.findChild<QLineEdit *>(name)->setText(text); };
+    type("txtHost", server.location().host);
+    window.findChild<QSpinBox *>("txtPort")->setValue(server.location().port);
+    type("txtDatabase", server.location().database);
+    type("txtUser", server.location().user);
+    type("txtPassword", QStringLiteral("wrong"));
+
+    // A wrong password: the test says so, and OK keeps the window and the stored choice as they were.
+    window.findChild<QPushButton *>("cmdTestConnection")->click();
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Critical);
+    QVERIFY2(m_dialogs->last().message.text.startsWith(QStringLiteral("3029 - Ο διακομιστής δεν δέχτηκε το όνομα "
+                                                                      "χρήστη")),
+             qPrintable(m_dialogs->last().message.text));
+    pressOk(window);
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QVERIFY(GetSetting(keys::StartUp, keys::SelItem).isEmpty());
+
+    type("txtPassword", server.location().password);
+    window.findChild<QPushButton *>("cmdTestConnection")->click();
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Information);
+    pressOk(window);
+    QCOMPARE(m_dialogs->shown().size(), 3); // nothing more: the new database got its tables silently
+    QCOMPARE(window.selItem(), 10);
+    QCOMPARE(GetSetting(keys::StartUp, keys::SelItem), QStringLiteral("10"));
+    QCOMPARE(GetSetting(keys::StartUp, keys::Database), window.databasePath());
+    QCOMPARE(folders::defaultDatabase(), window.databasePath());
+    QVERIFY(!window.databasePath().contains(server.location().password));
+    QCOMPARE(serverlocation::stored().password, server.location().password);
+    Database db(folders::defaultDatabase());
+    QVERIFY2(db.hasTable(QStringLiteral("customers")) && db.hasTable(QStringLiteral("MESSAGES")),
+             qPrintable(db.lastError().text()));
+
+    // Opened again, the window shows the server; the default database takes the program back to its file.
+    Form1 again;
+    QVERIFY(again.findChild<QRadioButton *>("Option10")->isChecked());
+    QCOMPARE(again.findChild<QLineEdit *>("txtDatabase")->text(), server.location().database);
+    again.findChild<QRadioButton *>("Option7")->setChecked(true);
+    pressOk(again);
+    QCOMPARE(folders::defaultDatabase(), folders::localDatabase());
+}
+
+void TestDatabaseChoice::moveCopiesThePhoneBookToTheServer()
+{
+    folders::setDefaultDatabase(QString());
+    QVERIFY(!schema::ensureDefaultDatabase());
+    {
+        Database file(folders::localDatabase());
+        QVERIFY(file.execute("INSERT INTO customers (CUSTOMERNAME, mobile, groupID) VALUES ('Νίκος', '+306971111111', 1)"));
+    }
+    testing::ScratchServerDatabase server;
+    QVERIFY(server.isValid());
+    Form1 window;
+    window.findChild<QRadioButton *>("Option10")->setChecked(true);
+    const auto type = [&](const char *name, const QString &text) { window.findChild<QLineEdit *>(name)->setText(text); };
+    type("txtHost", server.location().host);
+    window.findChild<QSpinBox *>("txtPort")->setValue(server.location().port);
+    type("txtDatabase", server.location().database);
+    type("txtUser", server.location().user);
+    type("txtPassword", server.location().password);
+    m_dialogs->answer(Dialogs::Answer::Yes);
+    window.findChild<QPushButton *>("cmdMoveToServer")->click();
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(m_dialogs->last().message.icon, Dialogs::Icon::Information);
+    QVERIFY2(m_dialogs->last().message.text.contains(QStringLiteral("Πελάτες: 1")),
+             qPrintable(m_dialogs->last().message.text));
+    QCOMPARE(GetSetting(keys::StartUp, keys::SelItem), QStringLiteral("10"));
+    Database db(folders::defaultDatabase());
+    QCOMPARE(db.scalar("SELECT CUSTOMERNAME FROM customers").toString(), QStringLiteral("Νίκος"));
+    folders::setDefaultDatabase(QString());
 }
 
 QTEST_MAIN(TestDatabaseChoice)
