@@ -4,6 +4,7 @@
 #include "app/gateway/programstate.h"
 #include "app/storage/phone_number.h"
 #include "common/clock.h"
+#include "common/net/codepage.h"
 #include "common/net/formtext.h"
 
 #include <QRegularExpression>
@@ -104,6 +105,128 @@ SendPairs sendWindowPairs(const SendWindowRequest &request, const AccountSnapsho
                                                   now.toString(QStringLiteral("HHmmss")) +
                                                   net::encodeFormText(request.username.trimmed())},
     };
+}
+
+namespace {
+
+// "name=value" in Windows-1253, or nothing when the value is blank (such a pair is not posted).
+QByteArray encodedPair(QLatin1String name, const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return {};
+    return QByteArray(name.data(), name.size()) + '=' + codepage::toWindows1253(value);
+}
+
+// Appends pairs already joined, with "&" between them and the body so far.
+void appendPairs(QByteArray &body, const QByteArray &pairs)
+{
+    if (pairs.isEmpty())
+        return;
+    if (!body.isEmpty())
+        body += '&';
+    body += pairs;
+}
+
+QByteArray joined(std::initializer_list<QByteArray> pairs)
+{
+    QByteArray out;
+    for (const QByteArray &pair : pairs)
+        appendPairs(out, pair);
+    return out;
+}
+
+// Two digits of `value` at `out`.
+void putTwoDigits(char *out, int value)
+{
+    out[0] = char('0' + value / 10 % 10);
+    out[1] = char('0' + value % 10);
+}
+
+// "yyyyMMddHHmmss" of `now`, as QDateTime::toString writes those two forms one after the other.
+QByteArray stampOf(const QDateTime &now)
+{
+    const QDate date = now.date();
+    const QTime time = now.time();
+    if (!date.isValid() || !time.isValid() || date.year() < 1000 || date.year() > 9999)
+        return (now.toString(QStringLiteral("yyyyMMdd")) + now.toString(QStringLiteral("HHmmss"))).toLatin1();
+    char digits[14];
+    putTwoDigits(digits, date.year() / 100);
+    putTwoDigits(digits + 2, date.year() % 100);
+    putTwoDigits(digits + 4, date.month());
+    putTwoDigits(digits + 6, date.day());
+    putTwoDigits(digits + 8, time.hour());
+    putTwoDigits(digits + 10, time.minute());
+    putTwoDigits(digits + 12, time.second());
+    return QByteArray(digits, sizeof digits);
+}
+
+} // namespace
+
+SendWindowBody::SendWindowBody(const SendWindowRequest &common, const AccountSnapshot &account)
+{
+    const QString username = net::encodeFormText(common.username);
+    m_head = joined({encodedPair(QLatin1String("Userid"), username),
+                     encodedPair(QLatin1String("Password"), net::encodeFormText(common.password))});
+    m_rid = encodedPair(QLatin1String("rid"), username);
+    if (common.scheduled && common.date.isValid()) {
+        bool hourOk = false;
+        bool minuteOk = false;
+        const int hour = common.hour.trimmed().toInt(&hourOk);
+        const int minute = common.minute.trimmed().toInt(&minuteOk);
+        if (hourOk && minuteOk)
+            m_delayAt = QDateTime(common.date, QTime(hour % 24, minute % 60));
+    }
+    m_delay = encodedPair(QLatin1String("DelayUntil"), sendWindowDelayUntil(common.date, common.hour, common.minute));
+    m_tail = joined({encodedPair(QLatin1String("cosmote_gr"), account.cosmoteGr),
+                     encodedPair(QLatin1String("vodafone_gr"), account.vodafoneGr),
+                     encodedPair(QLatin1String("q_gr"), account.qGr),
+                     encodedPair(QLatin1String("validity"), QString::number(common.validityHours * 60)),
+                     encodedPair(QLatin1String("mGUI"), account.provider)});
+    m_stampUser = codepage::toWindows1253(net::encodeFormText(common.username.trimmed()));
+}
+
+QByteArray SendWindowBody::rowPart(const QString &from, const QString &phone, const QString &message) const
+{
+    return joined({m_head, encodedPair(QLatin1String("From"), from),
+                   encodedPair(QLatin1String("To"), normalisePhoneNumber(phone).gatewayDigits()),
+                   encodedPair(QLatin1String("Message"), message), encodedPair(QLatin1String("route"), routeOf(phone)),
+                   m_rid});
+}
+
+QByteArray SendWindowBody::finish(const QByteArray &rowPart, const QDateTime &now) const
+{
+    QByteArray body;
+    body.reserve(rowPart.size() + m_delay.size() + m_tail.size() + m_stampUser.size() + 40);
+    body += rowPart;
+    if (m_delayAt && *m_delayAt > now)
+        appendPairs(body, m_delay);
+    appendPairs(body, m_tail);
+    const QByteArray stamp = stampOf(now) + m_stampUser;
+    if (!stamp.trimmed().isEmpty())
+        appendPairs(body, "SMSDriverDelivery=" + stamp);
+    return body;
+}
+
+SendScriptPoster::SendScriptPoster(net::HttpConnection *connection) : m_connection(connection)
+{
+    if (!connection)
+        return;
+    // The same address HttpRequest works out for each post of postSendRequest.
+    if (const auto request = net::HttpRequest::open(*connection, "POST", SendScript)) {
+        m_target = request->url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        if (m_target.isEmpty())
+            m_target = "/";
+    }
+}
+
+net::Reply SendScriptPoster::post(const QByteArray &body) const
+{
+    if (!m_connection || m_target.isEmpty()) {
+        net::Reply reply;
+        reply.failure = net::Failure::InvalidAddress;
+        return reply;
+    }
+    return m_connection->exchange("POST", m_target, QStringLiteral("application/x-www-form-urlencoded"), body);
 }
 
 QString quickDelayUntil(const QDate &date, const QString &hour, const QString &minute, bool withSeconds)

@@ -52,6 +52,46 @@ SendPairs sendWindowPairs(const SendWindowRequest &request);
 // "d/m/yyyy%20hh:mm:00" (hour and minute trimmed, no leading zeros in the date).
 QString sendWindowDelayUntil(const QDate &date, const QString &hour, const QString &minute);
 
+// The body of a send-window request, as Windows-1253 bytes equal to those of
+// formQuery(sendWindowPairs(...)), with the pairs that are the same for every row of a run
+// (account, validity, flags, provider, the schedule's value) encoded once. A row's body is built in
+// two steps: rowPart() with its sender, number and text ahead of its turn, then finish() with the
+// clock at the moment it is posted (the schedule lapses at its moment, the stamp is the post's).
+class SendWindowBody final
+{
+public:
+    // `common` gives the account, schedule and validity; its from, phone and message are unused.
+    SendWindowBody(const SendWindowRequest &common, const AccountSnapshot &account);
+
+    // Userid to rid for one row: `from` and `message` already escaped, `phone` as in the request.
+    QByteArray rowPart(const QString &from, const QString &phone, const QString &message) const;
+    // The whole body: the row part, then DelayUntil while `now` is before the chosen moment, the
+    // flags, validity and provider, and the stamp of `now`.
+    QByteArray finish(const QByteArray &rowPart, const QDateTime &now) const;
+
+private:
+    QByteArray m_head;       // Userid and Password
+    QByteArray m_rid;        // rid
+    std::optional<QDateTime> m_delayAt; // the chosen moment, when one was chosen and can be formed
+    QByteArray m_delay;      // DelayUntil
+    QByteArray m_tail;       // cosmote_gr, vodafone_gr, q_gr, validity, mGUI
+    QByteArray m_stampUser;  // the trimmed, encoded username after the stamp's digits
+};
+
+// Posts send-request bodies to the send script on one connection, as postSendRequest does, with the
+// request's address worked out once instead of per post.
+class SendScriptPoster final
+{
+public:
+    explicit SendScriptPoster(net::HttpConnection *connection);
+    // `body` in Windows-1253 (SendWindowBody). Failure::InvalidAddress without a usable connection.
+    net::Reply post(const QByteArray &body) const;
+
+private:
+    net::HttpConnection *m_connection;
+    QByteArray m_target; // empty: the address cannot be used
+};
+
 struct QuickSendRequest
 {
     QString username;

@@ -8,10 +8,12 @@
 #include "app/storage/in_flight_column.h"
 #include "app/storage/phone_number.h"
 #include "app/storage/settings.h"
+#include "common/clock.h"
 #include "common/net/codepage.h"
 #include "common/net/http.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
 
 #include <condition_variable>
 #include <deque>
@@ -29,9 +31,12 @@ struct Job
     int messageId = 0;
     int n = 0;
     QString phone;
-    QString body;
-    QString sentText; // the personalised text as the customer reads it
+    QString number;     // its normal form
+    QByteArray rowPart; // the body up to the pairs that depend on the clock
+    QByteArray body;    // the whole body, made when the row is claimed
+    QString sentText;   // the personalised text as the customer reads it
     float price = 0;
+    std::optional<qint64> readVersion; // the database's data version when the row was read
 };
 
 struct Finished
@@ -72,7 +77,7 @@ private:
 } // namespace
 
 // The posting lanes: each takes the next job, posts it on its own kept-alive connection and hands
-// the reply back; with one lane the post happens in add() itself.
+// the reply back, so the run's thread prepares the next row while the posts are on the line.
 struct SendRunWorker::Lanes
 {
     explicit Lanes(const Setup &setup) : client(setup.account.agent)
@@ -80,11 +85,8 @@ struct SendRunWorker::Lanes
         client.setTimeoutSeconds(setup.account.timeoutSeconds);
         for (int i = 0; i < setup.parallel; ++i)
             connections.push_back(net::HttpConnection::open(client, setup.account.gatewayHost));
-        // One request at a time is posted on the run's own thread: no hand-over per row.
-        if (setup.parallel > 1) {
-            for (int i = 0; i < setup.parallel; ++i)
-                threads.emplace_back([this, i] { serve(connections[size_t(i)].get()); });
-        }
+        for (int i = 0; i < setup.parallel; ++i)
+            threads.emplace_back([this, i] { serve(connections[size_t(i)].get()); });
     }
     ~Lanes()
     {
@@ -97,18 +99,10 @@ struct SendRunWorker::Lanes
             thread.join();
     }
 
-    static net::Reply post(net::HttpConnection *connection, const Job &job)
-    {
-        if (!connection) {
-            net::Reply reply;
-            reply.failure = net::Failure::InvalidAddress;
-            return reply;
-        }
-        return postSendRequest(*connection, job.body);
-    }
     // A posting thread: the next job, its reply, until the lanes close.
     void serve(net::HttpConnection *connection)
     {
+        const SendScriptPoster poster(connection);
         for (;;) {
             Job job;
             {
@@ -119,7 +113,7 @@ struct SendRunWorker::Lanes
                 job = std::move(jobs.front());
                 jobs.pop_front();
             }
-            net::Reply reply = post(connection, job);
+            net::Reply reply = poster.post(job.body);
             {
                 std::lock_guard lock(mutex);
                 done.push_back({std::move(job), std::move(reply)});
@@ -129,12 +123,6 @@ struct SendRunWorker::Lanes
     }
     void add(Job job)
     {
-        if (threads.empty()) {
-            net::Reply reply = post(connections.front().get(), job);
-            std::lock_guard lock(mutex);
-            done.push_back({std::move(job), std::move(reply)});
-            return;
-        }
         {
             std::lock_guard lock(mutex);
             jobs.push_back(std::move(job));
@@ -250,50 +238,98 @@ SendRunWorker::Outcome SendRunWorker::run()
     };
 
     const AccountSnapshot &account = m_setup.account;
+    const SendWindowBody bodies = [&] {
+        SendWindowRequest fixed = m_setup.common;
+        fixed.username = account.username;
+        fixed.password = account.password;
+        return SendWindowBody(fixed, account);
+    }();
+    // Another connection's commit changes the data version; the run's own commits do not.
+    QSqlQuery dataVersion(db.connection());
+    if (db.connection().driverName() == QLatin1String("QSQLITE"))
+        dataVersion.prepare(QStringLiteral("PRAGMA data_version"));
+    // SQLite's alone: a failed statement on a server would end the transaction it is in, so there a
+    // row read ahead is always read again at its turn.
+    const bool versioned = db.connection().driverName() == QLatin1String("QSQLITE");
+    auto currentDataVersion = [&]() -> std::optional<qint64> {
+        if (!versioned || !dataVersion.exec() || !dataVersion.next())
+            return std::nullopt;
+        const qint64 version = dataVersion.value(0).toLongLong();
+        dataVersion.finish();
+        return version;
+    };
+    QString sender;        // the sender box as last read, and escaped
+    QString escapedSender;
+
+    // A queued row read and built up to its claim: nothing when it cannot be posted.
+    auto prepareRow = [&](int messageId) -> std::optional<Job> {
+        Job job;
+        job.readVersion = currentDataVersion();
+        std::optional<AppError> readError;
+        const std::optional<sendqueue::Row> row = sendqueue::queuedRow(db, messageId, &readError);
+        if (readError)
+            m_events.error(*readError);
+        if (!row)
+            return std::nullopt; // unreadable, deleted or already sent since the run started
+        const PhoneNumber number = normalisePhoneNumber(row->phone);
+        if (!number.isValid())
+            return std::nullopt; // the run's first step leaves such rows out; never posted
+        job.messageId = messageId;
+        job.phone = row->phone;
+        job.number = number.number;
+        job.sentText =
+            messagetext::personalise(m_setup.templateText, row->name, row->variable1, row->variable2, row->variable3);
+        if (const QString box = m_events.boxSender(); box != sender || escapedSender.isNull()) {
+            sender = box;
+            escapedSender = messagetext::escapeSender(box);
+        }
+        job.rowPart = bodies.rowPart(escapedSender, job.number, messagetext::escapeMessage(job.sentText));
+        return job;
+    };
+    int next = 0; // the next row of the run to read
+    auto prepareNext = [&]() -> std::optional<Job> {
+        while (next < m_setup.messageIds.size()) {
+            if (std::optional<Job> job = prepareRow(m_setup.messageIds.at(next++)))
+                return job;
+        }
+        return std::nullopt;
+    };
+    // The next row, read while the posts before it were on the line. Read again when another
+    // connection has written since (the row may have been rewritten or removed meanwhile).
+    std::optional<Job> ahead;
+    auto takeNext = [&]() -> std::optional<Job> {
+        std::optional<Job> job = std::exchange(ahead, std::nullopt);
+        if (job && (!job->readVersion || job->readVersion != currentDataVersion()))
+            job = prepareRow(job->messageId);
+        return job ? job : prepareNext();
+    };
+
     Throttle throttle;
     Progress progress;
     progress.balance = account.balance;
     GatewayOutage outage;
     float committed = account.balance; // the balance once every row posted so far is paid for
     float unitPrice = m_setup.unitPrice;
-    int next = 0;
     int inFlight = 0;
     int posted = 0;
+    auto mayPost = [&] { return outcome.end == End::Done && !m_stopping && (posted == 0 || committed > 0); };
     // After a post without an answer, rows go one at a time until an answer comes or the outage
     // rule ends the run: a gateway that hangs is not handed every lane's row first.
     bool unanswered = false;
+    // Each turn: claim and post rows while lanes are free, prepare the row after them while they
+    // are on the line, then store the first reply that comes back.
     for (;;) {
         const int lanes = unanswered ? 1 : m_setup.parallel;
-        while (outcome.end == End::Done && !m_stopping && inFlight < lanes && next < m_setup.messageIds.size() &&
-               (posted == 0 || committed > 0)) {
-            const int messageId = m_setup.messageIds.at(next++);
-            std::optional<AppError> readError;
-            const std::optional<sendqueue::Row> row = sendqueue::queuedRow(db, messageId, &readError);
-            if (readError)
-                m_events.error(*readError);
+        while (mayPost() && inFlight < lanes) {
+            std::optional<Job> row = takeNext();
             if (!row)
-                continue; // unreadable, deleted or already sent since the run started
-            const PhoneNumber number = normalisePhoneNumber(row->phone);
-            if (!number.isValid())
-                continue; // the run's first step leaves such rows out; never posted
-
-            Job job;
-            job.messageId = messageId;
-            job.phone = row->phone;
-            job.sentText = messagetext::personalise(m_setup.templateText, row->name, row->variable1, row->variable2,
-                                                    row->variable3);
-            SendWindowRequest request = m_setup.common;
-            request.username = account.username;
-            request.password = account.password;
-            request.from = messagetext::escapeSender(m_events.boxSender());
-            request.phone = number.number;
-            request.message = messagetext::escapeMessage(job.sentText);
-            job.body = formQuery(sendWindowPairs(request, account));
+                break;
+            Job &job = *row;
             // Committed before the post, together with the replies stored since the last post: a
             // run killed while waiting for the reply leaves the row marked, and the next run asks
             // before posting it again.
             // Claimed only while still queued and unmarked: of several desks on one queue one posts it.
-            const std::optional<bool> claimed = inflight::claim(db, messageId);
+            const std::optional<bool> claimed = inflight::claim(db, job.messageId);
             if (!claimed) {
                 fail(End::StoreFailed, db.lastError());
                 break;
@@ -302,13 +338,14 @@ SendRunWorker::Outcome SendRunWorker::run()
                 continue; // it left the queue, or another desk took it, since it was read: not posted here
             if (!commitStored())
                 break;
+            job.body = bodies.finish(job.rowPart, Clock::currentDateTime());
             m_events.counted();
             progress.n += 1;
-            progress.phone = row->phone;
+            progress.phone = job.phone;
             if (throttle.due(progress.n == 1))
                 m_events.progress(progress);
             job.n = progress.n;
-            unitPrice = unitPriceOf(operatorOf(number.number), account.prices, unitPrice);
+            unitPrice = unitPriceOf(operatorOf(job.number), account.prices, unitPrice);
             job.price = unitPrice;
             committed -= job.price;
             ++posted;
@@ -317,6 +354,8 @@ SendRunWorker::Outcome SendRunWorker::run()
         }
         if (!commitStored() || inFlight == 0)
             break;
+        if (!ahead && mayPost())
+            ahead = prepareNext();
 
         const Finished finished = m_lanes->next();
         if (!stored)

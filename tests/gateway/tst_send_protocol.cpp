@@ -30,6 +30,8 @@ private Q_SLOTS:
     void operatorFollowsFirstFiveDigits();
     void sendWindowRequestHasFourteenPairsInOrder();
     void pastScheduleAndUnreadFlagsLeavePairsOut();
+    void runBodyHasTheBytesOfTheFormQuery_data();
+    void runBodyHasTheBytesOfTheFormQuery();
     void quickSendRequestAndDelayForms();
     void quickRepliesSetTheirIds();
     void sandboxReplyFormsReachEveryBranch_data();
@@ -226,6 +228,68 @@ void TestSendProtocol::pastScheduleAndUnreadFlagsLeavePairsOut()
     QCOMPARE(pairs[8].second, QString());  // cosmote_gr: balance never read
     QCOMPARE(pairs[12].second, QString()); // mGUI
     QCOMPARE(sendWindowDelayUntil(QDate(2012, 11, 25), "9", "0"), QStringLiteral("25/11/2012%209:0:00"));
+}
+
+void TestSendProtocol::runBodyHasTheBytesOfTheFormQuery_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("scheduled");
+    QTest::addColumn<QString>("hour");
+    QTest::addColumn<bool>("flagsRead");
+    QTest::addColumn<QTime>("postedAt"); // the clock when the body is finished, on 5 March 2012
+    const QString greek = messagetext::escapeMessage(QStringLiteral("Γειά σου Νίκο & 100%% 😀"));
+    QTest::newRow("everything, scheduled ahead")
+        << " demo " << "p&w =%" << "Κατάστημα" << "+306971234567" << greek << true << "09" << true << QTime(8, 30, 15);
+    QTest::newRow("schedule lapses before the post")
+        << "demo" << "pw" << "Shop" << "+306941234567" << greek << true << "08" << true << QTime(8, 31, 0);
+    QTest::newRow("schedule past at the post") << "demo" << "pw" << "Shop" << "+306931234567" << "Hi" << true << "8"
+                                               << false << QTime(8, 40, 0);
+    QTest::newRow("hour that is no number") << "demo" << "pw" << "Shop" << "+306991234567" << "Hi" << true << "x"
+                                            << true << QTime(8, 30, 15);
+    QTest::newRow("blank account, sender and text")
+        << "  " << "" << " " << "+306971234567" << "" << false << "" << false << QTime(23, 59, 59);
+}
+
+// The run builds its bodies from parts made once; the gateway must still get the engine's bytes.
+void TestSendProtocol::runBodyHasTheBytesOfTheFormQuery()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, from);
+    QFETCH(QString, phone);
+    QFETCH(QString, message);
+    QFETCH(bool, scheduled);
+    QFETCH(QString, hour);
+    QFETCH(bool, flagsRead);
+    QFETCH(QTime, postedAt);
+    SendWindowRequest request;
+    request.username = username;
+    request.password = password;
+    request.scheduled = scheduled;
+    request.date = QDate(2012, 3, 5);
+    request.hour = hour;
+    request.minute = QStringLiteral("31");
+    request.validityHours = 24;
+    AccountSnapshot account;
+    if (flagsRead) {
+        account.cosmoteGr = QStringLiteral("NAI");
+        account.vodafoneGr = QStringLiteral("OXI");
+        account.qGr = QStringLiteral("NAI");
+        account.provider = QStringLiteral("REZ ADE");
+    }
+    const SendWindowBody bodies(request, account);
+    const QByteArray rowPart = bodies.rowPart(from, phone, message); // made at 08:30:15
+
+    const QDateTime at(QDate(2012, 3, 5), postedAt);
+    Clock::install(new FixedClock(at));
+    request.from = from;
+    request.phone = phone;
+    request.message = message;
+    QCOMPARE(bodies.finish(rowPart, at), codepage::toWindows1253(formQuery(sendWindowPairs(request, account))));
 }
 
 void TestSendProtocol::quickSendRequestAndDelayForms()

@@ -1,6 +1,7 @@
 #include "app/shell/startup.h"
 #include "app/gateway/gateway_outage.h"
 #include "app/gateway/programstate.h"
+#include "app/sending/message_text.h"
 #include "app/sending/notification.h"
 #include "app/sending/opt_out_queue.h"
 #include "app/sending/send_queue.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void timeOutWithRequestsInFlightPostsNoNewRow_data();
     void timeOutWithRequestsInFlightPostsNoNewRow();
     void rowGoneBeforeItsReplyStopsTheRun();
+    void rowRewrittenWhileThePostBeforeItWaitsGoesOutRewritten();
     void accountChangedDuringTheRunDoesNotReachIt();
     void testMessageOfferedForTwentyRowsSentNow_data();
     void testMessageOfferedForTwentyRowsSentNow();
@@ -667,6 +669,38 @@ void TestSendRun::rowGoneBeforeItsReplyStopsTheRun()
     QVERIFY(texts.at(0).startsWith(QStringLiteral("3265 - Η απάντηση για το +306970000000 δεν καταχωρήθηκε")));
     QCOMPARE(texts.at(1), QStringLiteral("Η αποστολή σταμάτησε. ") + runCountsText(1, 0, 2));
     QCOMPARE(sendqueue::count(*m_db), 2);
+}
+
+void TestSendRun::rowRewrittenWhileThePostBeforeItWaitsGoesOutRewritten()
+{
+    // The run reads the next row while a post is on the line; another connection rewrites that
+    // row meanwhile, and the row goes out as it stands when its turn comes.
+    TestServer server;
+    QList<QByteArray> bodies;
+    server.server.Post("/sms/halberd.asp", [&](const httplib::Request &req, httplib::Response &res) {
+        bodies.append(QByteArray::fromStdString(req.body));
+        if (bodies.size() == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the next row has been read by now
+            Database other(m_path);
+            other.execute("UPDATE MESSAGES SET CUSTOMERNAME='Νίκος', PHONE='+306941111111' "
+                          "WHERE MESSAGEID=(SELECT MIN(MESSAGEID) + 1 FROM MESSAGES)");
+        }
+        res.set_content("ID=" + std::to_string(bodies.size()), "text/plain");
+    });
+    server.start();
+    state::GatewayHost = server.host();
+    queueNumbers(3);
+
+    const std::optional<SendRun::Result> result = runToEnd(*m_run, inputs());
+    server.stop();
+
+    QVERIFY(result);
+    QCOMPARE(bodies.size(), 3);
+    const QByteArray rewritten =
+        "To=306941111111&Message=" + codepage::toWindows1253(messagetext::escapeMessage(QStringLiteral("Γεια σου Νίκος"))) + "&route=11";
+    QVERIFY2(bodies.at(1).contains(rewritten), bodies.at(1).constData());
+    QCOMPARE(m_db->scalar("SELECT MESSAGE FROM MESSAGES WHERE PHONE='+306941111111'").toString(),
+             QStringLiteral("Γεια σου Νίκος"));
 }
 
 void TestSendRun::accountChangedDuringTheRunDoesNotReachIt()
