@@ -211,7 +211,7 @@ SendScriptPoster::SendScriptPoster(net::HttpConnection *connection) : m_connecti
 {
     if (!connection)
         return;
-    // The same address HttpRequest works out for each post of postSendRequest.
+    // The address HttpRequest works out for a post to the send script.
     if (const auto request = net::HttpRequest::open(*connection, "POST", SendScript)) {
         m_target = request->url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
         if (m_target.isEmpty())
@@ -247,14 +247,7 @@ SendPairs quickSendPairs(const QuickSendRequest &request)
 
 net::Reply postSendRequest(net::HttpConnection &connection, const QString &body)
 {
-    const auto request = net::HttpRequest::open(connection, "POST", SendScript);
-    if (!request) {
-        net::Reply reply;
-        reply.failure = net::Failure::InvalidAddress;
-        return reply;
-    }
-    request->send(QStringLiteral("application/x-www-form-urlencoded"), body);
-    return request->reply();
+    return SendScriptPoster(&connection).post(codepage::toWindows1253(body));
 }
 
 void fillEngine(FormRequestEngine &engine, const SendPairs &pairs)

@@ -78,8 +78,8 @@ private:
     QByteArray m_stampUser;  // the trimmed, encoded username after the stamp's digits
 };
 
-// Posts send-request bodies to the send script on one connection, as postSendRequest does, with the
-// request's address worked out once instead of per post.
+// Posts send-request bodies to the send script on one connection, with the request's address
+// worked out once instead of per post.
 class SendScriptPoster final
 {
 public:
